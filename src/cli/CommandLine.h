@@ -1,0 +1,31 @@
+// The headless command line: `quillmoor SUBCOMMAND ...`.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qmr {
+struct AppState;
+}
+
+namespace qmr::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+/// True when the arguments ask for the command line rather than the windows
+/// (any argument at all).
+bool wantsCommandLine(int argc, char** argv);
+
+/// Runs the command line for `args` (without the program name), printing results
+/// to `out` and problems to `err`. Returns 0 on success, 1 on failure, 2 on bad
+/// usage (with a usage line on `err`). Never needs a display.
+int runCommandLine(AppState& state, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err);
+
+/// The full help text.
+std::string helpText();
+
+}  // namespace qmr::cli

@@ -1,0 +1,19 @@
+// Pinyin initials of Chinese text, so that completions can be matched by typed letters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qmr {
+
+/// The lower-case first letter ('a'..'z') of the pinyin reading of `codePoint`
+/// (tone marks dropped: "ài" -> 'a', "nǚ" -> 'n'), or 0 when `codePoint` is not a
+/// Chinese character with a known reading. Every Chinese character of GBK has one.
+char PinyinInitial(char32_t codePoint);
+
+/// `utf8` with each Chinese character replaced by its pinyin initial: ASCII is kept
+/// and lower-cased; other characters, and bytes that are not well-formed UTF-8, are
+/// dropped ("创建" -> "cj", "x1" -> "x1", "ABC创" -> "abcc", "打印（）" -> "dy").
+std::string PinyinInitials(std::string_view utf8);
+
+}  // namespace qmr

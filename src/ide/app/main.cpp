@@ -1,0 +1,49 @@
+// Program entry: the command line when arguments are given, else the windows.
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/Program.h"
+#include "cli/CommandLine.h"
+#include "kit/DialogService.h"
+#include "settings/AppState.h"
+
+namespace {
+
+/// True when Qt can reach a display (or was told which platform to use).
+bool displayAvailable() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qmr::AppState state(qmr::executableFolder());
+
+    if (qmr::cli::wantsCommandLine(argc, argv)) {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        return qmr::cli::runCommandLine(state, args, std::cout, std::cerr);
+    }
+    if (!displayAvailable()) {
+        std::cerr << "quillmoor: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "the command line still works, see quillmoor --help\n";
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmoor"));
+    qmr::QtDialogService dialogs;
+
+    // The engine check runs here, before StartUp: a missing engine library or one
+    // of the wrong version ends the program with its message.
+
+    qmr::Program program(state, dialogs);
+    program.StartUp();
+    if (!program.hasWindows()) return 0;
+    return app.exec();
+}

@@ -1,0 +1,131 @@
+// The dialog service: real Qt dialogs and a scripted stand-in.
+#include "kit/DialogService.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qmr {
+
+std::vector<MessageBoxButton> messageBoxButtons(int kind) {
+    switch (kind) {
+        case kBoxOkCancel:
+            return {{"确认", kResultOk}, {"取消", kResultCancel}};
+        case kBoxAbortRetryIgnore:
+            return {{"放弃", kResultAbort}, {"重试", kResultRetry}, {"忽略", kResultIgnore}};
+        case kBoxYesNoCancel:
+            return {{"是(&Y)", kResultYes}, {"否(&N)", kResultNo}, {"取消", kResultCancel}};
+        case kBoxYesNo:
+            return {{"是(&Y)", kResultYes}, {"否(&N)", kResultNo}};
+        case kBoxRetryCancel:
+            return {{"重试", kResultRetry}, {"取消", kResultCancel}};
+        default:
+            return {{"确认", kResultOk}};
+    }
+}
+
+int messageBoxEscapeResult(int kind) {
+    switch (kind) {
+        case kBoxOkCancel:
+        case kBoxYesNoCancel:
+        case kBoxRetryCancel:
+            return kResultCancel;
+        case kBoxAbortRetryIgnore:
+            return kResultAbort;
+        case kBoxYesNo:
+            return kResultNo;
+        default:
+            return kResultOk;
+    }
+}
+
+int QtDialogService::messageBox(const MessageBoxRequest& request) {
+    QMessageBox box(request.owner);
+    box.setWindowTitle(QString::fromStdString(request.title));
+    box.setText(QString::fromStdString(request.text));
+    switch (request.icon) {
+        case kIconError: box.setIcon(QMessageBox::Critical); break;
+        case kIconQuestion: box.setIcon(QMessageBox::Question); break;
+        case kIconWarning: box.setIcon(QMessageBox::Warning); break;
+        case kIconInformation: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QAbstractButton*, int>> buttons;
+    for (const auto& b : messageBoxButtons(request.kind)) {
+        auto* button = box.addButton(QString::fromStdString(b.text), QMessageBox::ActionRole);
+        button->setObjectName(QString::fromStdString(b.text));
+        button->setAccessibleName(QString::fromStdString(b.text));
+        buttons.emplace_back(button, b.result);
+    }
+    box.exec();
+    for (const auto& [button, result] : buttons)
+        if (box.clickedButton() == button) return result;
+    return messageBoxEscapeResult(request.kind);
+}
+
+std::optional<std::string> QtDialogService::chooseFolder(const FolderRequest& request) {
+    QString folder = QFileDialog::getExistingDirectory(request.owner,
+                                                       QString::fromStdString(request.title),
+                                                       QString::fromStdString(request.startFolder));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+std::optional<std::string> QtDialogService::chooseFile(const FileRequest& request) {
+    QString start = QString::fromStdString(request.folder);
+    if (!request.fileName.empty()) {
+        if (!start.isEmpty() && !start.endsWith('/')) start += '/';
+        start += QString::fromStdString(request.fileName);
+    }
+    const QString filter = QString::fromStdString(qtFileFilter(request.filter));
+    const QString title = QString::fromStdString(request.title);
+    QString file = request.save ? QFileDialog::getSaveFileName(request.owner, title, start, filter)
+                                : QFileDialog::getOpenFileName(request.owner, title, start, filter);
+    if (file.isEmpty()) return std::nullopt;
+    return file.toStdString();
+}
+
+int ScriptedDialogService::messageBox(const MessageBoxRequest& request) {
+    messages.push_back(request);
+    if (messageAnswers.empty()) return defaultMessageResult;
+    int answer = messageAnswers.front();
+    messageAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedDialogService::chooseFolder(const FolderRequest& request) {
+    folderRequests.push_back(request);
+    if (folderAnswers.empty()) return std::nullopt;
+    auto answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedDialogService::chooseFile(const FileRequest& request) {
+    fileRequests.push_back(request);
+    if (fileAnswers.empty()) return std::nullopt;
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+std::string qtFileFilter(const std::string& filter) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < filter.size()) {
+        std::size_t bar = filter.find('|', pos);
+        if (bar == std::string::npos) break;
+        std::string description = filter.substr(pos, bar - pos);
+        std::size_t end = filter.find('|', bar + 1);
+        if (end == std::string::npos) end = filter.size();
+        std::string patterns = filter.substr(bar + 1, end - bar - 1);
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
+        out += description + " (" + patterns + ")";
+        pos = end + 1;
+    }
+    return out;
+}
+
+}  // namespace qmr

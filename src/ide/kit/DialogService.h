@@ -1,0 +1,121 @@
+// Message boxes and file/folder choosers, reached through one service that tests can script.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace qmr {
+
+/// Button sets of a message box.
+enum MessageBoxKind {
+    kBoxOk = 0,                ///< "确认"
+    kBoxOkCancel = 1,          ///< "确认", "取消"
+    kBoxAbortRetryIgnore = 2,  ///< "放弃", "重试", "忽略"
+    kBoxYesNoCancel = 3,       ///< "是(&Y)", "否(&N)", "取消"
+    kBoxYesNo = 4,             ///< "是(&Y)", "否(&N)"
+    kBoxRetryCancel = 5,       ///< "重试", "取消"
+};
+
+/// The button a message box was closed with.
+enum MessageBoxResult {
+    kResultOk = 0,
+    kResultCancel = 1,
+    kResultAbort = 2,
+    kResultRetry = 3,
+    kResultIgnore = 4,
+    kResultYes = 5,
+    kResultNo = 6,
+};
+
+/// Icons of a message box.
+enum MessageBoxIcon {
+    kIconNone = 0,
+    kIconError = 16,
+    kIconQuestion = 32,
+    kIconWarning = 48,
+    kIconInformation = 64,
+};
+
+/// One button of a message box: its caption and the result it gives.
+struct MessageBoxButton {
+    std::string text;
+    int result = kResultOk;
+};
+
+/// The buttons of `kind` in the order they are shown; unknown kinds show "确认".
+std::vector<MessageBoxButton> messageBoxButtons(int kind);
+
+/// The result a message box of `kind` gives when it is closed without a button
+/// (Escape or the close button).
+int messageBoxEscapeResult(int kind);
+
+struct MessageBoxRequest {
+    QWidget* owner = nullptr;
+    std::string text;
+    int kind = kBoxOk;
+    std::string title;
+    int icon = kIconNone;
+};
+
+struct FolderRequest {
+    QWidget* owner = nullptr;
+    std::string title;
+    std::string startFolder;
+};
+
+struct FileRequest {
+    QWidget* owner = nullptr;
+    bool save = false;
+    std::string title;
+    std::string filter;  ///< pairs "description|patterns|", patterns separated by ";"
+    std::string folder;
+    std::string fileName;
+};
+
+/// Every question the program asks a person goes through this service.
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    /// Shows a message box and returns the `MessageBoxResult` of the button pressed.
+    virtual int messageBox(const MessageBoxRequest& request) = 0;
+    /// Asks for a folder; nullopt when the user cancels.
+    virtual std::optional<std::string> chooseFolder(const FolderRequest& request) = 0;
+    /// Asks for a file to open or save; nullopt when the user cancels.
+    virtual std::optional<std::string> chooseFile(const FileRequest& request) = 0;
+};
+
+/// Real dialogs on the screen.
+class QtDialogService final : public DialogService {
+public:
+    int messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override;
+    std::optional<std::string> chooseFile(const FileRequest& request) override;
+};
+
+/// Answers from a script, for tests and headless runs: every request is recorded,
+/// and the queued answers are given in order. With no answer queued a message box
+/// gives `defaultMessageResult` and a chooser gives nullopt (cancelled).
+class ScriptedDialogService final : public DialogService {
+public:
+    int messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override;
+    std::optional<std::string> chooseFile(const FileRequest& request) override;
+
+    std::deque<int> messageAnswers;
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::deque<std::optional<std::string>> fileAnswers;
+    int defaultMessageResult = kResultOk;
+
+    std::vector<MessageBoxRequest> messages;
+    std::vector<FolderRequest> folderRequests;
+    std::vector<FileRequest> fileRequests;
+};
+
+/// Turns a filter of "description|patterns|" pairs into Qt's ";;"-separated form.
+std::string qtFileFilter(const std::string& filter);
+
+}  // namespace qmr

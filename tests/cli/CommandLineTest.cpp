@@ -1,0 +1,56 @@
+// Subcommand dispatch of the command line.
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "settings/AppState.h"
+#include "support/TempProgramFolder.h"
+
+namespace qmr {
+namespace {
+
+struct CliResult {
+    int code;
+    std::string out, err;
+};
+
+CliResult run(std::vector<std::string> args) {
+    test::TempProgramFolder folder;
+    AppState state(folder.path());
+    std::ostringstream out, err;
+    int code = cli::runCommandLine(state, args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    CliResult help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("quillmoor lib pack SOURCE.lua -o FILE.qlb"), std::string::npos);
+    EXPECT_NE(help.out.find("quillmoor run PROJECT [--frames N]"), std::string::npos);
+    CliResult version = run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_NE(version.out.find("Quillmoor beta 2"), std::string::npos);
+}
+
+TEST(CommandLine, BadUsageExitsTwoWithAUsageLine) {
+    struct Case { std::vector<std::string> args; const char* mention; };
+    const Case cases[] = {
+        {{"frobnicate"}, "unknown subcommand"},
+        {{"lib"}, "quillmoor lib info FILE.qlb"},
+        {{"lib", "explode", "x"}, "quillmoor lib unpack FILE.qlb"},
+        {{"check"}, "usage: quillmoor check PROJECT"},
+        {{"check", "a", "b"}, "usage: quillmoor check PROJECT"},
+        {{"new", "game"}, "usage: quillmoor new game|library PARENT NAME"},
+    };
+    for (const auto& c : cases) {
+        CliResult r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args[0];
+        EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,114 @@
+// GBK <-> UTF-8 conversion and the read rule for text files.
+#include "platform/Codec.h"
+
+#include <gtest/gtest.h>
+
+namespace qmr {
+namespace {
+
+TEST(Codec, EveryGbkDoubleByteCharacterRoundTrips) {
+    // Includes the characters whose second byte is an ASCII character ("\", "@", "[", ...).
+    int decoded = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            bool exact = false;
+            const std::string utf8 = gbkToUtf8(gbk, &exact);
+            if (!exact) continue;  // a code the code page leaves unassigned
+            ++decoded;
+            bool back = false;
+            ASSERT_EQ(utf8ToGbk(utf8, &back), gbk) << std::hex << lead << " " << trail;
+            ASSERT_TRUE(back);
+        }
+    }
+    EXPECT_GT(decoded, 21000);  // GBK holds 21,886 characters
+}
+
+TEST(Codec, SecondByteBackslashStaysInsideItsCharacter) {
+    // "\x95\x5C" is 昞: its second byte must never be read as a path separator.
+    const std::string gbk = "a\x95\x5C" "b\\";
+    const std::string utf8 = gbkToUtf8(gbk);
+    EXPECT_EQ(utf8, "a昞b\\");
+    EXPECT_EQ(utf8ToGbk(utf8), gbk);
+}
+
+TEST(Codec, KnownCharacters) {
+    EXPECT_EQ(utf8ToGbk("函数"), "\xBA\xAF\xCA\xFD");
+    EXPECT_EQ(gbkToUtf8("\xBD\xE1\xCA\xF8"), "结束");
+    EXPECT_EQ(utf8ToGbk("abc"), "abc");
+    EXPECT_EQ(gbkLength("函数 end"), 8u);
+}
+
+TEST(Codec, UnmappableAndInvalidInputIsReplacedAndReported) {
+    bool exact = true;
+    EXPECT_EQ(utf8ToGbk("a😀b", &exact), "a?b");
+    EXPECT_FALSE(exact);
+    exact = true;
+    EXPECT_EQ(gbkToUtf8("a\x81", &exact), "a\xEF\xBF\xBD");  // a lead byte cut off at the end
+    EXPECT_FALSE(exact);
+    exact = true;
+    EXPECT_EQ(utf8ToGbk("x\xFFy", &exact), "x?y");
+    EXPECT_FALSE(exact);
+}
+
+TEST(Codec, Utf8Validation) {
+    struct Case { std::string bytes; bool valid; };
+    const Case cases[] = {
+        {"", true},           {"plain", true},          {"函数", true},
+        {"\xC0\xAF", false},  {"\xE0\x80\xAF", false},  {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\xE5\x87", false}, {"\xF0\x9F\x98\x80", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(Codec, ReadRuleChoosesTheEncodingAndRoundTrips) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ascii counts as GBK", "print(1)\r\n", TextEncoding::Gbk, "print(1)\r\n"},
+        {"GBK", "\xBA\xAF\xCA\xFD f()", TextEncoding::Gbk, "函数 f()"},
+        {"UTF-8", "函数 f()", TextEncoding::Utf8, "函数 f()"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" "结束", TextEncoding::Utf8Bom, "结束"},
+        {"BOM on its own", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, ""},
+        {"neither", "a\xFF\x80z", TextEncoding::Latin1, "a\xC3\xBF\xC2\x80z"},
+        {"empty", "", TextEncoding::Gbk, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedText decoded = decodeText(c.bytes);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(decoded.text, c.text);
+        bool exact = false;
+        EXPECT_EQ(encodeText(decoded.text, decoded.encoding, &exact), c.bytes);
+        EXPECT_TRUE(exact);
+    }
+}
+
+TEST(Codec, EveryByteValueSurvivesTheLosslessFallback) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    DecodedText decoded = decodeText(bytes);
+    EXPECT_EQ(decoded.encoding, TextEncoding::Latin1);
+    EXPECT_EQ(encodeText(decoded.text, decoded.encoding), bytes);
+    // A character typed into such a file that Latin-1 cannot hold is reported.
+    bool exact = true;
+    EXPECT_EQ(encodeText("x函", TextEncoding::Latin1, &exact), "x?");
+    EXPECT_FALSE(exact);
+}
+
+TEST(Codec, DecodeAsNamedEncoding) {
+    bool exact = false;
+    EXPECT_EQ(decodeAs("\xBA\xAF", TextEncoding::Gbk, &exact), "函");
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(decodeAs("\xEF\xBB\xBF" "a", TextEncoding::Utf8Bom, &exact), "a");
+    decodeAs("\xE5\x87", TextEncoding::Utf8, &exact);
+    EXPECT_FALSE(exact);
+}
+
+}  // namespace
+}  // namespace qmr

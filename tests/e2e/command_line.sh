@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Drives the assembled program from outside: help, usage errors, no display, the demo.
+set -u
+program="$1/quillmoor"
+failures=0
+check() {  # check NAME EXPECTED_CODE PATTERN -- command...
+  local name=$1 code=$2 pattern=$3; shift 4
+  local output status
+  output=$("$@" 2>&1); status=$?
+  if [ "$status" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$output"; then
+    echo "FAIL $name: exit $status (want $code), output:"; echo "$output"; failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+# A copy of the program folder, so the demo reads a Config.ini of our own.
+cp -r "$1" "$work/Quillmoor"
+copy="$work/Quillmoor/quillmoor"
+
+check help 0 "quillmoor lib info FILE.qlb" -- "$program" --help
+check version 0 "Quillmoor beta 2" -- "$program" --version
+check unknown 2 "unknown subcommand" -- "$program" frobnicate
+check "bad arguments" 2 "usage: quillmoor check PROJECT" -- "$program" check
+check "no display" 1 "no display" -- env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
+check "demo workstation" 0 "starts the workstation" -- env HOME="$work" "$copy" demo
+printf '[\xc5\xe4\xd6\xc3]\r\n\xb9\xa4\xbe\xdf\xc4\xa3\xca\xbd=1\r\n' > "$work/Quillmoor/Config.ini"  # GBK: [配置] 工具模式=1
+check "demo toolbox" 0 "starts the toolbox" -- env HOME="$work" "$copy" demo
+exit $((failures > 0))

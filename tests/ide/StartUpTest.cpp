@@ -1,0 +1,106 @@
+// Start-up of the windowed program: the mode choice opens the right window.
+#include <QApplication>
+#include <QtTest>
+
+#include "app/Program.h"
+#include "kit/DialogService.h"
+#include "platform/Codec.h"
+#include "settings/AppState.h"
+#include "support/TempProgramFolder.h"
+
+using namespace qmr;
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void modeChoice_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("toolbox");
+        QTest::newRow("1") << "工具模式=1" << true;
+        QTest::newRow("0") << "工具模式=0" << false;
+        QTest::newRow("absent") << "" << false;
+        QTest::newRow("2") << "工具模式=2" << false;
+        QTest::newRow("11") << "工具模式=11" << false;
+        QTest::newRow("quoted 1 and blank") << "工具模式=\"1 \"" << false;
+    }
+
+    void modeChoice() {
+        QFETCH(QString, config);
+        QFETCH(bool, toolbox);
+        test::TempProgramFolder folder;
+        folder.write("Config.ini", utf8ToGbk("[配置]\r\n" + config.toStdString() + "\r\n备份间隔=2\r\n"));
+        AppState state(folder.path());
+        ScriptedDialogService dialogs;
+        Program program(state, dialogs);
+        const StartMode mode = program.StartUp();
+        QCOMPARE(mode == StartMode::Toolbox, toolbox);
+        if (toolbox) {
+            QVERIFY(program.toolbox());
+            QVERIFY(!program.workstation());
+            QCOMPARE(program.toolbox()->windowTitle(), QStringLiteral("QMR开发工具箱"));
+            QCOMPARE(program.toolbox()->size(), QSize(200, 400));
+            // Nothing of the workstation is prepared in toolbox mode.
+            QCOMPARE(state.settings.autosaveMinutes, 0);
+            QVERIFY(state.MessageTitle.empty());
+        } else {
+            QVERIFY(program.workstation());
+            QVERIFY(!program.toolbox());
+            QCOMPARE(program.workstation()->windowTitle(), QStringLiteral("工作站 - Quillmoor beta 2"));
+            QCOMPARE(program.workstation()->accessibleName(), QStringLiteral("工作站"));
+            // Creating the workstation loads the settings.
+            QCOMPARE(state.settings.autosaveMinutes, 2);
+            QCOMPARE(QString::fromStdString(state.MessageTitle), QStringLiteral("Qmr 程序提示！"));
+        }
+        QVERIFY(program.hasWindows());
+        // Closing the only window leaves the program without windows, so it ends.
+        QWidget* window = toolbox ? static_cast<QWidget*>(program.toolbox()) : program.workstation();
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!program.hasWindows());
+    }
+
+    void scriptedDialogsRecordAndAnswer() {
+        ScriptedDialogService dialogs;
+        dialogs.messageAnswers = {kResultYes};
+        QCOMPARE(dialogs.messageBox({nullptr, "是否覆盖?", kBoxYesNoCancel, "Qmr 程序提示！", kIconQuestion}),
+                 int(kResultYes));
+        QCOMPARE(dialogs.messageBox({nullptr, "second", kBoxOk, "", kIconError}), int(kResultOk));
+        QCOMPARE(dialogs.messages.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(dialogs.messages[0].text), QStringLiteral("是否覆盖?"));
+        QCOMPARE(dialogs.messages[1].icon, int(kIconError));
+        dialogs.folderAnswers = {std::string("/tmp/x")};
+        QCOMPARE(dialogs.chooseFolder({nullptr, "选择", "/tmp"}).value_or(""), std::string("/tmp/x"));
+        QVERIFY(!dialogs.chooseFolder({nullptr, "选择", "/tmp"}).has_value());
+        QVERIFY(!dialogs.chooseFile({}).has_value());
+        QCOMPARE(dialogs.folderRequests.size(), size_t(2));
+    }
+
+    void messageBoxButtonSets() {
+        struct Case { int kind; std::vector<std::string> texts; int escape; };
+        const Case cases[] = {
+            {kBoxOk, {"确认"}, kResultOk},
+            {kBoxOkCancel, {"确认", "取消"}, kResultCancel},
+            {kBoxAbortRetryIgnore, {"放弃", "重试", "忽略"}, kResultAbort},
+            {kBoxYesNoCancel, {"是(&Y)", "否(&N)", "取消"}, kResultCancel},
+            {kBoxYesNo, {"是(&Y)", "否(&N)"}, kResultNo},
+            {kBoxRetryCancel, {"重试", "取消"}, kResultCancel},
+            {99, {"确认"}, kResultOk},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::string> texts;
+            for (const auto& b : messageBoxButtons(c.kind)) texts.push_back(b.text);
+            QCOMPARE(texts, c.texts);
+            QCOMPARE(messageBoxEscapeResult(c.kind), c.escape);
+        }
+        QCOMPARE(messageBoxButtons(kBoxYesNoCancel)[1].result, int(kResultNo));
+    }
+
+    void fileFilterConversion() {
+        QCOMPARE(qtFileFilter("支持库文件(*.qlb)|*.qlb|"), std::string("支持库文件(*.qlb) (*.qlb)"));
+        QCOMPARE(qtFileFilter("脚本|*.lua;*.txt|全部|*.*|"), std::string("脚本 (*.lua *.txt);;全部 (*.*)"));
+        QCOMPARE(qtFileFilter(""), std::string());
+    }
+};
+
+QTEST_MAIN(StartUpTest)
+#include "StartUpTest.moc"
