@@ -33,4 +33,7 @@ private:
 /// Gives a widget its control name as object name and accessible name.
 void nameControl(QWidget* widget, const QString& name);
 
+/// Moves a top-level window to the centre of the primary screen's work area.
+void centreInWorkArea(QWidget* window);
+
 }  // namespace qmr
