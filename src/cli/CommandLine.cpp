@@ -3,6 +3,12 @@
 
 #include <functional>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Pinyin.h"
 #include "settings/AppState.h"
@@ -30,6 +36,12 @@ int runDemo(AppState& state, const Args&, std::ostream& out, std::ostream&) {
     const bool hasConfig = isRegularFile(state.configPath());
     out << "settings file:  " << state.configPath() << (hasConfig ? "" : " (absent: defaults apply)")
         << "\n";
+    EngineCheck engine = CheckEngine(state.ProgramFolder);
+    if (!engine.ok) {
+        out << "engine check failed: " << engine.title << " " << engine.text << "\n";
+        return kExitFailure;
+    }
+    out << "engine: " << kEngineFileName << " " << engine.engine->version() << "\n";
     const StartMode mode = prepareStartUp(state);
     LoadSettings(state.settings, state.configPath());
     auto shown = [](const std::string& v) { return "\"" + v + "\""; };
@@ -54,6 +66,19 @@ int runDemo(AppState& state, const Args&, std::ostream& out, std::ostream&) {
         out << "outline of a sample script: " << fn.count() << " function(s), first \""
             << fn.subMatch(1, 2) << "\"; pinyin initials of \"创建窗口\": "
             << PinyinInitials("创建窗口") << "\n";
+        state.engineBridge.setEngine(engine.engine.get());
+        state.engineBridge.Open();
+        char scratch[] = "/tmp/quillmoor-demo-XXXXXX";
+        if (int fd = ::mkstemp(scratch); fd >= 0) {
+            ::close(fd);
+            const std::string path = scratch;
+            writeFileAtomic(path, utf8ToGbk("函数 入口()\r\n  如果 真 则 打印(\"你好\")\r\n结束\r\n"));
+            const std::string message = state.engineBridge.CheckFile(path);
+            out << "syntax check of a script missing its 结束: "
+                << message.substr(std::min(message.size(), path.size() + 1)) << "\n";
+            ::unlink(path.c_str());
+        }
+        state.engineBridge.Close();
     }
     return kExitOk;
 }

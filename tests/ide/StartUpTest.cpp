@@ -59,6 +59,40 @@ private slots:
         QVERIFY(!program.hasWindows());
     }
 
+    void engineCheckShowsItsMessageAndStops_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << "" << "KEL游戏引擎启动不完整！" << "引擎核心文件丢失！\r\nlibkel.so";
+        QTest::newRow("other version") << QMR_OLD_ENGINE << "配对错误提示！"
+            << "所需模块版本：2.2.0.0\r\n当前模块版本：2.1.0.0\r\n请注意模块与核心库的配对！否则无法运行！";
+        QTest::newRow("present") << QMR_PROGRAM_DIR "/libkel.so" << "" << "";
+    }
+
+    void engineCheckShowsItsMessageAndStops() {
+        QFETCH(QString, engine);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        test::TempProgramFolder folder;
+        if (!engine.isEmpty()) QVERIFY(QFile::copy(engine, QString::fromStdString(folder.file("libkel.so"))));
+        AppState state(folder.path());
+        ScriptedDialogService dialogs;
+        const bool ok = runEngineCheck(state, dialogs);
+        QCOMPARE(ok, title.isEmpty());
+        if (ok) {
+            QVERIFY(dialogs.messages.empty());
+            QVERIFY(state.engine);
+            QVERIFY(state.engineBridge.Open());
+            return;
+        }
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(dialogs.messages[0].title), title);
+        QCOMPARE(QString::fromStdString(dialogs.messages[0].text), text);
+        QCOMPARE(dialogs.messages[0].icon, int(kIconError));
+        QCOMPARE(dialogs.messages[0].kind, int(kBoxOk));
+        QVERIFY(!state.engine);
+    }
+
     void scriptedDialogsRecordAndAnswer() {
         ScriptedDialogService dialogs;
         dialogs.messageAnswers = {kResultYes};

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "build/EngineBridge.h"
 #include "platform/RegExp.h"
 #include "settings/ProgramSettings.h"
 
@@ -46,6 +47,8 @@ struct AppState {
     std::string MessageTitle;     ///< title of message boxes; "" in toolbox mode
     ProgramSettings settings;
     SharedPatterns patterns;
+    std::unique_ptr<EngineLibrary> engine;  ///< set by the engine check
+    EngineBridge engineBridge;              ///< the state for syntax checks
 
     /// `ProgramFolder` + "Config.ini".
     std::string configPath() const { return ProgramFolder + kConfigFileName; }

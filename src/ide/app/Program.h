@@ -11,6 +11,11 @@ namespace qmr {
 
 class DialogService;
 
+/// The engine check that runs before `StartUp`, in both modes: on failure it
+/// shows its message through `dialogs` and returns false, and the program ends.
+/// On success the engine stays loaded in `state`.
+bool runEngineCheck(AppState& state, DialogService& dialogs);
+
 /// Owns the top-level windows for the program's run.
 class Program : public QObject {
     Q_OBJECT

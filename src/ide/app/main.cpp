@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     qmr::QtDialogService dialogs;
 
-    // The engine check runs here, before StartUp: a missing engine library or one
-    // of the wrong version ends the program with its message.
+    // A missing engine library, or one of the wrong version, ends the program here.
+    if (!qmr::runEngineCheck(state, dialogs)) return 1;
 
     qmr::Program program(state, dialogs);
     program.StartUp();

@@ -42,7 +42,8 @@ int messageBoxEscapeResult(int kind) {
 int QtDialogService::messageBox(const MessageBoxRequest& request) {
     QMessageBox box(request.owner);
     box.setWindowTitle(QString::fromStdString(request.title));
-    box.setText(QString::fromStdString(request.text));
+    // Texts use Windows line breaks; a label wants plain line feeds.
+    box.setText(QString::fromStdString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (request.icon) {
         case kIconError: box.setIcon(QMessageBox::Critical); break;
         case kIconQuestion: box.setIcon(QMessageBox::Question); break;

@@ -1,0 +1,80 @@
+/* libkel: the Quillmoor game engine's C interface. These names are stable: the
+ * workstation, the runners and published games look them up by name. */
+#ifndef KEL_H
+#define KEL_H
+
+#include <stddef.h>
+
+#if defined(KEL_BUILDING)
+#define KEL_API __attribute__((visibility("default")))
+#else
+#define KEL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct lua_State lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
+
+/** The engine's version, "2.2.0.0". */
+KEL_API const char* KelFileVersion(void);
+
+/** A signed 32-bit ARGB colour: alpha in the top byte, then red, green, blue
+ *  (each taken modulo 256). Kel_110(255,255,255,255) is -1. */
+KEL_API int Kel_110(int alpha, int red, int green, int blue);
+
+/** Compresses src into dst with zlib's compress; *dstLen is the room in dst on
+ *  entry and the bytes written on return. Returns 0 on success, a negative zlib
+ *  code on failure (-5 when dst is too small: nothing is written past it). */
+KEL_API int Kel_306(unsigned char* dst, unsigned long* dstLen, const unsigned char* src,
+                    unsigned long srcLen);
+
+/** Uncompresses what Kel_306 made, with the same conventions. A damaged stream
+ *  gives -3, a too-small destination -5. */
+KEL_API int Kel_277(unsigned char* dst, unsigned long* dstLen, const unsigned char* src,
+                    unsigned long srcLen);
+
+/** A new Lua state (NULL when out of memory). */
+KEL_API lua_State* Kel_newstate(void);
+
+/** Opens the standard libraries and makes the state's own loaders (loadstring,
+ *  load, loadfile, dofile and require's file searcher) read the dialect. */
+KEL_API void Kel_openlibs(lua_State* L);
+
+KEL_API void Kel_close(lua_State* L);
+
+/** Loads a dialect script file as a function on the stack (0), or pushes an error
+ *  message naming dialect words (non-zero). The file's bytes are GBK unless they
+ *  read as UTF-8; the chunk is named "@" + path. */
+KEL_API int Kel_loadfile(lua_State* L, const char* path);
+
+/** Loads a dialect script held in memory, with the same rules as Kel_loadfile;
+ *  chunkname follows Lua's convention ("@path", "=name"). */
+KEL_API int Kel_loadbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname);
+
+/** lua_pcall whose error message names dialect words. */
+KEL_API int Kel_pcall(lua_State* L, int nargs, int nresults, int errfunc);
+
+/** Pushes a message handler for Kel_pcall that adds a traceback to the error. */
+KEL_API void Kel_pushtraceback(lua_State* L);
+
+KEL_API const char* Kel_tolstring(lua_State* L, int index, size_t* length);
+KEL_API int Kel_gettop(lua_State* L);
+KEL_API void Kel_settop(lua_State* L, int index);
+KEL_API int Kel_type(lua_State* L, int index);
+KEL_API void Kel_getglobal(lua_State* L, const char* name);
+KEL_API void Kel_setglobal(lua_State* L, const char* name);
+KEL_API void Kel_pushstring(lua_State* L, const char* text);
+KEL_API void Kel_pushcfunction(lua_State* L, lua_CFunction function);
+
+/** Translates dialect source (UTF-8) to Lua text; the result lives until the next
+ *  call on the same thread. For tools that show what the engine runs. */
+KEL_API const char* Kel_translate(const char* source, size_t length, size_t* resultLength);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KEL_H */
