@@ -12,10 +12,10 @@ namespace {
 // glibc's CP936 is Windows' code page 936 (GBK plus the euro sign at 0x80).
 constexpr const char* kGbkName = "CP936";
 
-/// Converts with iconv, replacing what cannot be converted: an invalid or
-/// unmappable input sequence is skipped by `skip(in)` bytes and `replacement` written.
+/// Converts UTF-8 with iconv, replacing what cannot be converted: an invalid or
+/// unmappable character is skipped and `replacement` written.
 std::string convert(std::string_view input, const char* from, const char* to,
-                    std::string_view replacement, bool utf8Input, bool* exact) {
+                    std::string_view replacement, bool* exact) {
     if (exact) *exact = true;
     std::string out;
     if (input.empty()) return out;
@@ -38,16 +38,12 @@ std::string convert(std::string_view input, const char* from, const char* to,
         // EILSEQ (invalid or unmappable) or EINVAL (truncated at the end).
         if (exact) *exact = false;
         out.append(replacement);
+        // Skip one whole UTF-8 character so it gives one replacement.
+        auto lead = static_cast<unsigned char>(*in);
+        size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         size_t skip = 1;
-        if (utf8Input) {
-            // Skip one whole character so a multi-byte character gives one replacement.
-            auto lead = static_cast<unsigned char>(*in);
-            size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            skip = 1;
-            while (skip < len && skip < inLeft &&
-                   (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
-                ++skip;
-        }
+        while (skip < len && skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+            ++skip;
         if (skip > inLeft) skip = inLeft;
         in += skip;
         inLeft -= skip;
@@ -59,6 +55,55 @@ std::string convert(std::string_view input, const char* from, const char* to,
     out.append(buffer, dst - buffer);
     iconv_close(cd);
     return out;
+}
+
+/// Code page 936 decoded once through iconv into a table, so that reading a
+/// script costs a lookup per character instead of an iconv call per buffer.
+struct GbkTable {
+    static constexpr int kLeadFirst = 0x81, kLeadCount = 0xFE - 0x81 + 1;
+    static constexpr int kTrailFirst = 0x40, kTrailCount = 0xFE - 0x40 + 1;
+    char16_t pairs[kLeadCount * kTrailCount] = {};  // 0: not a character
+    char16_t single80 = 0;                          // the euro sign, where the code page has it
+
+    GbkTable() {
+        iconv_t cd = iconv_open("UTF-16LE", kGbkName);
+        if (cd == reinterpret_cast<iconv_t>(-1)) return;
+        auto decode = [cd](const char* bytes, size_t length) -> char16_t {
+            char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = length, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
+                inLeft != 0 || outPtr - out != 2)
+                return 0;
+            return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                         (static_cast<unsigned char>(out[1]) << 8));
+        };
+        const char euro = static_cast<char>(0x80);
+        single80 = decode(&euro, 1);
+        for (int lead = 0; lead < kLeadCount; ++lead) {
+            for (int trail = 0; trail < kTrailCount; ++trail) {
+                if (kTrailFirst + trail == 0x7F) continue;
+                const char pair[2] = {static_cast<char>(kLeadFirst + lead),
+                                      static_cast<char>(kTrailFirst + trail)};
+                pairs[lead * kTrailCount + trail] = decode(pair, 2);
+            }
+        }
+        iconv_close(cd);
+    }
+
+    /// The character of the two bytes, or 0.
+    char16_t pair(unsigned char lead, unsigned char trail) const {
+        if (lead < kLeadFirst || lead > 0xFE || trail < kTrailFirst || trail > 0xFE) return 0;
+        return pairs[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
+    }
+};
+
+const GbkTable& gbkTable() {
+    static const GbkTable table;
+    return table;
 }
 
 bool hasNonAscii(std::string_view bytes) {
@@ -109,11 +154,50 @@ std::string utf8ToLatin1(std::string_view utf8, bool* exact) {
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk, bool* exact) {
-    if (!hasNonAscii(gbk)) {
-        if (exact) *exact = true;
-        return std::string(gbk);
+    if (exact) *exact = true;
+    if (!hasNonAscii(gbk)) return std::string(gbk);
+    const GbkTable& table = gbkTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t n = gbk.size();
+    // No byte yields more than three bytes of UTF-8 (a replacement character).
+    std::string out(n * 3, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    bool allExact = true;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        char16_t cp = 0;
+        std::size_t used = 1;
+        if (c == 0x80) {
+            cp = table.single80;
+        } else if (i + 1 < n) {
+            cp = table.pair(c, p[i + 1]);
+            used = 2;
+        }
+        if (cp == 0) {
+            // Not a character: one replacement, and go on after the lead byte only,
+            // so a following ASCII byte is not swallowed.
+            allExact = false;
+            cp = 0xFFFD;
+            used = 1;
+        }
+        if (cp < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        }
+        i += used;
     }
-    return convert(gbk, kGbkName, "UTF-8", "\xEF\xBF\xBD", false, exact);
+    out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
+    if (exact) *exact = allExact;
+    return out;
 }
 
 std::string utf8ToGbk(std::string_view utf8, bool* exact) {
@@ -121,7 +205,7 @@ std::string utf8ToGbk(std::string_view utf8, bool* exact) {
         if (exact) *exact = true;
         return std::string(utf8);
     }
-    return convert(utf8, "UTF-8", kGbkName, "?", true, exact);
+    return convert(utf8, "UTF-8", kGbkName, "?", exact);
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // A single-pass lexer that finds name tokens the way LuaJIT's lexer does.
 #include "dialect/Dialect.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kel {
@@ -15,21 +16,56 @@ constexpr DialectWord kWords[] = {
 };
 
 // LuaJIT counts bytes >= 0x80 as name characters, so Chinese names work as they are.
-inline bool isNameChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c >= 0x80;
-}
+struct NameTable {
+    bool name[256] = {};
+    constexpr NameTable() {
+        for (int c = 0; c < 256; ++c)
+            name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c >= 0x80;
+    }
+};
+constexpr NameTable kNames;
+inline bool isNameChar(unsigned char c) { return kNames.name[c]; }
 inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+/// The first three bytes of `p` as one number, to compare a character at a time.
+inline std::uint32_t head3(const char* p) {
+    return (std::uint32_t{static_cast<unsigned char>(p[0])} << 16) |
+           (std::uint32_t{static_cast<unsigned char>(p[1])} << 8) | static_cast<unsigned char>(p[2]);
+}
+
+/// Every dialect word starts with a different character, so the first character
+/// picks the only word a name can be; a small hash of it indexes that word.
+constexpr std::uint32_t headSlot(std::uint32_t head) { return (head ^ (head >> 15)) & 63; }
+
+struct WordIndex {
+    signed char slot[64] = {};
+    bool unique = true;
+    constexpr WordIndex() {
+        for (auto& s : slot) s = -1;
+        for (std::size_t i = 0; i < sizeof kWords / sizeof kWords[0]; ++i) {
+            const std::string_view w = kWords[i].dialect;
+            const std::uint32_t head = (std::uint32_t{static_cast<unsigned char>(w[0])} << 16) |
+                                       (std::uint32_t{static_cast<unsigned char>(w[1])} << 8) |
+                                       static_cast<unsigned char>(w[2]);
+            const std::uint32_t h = headSlot(head);
+            if (slot[h] >= 0) unique = false;
+            slot[h] = static_cast<signed char>(i);
+        }
+    }
+};
+constexpr WordIndex kWordIndex;
+static_assert(kWordIndex.unique, "the first characters of the dialect words must hash apart");
+
 /// The Lua keyword for a name token, or empty when it is not a dialect word.
-std::string_view luaKeywordFor(std::string_view name) {
-    // Every dialect word is 3, 6 or 9 bytes of UTF-8 and starts with a byte >= 0xE0.
-    if (name.size() % 3 != 0 || name.size() > 9 || static_cast<unsigned char>(name[0]) < 0xE0)
-        return {};
-    for (const auto& w : kWords)
-        if (w.dialect.size() == name.size() && std::memcmp(w.dialect.data(), name.data(), name.size()) == 0)
-            return w.lua;
-    return {};
+std::string_view luaKeywordFor(const char* name, std::size_t size) {
+    // Every dialect word is 3, 6 or 9 bytes of UTF-8.
+    if (size != 3 && size != 6 && size != 9) return {};
+    const int i = kWordIndex.slot[headSlot(head3(name))];
+    if (i < 0) return {};
+    const DialectWord& w = kWords[i];
+    if (w.dialect.size() != size || std::memcmp(w.dialect.data(), name, size) != 0) return {};
+    return w.lua;
 }
 
 /// Level of a long bracket "[" "="* "[" starting at `pos`, or -1 when there is none.
@@ -120,9 +156,10 @@ std::string translateDialect(std::string_view s) {
         auto c = static_cast<unsigned char>(s[i]);
         if (isNameChar(c) && !isDigit(c)) {
             std::size_t start = i;
-            while (i < n && isNameChar(static_cast<unsigned char>(s[i]))) ++i;
-            if (c >= 0x80) {
-                std::string_view lua = luaKeywordFor(s.substr(start, i - start));
+            const char* data = s.data();
+            while (i < n && isNameChar(static_cast<unsigned char>(data[i]))) ++i;
+            if (c >= 0xE0) {
+                std::string_view lua = luaKeywordFor(data + start, i - start);
                 if (!lua.empty()) {
                     out.append(s.data() + copied, start - copied);
                     out.append(lua);
