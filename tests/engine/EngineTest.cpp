@@ -251,3 +251,31 @@ TEST(Engine, BadInputNeverCrashes) {
 }
 
 }  // namespace
+
+#include "library/LibraryFormat.h"
+
+namespace {
+
+TEST(Engine, LibraryContainerUsesTheEnginesCompressor) {
+    // Library files are packed without the engine loaded; the bytes must be
+    // exactly what the engine's compressor makes, so either side reads the other's.
+    std::mt19937 random(3);
+    std::string noise(3000, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    for (const std::string& data : {std::string("函数 f() 结束\r\n"), std::string(70000, 'z'), noise}) {
+        const std::string packed = qmr::PackEntry(data);
+        unsigned long room = data.size() + data.size() / 1000 + 64;
+        std::string engine(room, '\0');
+        ASSERT_EQ(Kel_306(reinterpret_cast<unsigned char*>(engine.data()), &room,
+                          reinterpret_cast<const unsigned char*>(data.data()), data.size()), 0);
+        engine.resize(room);
+        EXPECT_EQ(packed.substr(8), engine);
+        unsigned long length = data.size();
+        std::string back(length, '\0');
+        ASSERT_EQ(Kel_277(reinterpret_cast<unsigned char*>(back.data()), &length,
+                          reinterpret_cast<const unsigned char*>(packed.data() + 8), packed.size() - 8), 0);
+        EXPECT_EQ(back, data);
+    }
+}
+
+}  // namespace

@@ -119,7 +119,8 @@ std::size_t charLength(std::string_view text, std::size_t pos) {
 
 /// Runs the pattern over `text`, calling `onMatch(ovector)` for each match.
 template <typename OnMatch>
-void forEachMatch(pcre2_code* code, std::string_view text, bool global, OnMatch onMatch) {
+void forEachMatch(pcre2_code* code, std::string_view text, bool global, OnMatch onMatch,
+                  std::size_t limit = SIZE_MAX) {
     if (!code) return;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -130,7 +131,7 @@ void forEachMatch(pcre2_code* code, std::string_view text, bool global, OnMatch 
         if (rc <= 0) break;  // no match, or a match-time error such as a resource limit
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
         onMatch(ov);
-        if (!global) break;
+        if (!global || --limit == 0) break;
         std::size_t end = ov[1];
         if (end > ov[0]) {
             start = end;
@@ -145,11 +146,12 @@ void forEachMatch(pcre2_code* code, std::string_view text, bool global, OnMatch 
 
 }  // namespace
 
-MatchSet RegExp::execute(std::string_view text) const {
+MatchSet RegExp::execute(std::string_view text, std::size_t limit) const {
     std::vector<RegexMatch> matches;
     if (!compiled_) return MatchSet();
     uint32_t groups = 0;
     pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    if (limit == 0) return MatchSet();
     forEachMatch(compiled_->codeFor(pattern_, options_, text), text, options_.global, [&](PCRE2_SIZE* ov) {
         RegexMatch m;
         m.index = ov[0];
@@ -160,7 +162,7 @@ MatchSet RegExp::execute(std::string_view text) const {
             m.subMatches[g - 1].assign(text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]));
         }
         matches.push_back(std::move(m));
-    });
+    }, limit);
     return MatchSet(std::move(matches));
 }
 

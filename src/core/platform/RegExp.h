@@ -1,6 +1,7 @@
 // Regular expressions with the rules of the VBScript RegExp object, on PCRE2.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,8 +67,9 @@ public:
     const std::string& pattern() const { return pattern_; }
     const RegexOptions& options() const { return options_; }
 
-    /// All matches in `text` (only the first unless the options are global).
-    MatchSet execute(std::string_view text) const;
+    /// All matches in `text` (only the first unless the options are global), at
+    /// most `limit` of them.
+    MatchSet execute(std::string_view text, std::size_t limit = SIZE_MAX) const;
     /// True when the pattern matches somewhere in `text`.
     bool test(std::string_view text) const;
     /// Replaces the matches (all, or the first unless global) with `replacement`,

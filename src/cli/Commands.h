@@ -1,0 +1,32 @@
+// The subcommands of the command line, each a function over its operands.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qmr {
+struct AppState;
+}
+
+namespace qmr::cli {
+
+using Args = std::vector<std::string>;
+
+/// `quillmoor demo`: what start-up finds, without a display or any change.
+int runDemo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+
+/// `quillmoor lib info FILE.qlb`: the library as the viewer shows it.
+int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+/// `quillmoor lib unpack FILE.qlb`: the library's source text.
+int runLibUnpack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+/// `quillmoor lib pack SOURCE.lua -o FILE.qlb`.
+int runLibPack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+
+/// The output pane's line for `text` of kind 0 ("[调试信息] -> ") or 1 ("[编译信息] -> ").
+std::string taggedLine(const std::string& text, int kind);
+
+/// Text with CR LF line breaks shown with plain line feeds.
+std::string terminalText(std::string text);
+
+}  // namespace qmr::cli

@@ -1,0 +1,113 @@
+// `quillmoor lib info|unpack|pack`: support library files from the command line.
+#include <optional>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "library/LibraryFile.h"
+#include "library/LibraryFormat.h"
+#include "library/LibraryText.h"
+#include "platform/Codec.h"
+#include "platform/Files.h"
+#include "platform/TimeText.h"
+#include "settings/AppState.h"
+
+namespace qmr::cli {
+
+std::string taggedLine(const std::string& text, int kind) {
+    static const char* const tags[] = {"[调试信息] -> ", "[编译信息] -> ", "[错误信息] -> ",
+                                       "[提示信息] -> "};
+    return std::string(tags[kind >= 0 && kind < 4 ? kind : 0]) + text;
+}
+
+std::string terminalText(std::string text) { return replaceAll(text, "\r\n", "\n"); }
+
+namespace {
+
+/// The bytes of a library file, or a message on `err` and nullopt.
+std::optional<std::string> readLibraryFile(const std::string& path, std::ostream& err) {
+    auto bytes = readFileBytes(path);
+    if (!bytes) err << "quillmoor: cannot read " << path << "\n";
+    return bytes;
+}
+
+void printCommand(const LibraryCommand& c, const std::string& indent, std::ostream& out) {
+    out << indent << c.name << "\n";
+    // The viewer's parameter text stands one parameter a line between line breaks.
+    std::string parameters = terminalText(viewerParameterText(c.parameters));
+    std::size_t start = 0;
+    out << indent << "  参数：\n";
+    while (start < parameters.size()) {
+        std::size_t end = parameters.find('\n', start);
+        if (end == std::string::npos) end = parameters.size();
+        if (end > start) out << indent << "    " << parameters.substr(start, end - start) << "\n";
+        start = end + 1;
+    }
+    out << indent << "  返回值：" << terminalText(viewerReturnText(c.returns)) << "\n";
+    if (!c.remark.empty()) out << indent << "  备注：" << terminalText(c.remark) << "\n";
+}
+
+}  // namespace
+
+int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+    auto bytes = readLibraryFile(operands[0], err);
+    if (!bytes) return kExitFailure;
+    if (!state.patterns.compiled()) state.patterns.compile();
+    // A damaged file shows as an empty library, as the viewer shows it.
+    LibraryFile library = ParseLibrary(operands[0], libraryTextFromBytes(*bytes), state.patterns);
+    out << terminalText(viewerInfoText(library));
+    out << "\n数据类型\n";
+    for (const LibraryGroup& group : library.classGroups) {
+        out << "  " << group.name << "\n";
+        for (const LibraryCommand* c : library.commandsOf(group)) printCommand(*c, "    ", out);
+    }
+    for (const LibraryGroup& group : library.methodGroups) {
+        out << group.name << "\n";
+        for (const LibraryCommand* c : library.commandsOf(group)) printCommand(*c, "  ", out);
+    }
+    out << "公开常量\n";
+    for (const std::string& constant : library.constants) out << "  " << constant << "\n";
+    return kExitOk;
+}
+
+int runLibUnpack(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+    auto bytes = readLibraryFile(operands[0], err);
+    if (!bytes) return kExitFailure;
+    out << libraryTextFromBytes(*bytes);
+    return kExitOk;
+}
+
+int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+    std::string source, target;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (operands[i] == "-o" && i + 1 < operands.size()) target = operands[++i];
+        else if (source.empty()) source = operands[i];
+    }
+    if (source.empty() || target.empty()) {
+        err << "usage: quillmoor lib pack SOURCE.lua -o FILE.qlb\n";
+        return kExitUsage;
+    }
+    auto bytes = readFileBytes(source);
+    if (!bytes) {
+        err << "quillmoor: cannot read " << source << "\n";
+        return kExitFailure;
+    }
+    out << taggedLine("编译器打开...开始处理编码...", 1) << "\n";
+    const auto start = tickCount();
+    const std::string text = decodeText(*bytes).text;
+    bool exact = true;
+    utf8ToGbk(text, &exact);
+    if (!exact) {
+        err << "quillmoor: " << source << " holds characters that GBK cannot store\n";
+        return kExitFailure;
+    }
+    if (!writeFileAtomic(target, text.empty() ? std::string() : MakeLibraryBytes(text))) {
+        err << "quillmoor: cannot write " << target << "\n";
+        return kExitFailure;
+    }
+    out << taggedLine("编译成功..输出地址:" + target, 1) << "\n";
+    out << taggedLine("共耗时:" + secondsText(tickCount() - start) + " 秒", 1) << "\n";
+    return kExitOk;
+}
+
+}  // namespace qmr::cli

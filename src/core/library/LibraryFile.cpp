@@ -1,0 +1,118 @@
+// Parsing a library's declarations out of its comments.
+#include "library/LibraryFile.h"
+
+#include <map>
+
+#include "settings/AppState.h"
+
+namespace qmr {
+
+std::vector<std::string_view> splitPieces(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::vector<const LibraryCommand*> LibraryFile::commandsOf(const LibraryGroup& group) const {
+    std::vector<const LibraryCommand*> out;
+    if (!group.members) return out;
+    out.reserve(group.members->size());
+    for (std::size_t i : *group.members)
+        if (i < commands.size()) out.push_back(&commands[i]);
+    return out;
+}
+
+namespace {
+
+/// A line comment runs to the line feed, so on CR LF text it ends with the carriage
+/// return; the last piece of a declaration must not carry it.
+std::string lastPiece(std::string_view piece) {
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    return std::string(piece);
+}
+
+/// The source with every comment's first occurrence removed, comment by comment.
+std::string removeComments(std::string_view text, const std::vector<RegexMatch>& comments) {
+    // Between two comments there is no "--" at all (the pattern would have matched
+    // it), so while no removal joins two "-" into a new "--", each comment's first
+    // occurrence in what is left is the place it was found: cut the gaps together.
+    std::string code;
+    code.reserve(text.size());
+    std::size_t last = 0;
+    std::size_t i = 0;
+    for (; i < comments.size(); ++i) {
+        const RegexMatch& c = comments[i];
+        code.append(text.substr(last, c.index - last));
+        if (!code.empty() && code.back() == '-') break;  // a "--" could start here
+        last = c.index + c.value.size();
+    }
+    if (i == comments.size()) {
+        code.append(text.substr(last));
+        return code;
+    }
+    // Rare: go on literally, searching what is left from its start each time.
+    std::string rest = code + std::string(text.substr(comments[i].index));
+    for (; i < comments.size(); ++i) {
+        std::size_t at = rest.find(comments[i].value);
+        if (at != std::string::npos) rest.erase(at, comments[i].value.size());
+    }
+    return rest;
+}
+
+}  // namespace
+
+LibraryFile ParseLibrary(const std::string& path, std::string_view text,
+                         const SharedPatterns& patterns) {
+    LibraryFile library;
+    library.path = path;
+
+    // Header: the first documentation comment, split at "&".
+    MatchSet header = patterns.DocCommentPattern.execute(text, 1);
+    if (header.count() > 0) {
+        auto pieces = splitPieces(header.matches()[0].value, '&');
+        if (pieces.size() > 1) library.name = std::string(pieces[1]);
+        if (pieces.size() > 2) library.version = std::string(pieces[2]);
+        if (pieces.size() > 3) library.remark = lastPiece(pieces[3]);
+    }
+
+    const MatchSet comments = patterns.CommentPattern.execute(text);
+    for (const RegexMatch& comment : comments.matches()) {
+        auto pieces = splitPieces(comment.value, '*');
+        if (pieces.size() == 7) {
+            library.commands.push_back({std::string(pieces[1]), std::string(pieces[2]),
+                                        std::string(pieces[3]), std::string(pieces[4]),
+                                        std::string(pieces[5]), lastPiece(pieces[6])});
+        } else if (pieces.size() == 4) {
+            library.constants.push_back(std::string(pieces[2]));
+        }
+    }
+
+    // Groups: a new one whenever the group name changes from the previous command's;
+    // each holds every command of its name and kind.
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<std::vector<std::size_t>>> members;
+    for (std::size_t i = 0; i < library.commands.size(); ++i) {
+        auto& list = members[{library.commands[i].group, library.commands[i].kind}];
+        if (!list) list = std::make_shared<std::vector<std::size_t>>();
+        list->push_back(i);
+    }
+    for (std::size_t i = 0; i < library.commands.size(); ++i) {
+        const LibraryCommand& c = library.commands[i];
+        if (i > 0 && library.commands[i - 1].group == c.group) continue;
+        LibraryGroup group{c.group, c.kind, members[{c.group, c.kind}]};
+        if (c.kind == "1") library.classGroups.push_back(std::move(group));
+        else if (c.kind == "0") library.methodGroups.push_back(std::move(group));
+    }
+
+    library.code = removeComments(text, comments.matches());
+    return library;
+}
+
+}  // namespace qmr

@@ -1,0 +1,56 @@
+// A support library parsed from its source text: header, commands, groups, constants, code.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmr {
+
+struct SharedPatterns;
+
+/// One declared command: "--*kind*group*name*parameters*return*remark".
+struct LibraryCommand {
+    std::string kind;        ///< "1" a class member, "0" a method, anything else: no group
+    std::string group;       ///< the class name or the method group's name
+    std::string name;
+    std::string parameters;  ///< type letters and names, separated by ","
+    std::string returns;     ///< type letter and description
+    std::string remark;
+};
+
+/// A class group or method group as the tree shows it. A group opened more than
+/// once (its commands split by other groups') shares one member list.
+struct LibraryGroup {
+    std::string name;
+    std::string kind;
+    /// Indexes into `LibraryFile::commands` of every command with this name and kind.
+    std::shared_ptr<const std::vector<std::size_t>> members;
+};
+
+struct LibraryFile {
+    std::string name;
+    std::string version;
+    std::string remark;  ///< as written: "\n" (backslash, n) stands for a line break
+    std::string path;
+    std::string code;    ///< the source text with its comments removed
+    std::vector<LibraryCommand> commands;  ///< in text order
+    std::vector<LibraryGroup> classGroups;
+    std::vector<LibraryGroup> methodGroups;
+    std::vector<std::string> constants;
+
+    /// The commands of `group`, in text order.
+    std::vector<const LibraryCommand*> commandsOf(const LibraryGroup& group) const;
+};
+
+/// Parses a library's source text (UTF-8) with the shared `DocCommentPattern` and
+/// `CommentPattern`, which must be compiled. Never fails: text without
+/// declarations gives a library with empty name and no commands.
+LibraryFile ParseLibrary(const std::string& path, std::string_view text,
+                         const SharedPatterns& patterns);
+
+/// Splits `text` at every `separator` (an empty text gives one empty piece).
+std::vector<std::string_view> splitPieces(std::string_view text, char separator);
+
+}  // namespace qmr

@@ -1,0 +1,144 @@
+// Scrambler and container of library files (and of published scripts).
+#include "library/LibraryFormat.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <random>
+
+#include "platform/Codec.h"
+#include "platform/Files.h"
+#include "platform/TimeText.h"
+
+namespace qmr {
+namespace {
+
+std::uint32_t readU32(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
+}
+
+void writeU32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+/// XORs `payload` into `out` with the key stream of the seed bytes S and the key.
+void applyKeyStream(std::string_view payload, std::string_view key, const std::uint8_t S[4],
+                    const std::uint8_t M[4], std::string& out) {
+    const std::size_t n = key.size();
+    std::uint8_t X = 0;
+    for (std::size_t j = 0; j < n; ++j) X ^= static_cast<std::uint8_t>(key[j]) ^ M[j % 4];
+    // The cycle over S continues where the key loop left it.
+    std::size_t s = n % 4;
+    const std::size_t start = out.size();
+    out.resize(start + payload.size());
+    for (std::size_t k = 0; k < payload.size(); ++k) {
+        out[start + k] = static_cast<char>(static_cast<std::uint8_t>(payload[k]) ^ X ^ S[s]);
+        s = (s + 1) & 3;
+    }
+}
+
+std::uint8_t randomM() {
+    // Seeded once per thread from the system's entropy, so two files scrambled in
+    // the same millisecond still differ.
+    thread_local std::mt19937 generator([] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(),
+                           static_cast<unsigned>(std::chrono::high_resolution_clock::now()
+                                                     .time_since_epoch()
+                                                     .count())};
+        return std::mt19937(seed);
+    }());
+    return static_cast<std::uint8_t>(2 + generator() % 254);
+}
+
+}  // namespace
+
+std::string scrambleWith(std::string_view data, std::string_view key, std::uint32_t tick,
+                         std::uint8_t m) {
+    if (data.empty() || key.empty()) return {};
+    std::uint8_t S[4], M[4];
+    for (int i = 0; i < 4; ++i) {
+        S[i] = static_cast<std::uint8_t>((tick >> (8 * i)) & 0xFF);
+        M[i] = S[i] ^ m;
+    }
+    const std::uint32_t maskedSeed = static_cast<std::uint32_t>(M[0]) | (std::uint32_t{M[1]} << 8) |
+                                     (std::uint32_t{M[2]} << 16) | (std::uint32_t{M[3]} << 24);
+    std::string out;
+    out.reserve(8 + data.size());
+    writeU32(out, ~static_cast<std::uint32_t>(m) ^ maskedSeed);
+    writeU32(out, maskedSeed);
+    applyKeyStream(data, key, S, M, out);
+    return out;
+}
+
+std::string Scramble(std::string_view data, std::string_view key) {
+    return scrambleWith(data, key, static_cast<std::uint32_t>(tickCount()), randomM());
+}
+
+std::string Unscramble(std::string_view data, std::string_view key) {
+    if (data.size() < 9 || key.empty()) return {};
+    const std::uint32_t check = readU32(data, 0);
+    const std::uint32_t maskedSeed = readU32(data, 4);
+    const auto m = static_cast<std::uint8_t>(~(check ^ maskedSeed) & 0xFF);
+    std::uint8_t S[4], M[4];
+    for (int i = 0; i < 4; ++i) {
+        M[i] = static_cast<std::uint8_t>((maskedSeed >> (8 * i)) & 0xFF);
+        S[i] = M[i] ^ m;
+    }
+    std::string out;
+    applyKeyStream(data.substr(8), key, S, M, out);
+    return out;
+}
+
+std::string PackEntry(std::string_view data) {
+    if (data.empty()) return {};
+    // The engine's compressor is zlib's compress; calling it here gives the same bytes.
+    uLongf room = compressBound(static_cast<uLong>(data.size()));
+    std::string out(8 + room, '\0');
+    if (compress(reinterpret_cast<Bytef*>(out.data() + 8), &room,
+                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())) != Z_OK)
+        return {};
+    out.resize(8 + room);
+    out[0] = 'Q';
+    out[1] = 'M';
+    out[2] = 'R';
+    out[3] = '\0';
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string UnpackEntry(std::string_view data) {
+    if (data.size() < 10 || data.substr(0, 4) != std::string_view("QMR\0", 4)) return {};
+    const std::uint32_t length = readU32(data, 4);
+    const std::string_view packed = data.substr(8);
+    // zlib cannot expand by more than about 1032 to 1; a larger claim is damage.
+    if (length == 0 || length > kMaxUnpackedLength || length / 1032 > packed.size()) return {};
+    std::string out(length, '\0');
+    uLongf size = length;
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+std::string libraryTextFromBytes(std::string_view fileBytes) {
+    std::string raw = Unscramble(UnpackEntry(fileBytes), kLibraryKey);
+    if (auto zero = raw.find('\0'); zero != std::string::npos) raw.resize(zero);
+    return decodeText(raw).text;
+}
+
+std::string ReadLibraryText(const std::string& path) {
+    auto bytes = readFileBytes(path);
+    return bytes ? libraryTextFromBytes(*bytes) : std::string();
+}
+
+std::string MakeLibraryBytes(std::string_view text) {
+    return PackEntry(Scramble(utf8ToGbk(text), kLibraryKey));
+}
+
+}  // namespace qmr

@@ -1,0 +1,51 @@
+// The ".qlb" container: a scrambled text, compressed, behind the "QMR" mark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qmr {
+
+/// The key of library files. Like the publishing key, it is part of the file
+/// format: every ".qlb" ever written is scrambled with it, so it cannot change.
+inline constexpr std::string_view kLibraryKey = "kwerb61904";
+/// The key of the scripts appended to a published game.
+inline constexpr std::string_view kPublishKey = "tulmop40972";
+
+/// Largest payload a container may claim; anything larger is treated as damage.
+inline constexpr std::uint32_t kMaxUnpackedLength = 64u << 20;
+
+/// Scrambles `data` with `key`: a check word, the masked seed bytes, then the payload
+/// XORed with a key stream drawn from the millisecond tick count and a random m.
+/// Empty data or an empty key gives empty bytes.
+std::string Scramble(std::string_view data, std::string_view key);
+
+/// `Scramble` with a given tick count and m (2..255), for reproducible output.
+std::string scrambleWith(std::string_view data, std::string_view key, std::uint32_t tick,
+                         std::uint8_t m);
+
+/// Restores what `Scramble` made with the same key. Fewer than 9 bytes or an empty
+/// key give empty bytes; a wrong key gives unreadable bytes of the same length.
+std::string Unscramble(std::string_view data, std::string_view key);
+
+/// Compresses `data` behind the "QMR" mark and its length. Empty data gives empty bytes.
+std::string PackEntry(std::string_view data);
+
+/// Restores what `PackEntry` made. A short file, a missing mark, a length past
+/// `kMaxUnpackedLength` or beyond what the compressed bytes can hold, or a damaged
+/// stream all give empty bytes.
+std::string UnpackEntry(std::string_view data);
+
+/// The library text held by the bytes of a ".qlb" file, in UTF-8: unpacked,
+/// unscrambled with the library key, cut at the first zero byte, decoded from GBK
+/// (or UTF-8 when it reads as such). Damaged bytes give "".
+std::string libraryTextFromBytes(std::string_view fileBytes);
+
+/// `libraryTextFromBytes` of the file at `path`; "" when it cannot be read.
+std::string ReadLibraryText(const std::string& path);
+
+/// The bytes of a ".qlb" file for a library text in UTF-8 (stored as GBK).
+std::string MakeLibraryBytes(std::string_view text);
+
+}  // namespace qmr

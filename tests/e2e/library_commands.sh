@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# quillmoor lib pack | info | unpack on real files, including damaged and missing ones.
+set -u
+program="$1/quillmoor"
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+
+printf '%s\r\n' '--&示例库&1.2&第一行\n第二行' '--*1*窗口*创建*i宽,i高*b成功*新建窗口' \
+  '--*0*工具*求和*i甲,i乙○*i和*相加' '函数 求和(a, b) 返回 a + (b 或 0) 结束' '--*2*PI*3.14' > "$work/src.lua"
+
+out=$("$program" lib pack "$work/src.lua" -o "$work/示例.qlb") || fail "pack exit $?"
+grep -q '^\[编译信息\] -> 编译成功..输出地址:' <<<"$out" || fail "pack output: $out"
+[ "$(head -c 3 "$work/示例.qlb")" = "QMR" ] || fail "no QMR mark"
+
+info=$("$program" lib info "$work/示例.qlb") || fail "info exit $?"
+for want in '库名：示例库' '版本：1.2' '第二行' '  窗口' '      [数值型] 宽' '工具' \
+            '    [数值型] 乙 [可空] ' '    返回值：[数值型]和' '  PI'; do
+  grep -qF -- "$want" <<<"$info" || fail "info lacks '$want': $info"
+done
+
+"$program" lib unpack "$work/示例.qlb" > "$work/back.lua" || fail "unpack exit $?"
+cmp -s "$work/src.lua" "$work/back.lua" || fail "unpack differs from the source"
+
+# A GBK source packs the same text.
+iconv -f UTF-8 -t GBK "$work/src.lua" > "$work/gbk.lua"
+"$program" lib pack "$work/gbk.lua" -o "$work/gbk.qlb" >/dev/null || fail "pack GBK"
+"$program" lib unpack "$work/gbk.qlb" | cmp -s - "$work/src.lua" || fail "GBK source unpacked differently"
+
+# A damaged file shows an empty library and succeeds; a missing one fails.
+head -c 40 "$work/示例.qlb" > "$work/damaged.qlb"
+info=$("$program" lib info "$work/damaged.qlb") || fail "damaged info exit $?"
+grep -q '^库名：$' <<<"$info" || fail "damaged info: $info"
+"$program" lib info "$work/none.qlb" 2>"$work/err" && fail "missing file succeeded"
+grep -q 'cannot read' "$work/err" || fail "missing file message: $(cat "$work/err")"
+"$program" lib pack "$work/none.lua" -o "$work/x.qlb" 2>/dev/null && fail "missing source succeeded"
+"$program" lib pack "$work/src.lua" -o "$work/no/such/dir/x.qlb" >/dev/null 2>&1 && fail "unwritable target succeeded"
+printf '\xf0\x9f\x98\x80 = 1\n' > "$work/emoji.lua"
+"$program" lib pack "$work/emoji.lua" -o "$work/e.qlb" >/dev/null 2>&1 && fail "non-GBK source succeeded"
+[ -e "$work/e.qlb" ] && fail "a failed pack left a file"
+
+# The standard library ships packed in the program folder.
+"$program" lib info "$1/lib/core.qlb" | grep -q '^库名：标准支持库$' || fail "core.qlb"
+
+[ "$failures" -eq 0 ] && echo "library commands: all passed"
+exit $((failures > 0))
