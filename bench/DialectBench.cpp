@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "platform/Memory.h"
 #include "kel.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 
 namespace {
+
+// The program tunes its allocator at start; measure under the same settings.
+const bool tuned = (qmr::tuneAllocator(), true);
 
 /// One block of script in dialect form; `plain` gives the same block in Lua.
 std::string block(int i, bool plain) {

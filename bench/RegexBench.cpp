@@ -3,10 +3,14 @@
 
 #include <string>
 
+#include "platform/Memory.h"
 #include "platform/Pinyin.h"
 #include "platform/RegExp.h"
 
 namespace {
+
+// The program tunes its allocator at start; measure under the same settings.
+const bool tuned = (qmr::tuneAllocator(), true);
 
 /// A list text like the completion lists: "abbreviation★word" per line.
 std::string makeList(int lines) {

@@ -1,8 +1,10 @@
 // Parsing a library's declarations out of its comments.
 #include "library/LibraryFile.h"
 
-#include <map>
+#include <algorithm>
+#include <unordered_map>
 
+#include "platform/Codec.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -40,7 +42,8 @@ std::string lastPiece(std::string_view piece) {
 }
 
 /// The source with every comment's first occurrence removed, comment by comment.
-std::string removeComments(std::string_view text, const std::vector<RegexMatch>& comments) {
+std::string removeComments(std::string_view text,
+                           const std::vector<std::pair<std::size_t, std::size_t>>& comments) {
     // Between two comments there is no "--" at all (the pattern would have matched
     // it), so while no removal joins two "-" into a new "--", each comment's first
     // occurrence in what is left is the place it was found: cut the gaps together.
@@ -49,20 +52,21 @@ std::string removeComments(std::string_view text, const std::vector<RegexMatch>&
     std::size_t last = 0;
     std::size_t i = 0;
     for (; i < comments.size(); ++i) {
-        const RegexMatch& c = comments[i];
-        code.append(text.substr(last, c.index - last));
+        const auto [at, length] = comments[i];
+        code.append(text.substr(last, at - last));
         if (!code.empty() && code.back() == '-') break;  // a "--" could start here
-        last = c.index + c.value.size();
+        last = at + length;
     }
     if (i == comments.size()) {
         code.append(text.substr(last));
         return code;
     }
     // Rare: go on literally, searching what is left from its start each time.
-    std::string rest = code + std::string(text.substr(comments[i].index));
+    std::string rest = code + std::string(text.substr(comments[i].first));
     for (; i < comments.size(); ++i) {
-        std::size_t at = rest.find(comments[i].value);
-        if (at != std::string::npos) rest.erase(at, comments[i].value.size());
+        const std::string_view comment = text.substr(comments[i].first, comments[i].second);
+        std::size_t at = rest.find(comment);
+        if (at != std::string::npos) rest.erase(at, comment.size());
     }
     return rest;
 }
@@ -70,22 +74,33 @@ std::string removeComments(std::string_view text, const std::vector<RegexMatch>&
 }  // namespace
 
 LibraryFile ParseLibrary(const std::string& path, std::string_view text,
-                         const SharedPatterns& patterns) {
+                         const SharedPatterns& patterns, Utf8 utf8) {
     LibraryFile library;
     library.path = path;
 
+    // Check the text once, not once per pattern.
+    std::string repaired;
+    if (utf8 != Utf8::Valid && !isValidUtf8(text)) {
+        repaired = decodeText(text).text;
+        text = repaired;
+    }
+
     // Header: the first documentation comment, split at "&".
-    MatchSet header = patterns.DocCommentPattern.execute(text, 1);
-    if (header.count() > 0) {
-        auto pieces = splitPieces(header.matches()[0].value, '&');
+    const auto header = patterns.DocCommentPattern.spans(text, 1, Utf8::Valid);
+    if (!header.empty()) {
+        auto pieces = splitPieces(text.substr(header[0].first, header[0].second), '&');
         if (pieces.size() > 1) library.name = std::string(pieces[1]);
         if (pieces.size() > 2) library.version = std::string(pieces[2]);
         if (pieces.size() > 3) library.remark = lastPiece(pieces[3]);
     }
 
-    const MatchSet comments = patterns.CommentPattern.execute(text);
-    for (const RegexMatch& comment : comments.matches()) {
-        auto pieces = splitPieces(comment.value, '*');
+    const auto comments = patterns.CommentPattern.spans(text, SIZE_MAX, Utf8::Valid);
+    for (const auto& [at, length] : comments) {
+        const std::string_view comment = text.substr(at, length);
+        // Most comments are not declarations; count before splitting.
+        const auto stars = std::count(comment.begin(), comment.end(), '*');
+        if (stars != 6 && stars != 3) continue;
+        auto pieces = splitPieces(comment, '*');
         if (pieces.size() == 7) {
             library.commands.push_back({std::string(pieces[1]), std::string(pieces[2]),
                                         std::string(pieces[3]), std::string(pieces[4]),
@@ -97,21 +112,22 @@ LibraryFile ParseLibrary(const std::string& path, std::string_view text,
 
     // Groups: a new one whenever the group name changes from the previous command's;
     // each holds every command of its name and kind.
-    std::map<std::pair<std::string, std::string>, std::shared_ptr<std::vector<std::size_t>>> members;
+    auto keyOf = [](const LibraryCommand& c) { return c.group + '\0' + c.kind; };
+    std::unordered_map<std::string, std::shared_ptr<std::vector<std::size_t>>> members;
     for (std::size_t i = 0; i < library.commands.size(); ++i) {
-        auto& list = members[{library.commands[i].group, library.commands[i].kind}];
+        auto& list = members[keyOf(library.commands[i])];
         if (!list) list = std::make_shared<std::vector<std::size_t>>();
         list->push_back(i);
     }
     for (std::size_t i = 0; i < library.commands.size(); ++i) {
         const LibraryCommand& c = library.commands[i];
         if (i > 0 && library.commands[i - 1].group == c.group) continue;
-        LibraryGroup group{c.group, c.kind, members[{c.group, c.kind}]};
+        LibraryGroup group{c.group, c.kind, members[keyOf(c)]};
         if (c.kind == "1") library.classGroups.push_back(std::move(group));
         else if (c.kind == "0") library.methodGroups.push_back(std::move(group));
     }
 
-    library.code = removeComments(text, comments.matches());
+    library.code = removeComments(text, comments);
     return library;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/RegExp.h"
+
 namespace qmr {
 
 struct SharedPatterns;
@@ -46,9 +48,11 @@ struct LibraryFile {
 
 /// Parses a library's source text (UTF-8) with the shared `DocCommentPattern` and
 /// `CommentPattern`, which must be compiled. Never fails: text without
-/// declarations gives a library with empty name and no commands.
+/// declarations gives a library with empty name and no commands. `utf8` says
+/// whether the text is known to be valid UTF-8 (as `ReadLibraryText` gives it);
+/// otherwise it is checked, and read by `decodeText` when it is not.
 LibraryFile ParseLibrary(const std::string& path, std::string_view text,
-                         const SharedPatterns& patterns);
+                         const SharedPatterns& patterns, Utf8 utf8 = Utf8::Unchecked);
 
 /// Splits `text` at every `separator` (an empty text gives one empty piece).
 std::vector<std::string_view> splitPieces(std::string_view text, char separator);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "platform/Codec.h"
@@ -30,14 +31,24 @@ void applyKeyStream(std::string_view payload, std::string_view key, const std::u
     const std::size_t n = key.size();
     std::uint8_t X = 0;
     for (std::size_t j = 0; j < n; ++j) X ^= static_cast<std::uint8_t>(key[j]) ^ M[j % 4];
-    // The cycle over S continues where the key loop left it.
-    std::size_t s = n % 4;
+    // The cycle over S continues where the key loop left it. The stream repeats
+    // every four bytes, so it is applied eight bytes at a time.
+    unsigned char stream[8];
+    for (std::size_t k = 0; k < 8; ++k) stream[k] = X ^ S[(n + k) % 4];
+    std::uint64_t pattern;
+    std::memcpy(&pattern, stream, 8);
     const std::size_t start = out.size();
     out.resize(start + payload.size());
-    for (std::size_t k = 0; k < payload.size(); ++k) {
-        out[start + k] = static_cast<char>(static_cast<std::uint8_t>(payload[k]) ^ X ^ S[s]);
-        s = (s + 1) & 3;
+    char* o = out.data() + start;
+    std::size_t k = 0;
+    for (; k + 8 <= payload.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, payload.data() + k, 8);
+        word ^= pattern;
+        std::memcpy(o + k, &word, 8);
     }
+    for (; k < payload.size(); ++k)
+        o[k] = static_cast<char>(static_cast<unsigned char>(payload[k]) ^ stream[k % 8]);
 }
 
 std::uint8_t randomM() {

@@ -39,7 +39,8 @@ std::string UnpackEntry(std::string_view data);
 
 /// The library text held by the bytes of a ".qlb" file, in UTF-8: unpacked,
 /// unscrambled with the library key, cut at the first zero byte, decoded from GBK
-/// (or UTF-8 when it reads as such). Damaged bytes give "".
+/// (or UTF-8 when it reads as such). Damaged bytes give "". The result is always
+/// valid UTF-8.
 std::string libraryTextFromBytes(std::string_view fileBytes);
 
 /// `libraryTextFromBytes` of the file at `path`; "" when it cannot be read.

@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 
 namespace qmr {
@@ -159,11 +160,19 @@ std::string gbkToUtf8(std::string_view gbk, bool* exact) {
     const GbkTable& table = gbkTable();
     const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t n = gbk.size();
-    // No byte yields more than three bytes of UTF-8 (a replacement character).
-    std::string out(n * 3, '\0');
+    // Two bytes of GBK give at most three of UTF-8; only stray bytes (three each,
+    // as replacement characters) need more, and the buffer grows for them.
+    std::string out(n + n / 2 + 16, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
+    auto* end = o + out.size();
     bool allExact = true;
     for (std::size_t i = 0; i < n;) {
+        if (end - o < 3) {
+            const std::size_t used = static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data()));
+            out.resize(out.size() * 2);
+            o = reinterpret_cast<unsigned char*>(out.data()) + used;
+            end = reinterpret_cast<unsigned char*>(out.data()) + out.size();
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             *o++ = c;
@@ -213,34 +222,36 @@ bool isValidUtf8(std::string_view bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
-        unsigned char c = p[i];
+        const unsigned char c = p[i];
         if (c < 0x80) {
+            // After an ASCII byte, runs of ASCII go eight bytes at a time.
             ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
+            for (std::uint64_t word; i + 8 <= n; i += 8) {
+                std::memcpy(&word, p + i, 8);
+                if (word & 0x8080808080808080ull) break;
+            }
+        } else if (c >= 0xE1 && c <= 0xEC) {
+            // The common case for Chinese text, with no special second byte.
+            if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
+            i += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+            i += 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
+            if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
+            // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
+            if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] > 0x9F)) return false;
+            i += 3;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
+            if (i + 3 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 ||
+                (p[i + 3] & 0xC0) != 0x80)
+                return false;
+            // Nothing below U+10000 or above U+10FFFF.
+            if ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] > 0x8F)) return false;
+            i += 4;
         } else {
             return false;
         }
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
     }
     return true;
 }

@@ -19,6 +19,8 @@ struct RegExp::Compiled {
     std::once_flag tolerantOnce;
     /// The code to run over `text`: the JIT-compiled one for valid UTF-8, else the tolerant one.
     pcre2_code* codeFor(const std::string& pattern, const RegexOptions& options, std::string_view text);
+    /// The tolerant code, compiled on first use.
+    pcre2_code* tolerantCode(const std::string& pattern, const RegexOptions& options);
     ~Compiled() {
         if (code) pcre2_code_free(code);
         if (tolerant) pcre2_code_free(tolerant);
@@ -67,7 +69,10 @@ std::size_t MatchSet::subMatchCount(std::size_t i) const {
 
 pcre2_code* RegExp::Compiled::codeFor(const std::string& pattern, const RegexOptions& options,
                                       std::string_view text) {
-    if (isValidUtf8(text)) return code;
+    return isValidUtf8(text) ? code : tolerantCode(pattern, options);
+}
+
+pcre2_code* RegExp::Compiled::tolerantCode(const std::string& pattern, const RegexOptions& options) {
     std::call_once(tolerantOnce, [&] {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
@@ -146,13 +151,28 @@ void forEachMatch(pcre2_code* code, std::string_view text, bool global, OnMatch 
 
 }  // namespace
 
-MatchSet RegExp::execute(std::string_view text, std::size_t limit) const {
+pcre2_code* RegExp::codeFor(std::string_view text, Utf8 utf8) const {
+    if (!compiled_) return nullptr;
+    return utf8 == Utf8::Valid ? compiled_->code : compiled_->codeFor(pattern_, options_, text);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> RegExp::spans(std::string_view text, std::size_t limit,
+                                                               Utf8 utf8) const {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    if (limit == 0) return out;
+    forEachMatch(codeFor(text, utf8), text, options_.global,
+                 [&](PCRE2_SIZE* ov) { out.emplace_back(ov[0], ov[1] - ov[0]); }, limit);
+    return out;
+}
+
+MatchSet RegExp::execute(std::string_view text, std::size_t limit, Utf8 utf8) const {
+    pcre2_code* code = codeFor(text, utf8);
+    if (!code) return MatchSet();
     std::vector<RegexMatch> matches;
-    if (!compiled_) return MatchSet();
     uint32_t groups = 0;
     pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
     if (limit == 0) return MatchSet();
-    forEachMatch(compiled_->codeFor(pattern_, options_, text), text, options_.global, [&](PCRE2_SIZE* ov) {
+    forEachMatch(code, text, options_.global, [&](PCRE2_SIZE* ov) {
         RegexMatch m;
         m.index = ov[0];
         m.value.assign(text.substr(ov[0], ov[1] - ov[0]));

@@ -7,7 +7,12 @@
 #include <string_view>
 #include <vector>
 
+struct pcre2_real_code_8;
+
 namespace qmr {
+
+/// Whether a text is known to be valid UTF-8.
+enum class Utf8 { Unchecked, Valid };
 
 /// The properties of a VBScript RegExp object besides its pattern.
 struct RegexOptions {
@@ -68,8 +73,14 @@ public:
     const RegexOptions& options() const { return options_; }
 
     /// All matches in `text` (only the first unless the options are global), at
-    /// most `limit` of them.
-    MatchSet execute(std::string_view text, std::size_t limit = SIZE_MAX) const;
+    /// most `limit` of them. With `Utf8::Valid` the caller promises that `text` is
+    /// valid UTF-8 (as `isValidUtf8` finds), which saves checking it again.
+    MatchSet execute(std::string_view text, std::size_t limit = SIZE_MAX,
+                     Utf8 utf8 = Utf8::Unchecked) const;
+    /// Where the matches are, without copying their texts: offset and length of each.
+    std::vector<std::pair<std::size_t, std::size_t>> spans(std::string_view text,
+                                                           std::size_t limit = SIZE_MAX,
+                                                           Utf8 utf8 = Utf8::Unchecked) const;
     /// True when the pattern matches somewhere in `text`.
     bool test(std::string_view text) const;
     /// Replaces the matches (all, or the first unless global) with `replacement`,
@@ -78,6 +89,7 @@ public:
     std::string replace(std::string_view text, std::string_view replacement) const;
 
 private:
+    ::pcre2_real_code_8* codeFor(std::string_view text, Utf8 utf8) const;
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
     std::string pattern_;

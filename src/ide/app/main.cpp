@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "cli/CommandLine.h"
 #include "kit/DialogService.h"
+#include "platform/Memory.h"
 #include "settings/AppState.h"
 
 namespace {
@@ -23,6 +24,7 @@ bool displayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qmr::tuneAllocator();
     qmr::AppState state(qmr::executableFolder());
 
     if (qmr::cli::wantsCommandLine(argc, argv)) {

@@ -58,6 +58,9 @@ TEST(Codec, Utf8Validation) {
         {"", true},           {"plain", true},          {"函数", true},
         {"\xC0\xAF", false},  {"\xE0\x80\xAF", false},  {"\xED\xA0\x80", false},
         {"\xF4\x90\x80\x80", false}, {"\xE5\x87", false}, {"\xF0\x9F\x98\x80", true},
+        {"\xF0\x80\x80\x80", false}, {"\xF4\x8F\xBF\xBF", true}, {"\xEF\xBF\xBD", true},
+        {"0123456789abcdef\xFF", false}, {"0123456789abcdef函", true}, {"ab\x80", false},
+        {"\xED\x9F\xBF", true}, {"\xE0\xA0\x80", true}, {"\xF5\x80\x80\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 }
