@@ -16,18 +16,41 @@ bool runEngineCheck(AppState& state, DialogService& dialogs) {
     return true;
 }
 
-Program::Program(AppState& state, DialogService& dialogs) : state_(state), dialogs_(dialogs) {}
+Program::Program(AppState& state, DialogService& dialogs)
+    : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs) {
+    commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
+    commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
+    commands_.OpenWebSite = [this] { dialogWindows_.OpenWebSite(); };
+}
+
+Program::~Program() {
+    // Windows go before the commands they call.
+    if (workstation_) {
+        workstation_->setLiveWindowFlag(false);
+        delete workstation_;
+    }
+    delete toolbox_;
+    delete dialogWindows_.settingsWindow();
+    delete dialogWindows_.aboutWindow();
+}
 
 StartMode Program::StartUp() {
     const StartMode mode = prepareStartUp(state_);
     if (mode == StartMode::Toolbox) {
-        toolbox_ = new ToolboxWindow(state_, dialogs_);
-        toolbox_->show();
+        toolbox_ = new Toolbox(state_, dialogs_);
+        toolbox_->ShowWithEffect(7);
         return mode;
     }
-    workstation_ = new WorkstationWindow(state_, dialogs_);
-    workstation_->show();
+    createWorkstation();
     return mode;
+}
+
+Workstation* Program::createWorkstation() {
+    workstation_ = new Workstation(state_, dialogs_, commands_);
+    connect(workstation_->messageLoopTimer(), &QTimer::timeout, workstation_,
+            [w = workstation_.data()] { w->MessagePump(false); });
+    workstation_->ShowWithEffect(7);
+    return workstation_;
 }
 
 }  // namespace qmr

@@ -1,10 +1,15 @@
-// Start-up of the windowed program: chooses the toolbox or the workstation.
+// Start-up of the windowed program: the engine check, then the toolbox or the workstation.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 
-#include "app/Windows.h"
+#include <memory>
+
+#include "app/Dialogs.h"
+#include "app/Toolbox.h"
+#include "app/Workstation.h"
+#include "app/WorkstationCommands.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -16,27 +21,35 @@ class DialogService;
 /// On success the engine stays loaded in `state`.
 bool runEngineCheck(AppState& state, DialogService& dialogs);
 
-/// Owns the top-level windows for the program's run.
+/// Owns the top-level windows and the commands for the program's run.
 class Program : public QObject {
     Q_OBJECT
 public:
     Program(AppState& state, DialogService& dialogs);
+    ~Program() override;
 
     /// Reads the tool mode and opens the toolbox (exactly "1") or the workstation,
     /// after the start-up steps that need no window. Returns the mode chosen.
     StartMode StartUp();
 
+    /// Creates the workstation window (again, after the new-project window).
+    Workstation* createWorkstation();
+
     /// True while at least one of the program's windows exists.
     bool hasWindows() const { return workstation_ || toolbox_; }
 
-    WorkstationWindow* workstation() const { return workstation_; }
-    ToolboxWindow* toolbox() const { return toolbox_; }
+    Workstation* workstation() const { return workstation_; }
+    Toolbox* toolbox() const { return toolbox_; }
+    WorkstationCommands& commands() { return commands_; }
+    Dialogs& dialogs() { return dialogWindows_; }
 
 private:
     AppState& state_;
     DialogService& dialogs_;
-    QPointer<WorkstationWindow> workstation_;
-    QPointer<ToolboxWindow> toolbox_;
+    WorkstationCommands commands_;
+    Dialogs dialogWindows_;
+    QPointer<Workstation> workstation_;
+    QPointer<Toolbox> toolbox_;
 };
 
 }  // namespace qmr

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
+    // The program ends when the workstation or the toolbox says so, not when a
+    // window happens to be the last (the new-project window replaces the workstation).
+    QApplication::setQuitOnLastWindowClosed(false);
     qmr::QtDialogService dialogs;
 
     // A missing engine library, or one of the wrong version, ends the program here.

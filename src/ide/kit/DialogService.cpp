@@ -57,6 +57,8 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
         button->setObjectName(QString::fromStdString(b.text));
         button->setAccessibleName(QString::fromStdString(b.text));
         buttons.emplace_back(button, b.result);
+        // Escape and the close button answer as the box's cancelling button.
+        if (b.result == messageBoxEscapeResult(request.kind)) box.setEscapeButton(button);
     }
     box.exec();
     for (const auto& [button, result] : buttons)

@@ -1,0 +1,15 @@
+// The history of opened projects kept under "历史" in "Config.ini".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmr {
+
+/// The entries of a history value: split at "$" into at most three; text after the
+/// third "$" is dropped, a trailing empty part is not an entry, an empty part
+/// between two "$" is one.
+std::vector<std::string> splitHistory(std::string_view value);
+
+}  // namespace qmr

@@ -1,0 +1,118 @@
+// The settings dialog, the about window and the web site.
+#include "app/Dialogs.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QUrl>
+
+#include "kit/Artwork.h"
+#include "kit/DialogService.h"
+#include "kit/Kit.h"
+#include "kit/Panels.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+QString WebSiteAddress(const AppState& state) {
+    return QUrl::fromLocalFile(QString::fromStdString(state.ProgramFolder + "docs/index.html")).toString();
+}
+
+void Dialogs::SettingsDialog() {
+    if (settingsOpen_) return;
+    auto* w = new kit::KitWindow(nullptr, QStringLiteral("系统配置") + QString::fromUtf8(kProductCaptionSuffix),
+                                 std::nullopt, 400, 310, false);
+    kit::nameControl(w, QStringLiteral("系统配置"));
+    w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
+    kit::createPicture(w, 0, 32, 420, 100, kit::pngBytes(kit::bannerPicture()));
+
+    auto* tabs = new kit::TabControl(w);
+    kit::nameControl(tabs, QStringLiteral("配置页"));
+    tabs->setGeometry(12, 132, 376, 136);
+    QWidget* general = tabs->addPage(QStringLiteral("常规"));
+    tabs->addPage(QStringLiteral("编译"));
+    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 60px; height: 24px; }"));
+    tabs->show();
+
+    // Placed in window coordinates, on page "常规".
+    auto at = [tabs](int left, int top) { return QPoint(left - tabs->x() + 12, top - tabs->y()); };
+    const ProgramSettings& s = state_.settings;
+    struct Box { const char* text; int top; const std::string* setting; };
+    const Box boxes[] = {{"编译后打开编译目录", 162, &s.openOutputFolder},
+                         {"编译后自动运行程序", 186, &s.runAfterCompile},
+                         {"存盘时添加 .BAK 备份文件", 210, &s.backupOnSave}};
+    for (const Box& b : boxes) {
+        QPoint p = at(12, b.top);
+        auto* box = kit::createCheckBox(general, p.x(), p.y(), 180, 24, QString::fromUtf8(b.text));
+        box->CheckState(*b.setting == "1");
+    }
+    QPoint lp = at(18, 232);
+    auto* label = kit::createLabel(general, lp.x(), lp.y() + 3, 280, 24,
+                                   QStringLiteral("编辑器自动保存,时间间隔 [单位:分钟],0为不启用."));
+    kit::nameControl(label, QStringLiteral("自动保存说明"));
+    QPoint ep = at(300, 232);
+    auto* edit = kit::createEdit(general, ep.x(), ep.y(), 30, 20,
+                                 QString::number(s.autosaveMinutes > 0 ? s.autosaveMinutes : 0));
+    kit::nameControl(edit, QStringLiteral("备份间隔"));
+    tabs->setCurrentIndex(0);
+
+    auto* save = kit::createButton(w, 308, 272, 80, 24, QStringLiteral("保存配置"));
+    save->BindEvent(kit::kEventClick, [this] { SaveSettings(); });
+
+    w->ShowWithEffect(7);
+    w->SetCloseEffect(7);
+    w->SetMessageHook([this](int message) {
+        if (message == kit::kMessageClose) settingsOpen_ = false;
+        return kit::kGoOn;
+    });
+    settings_ = w;
+    settingsOpen_ = true;
+}
+
+void Dialogs::SaveSettings() {
+    if (!settings_) return;
+    auto checked = [this](const char* text) {
+        auto* box = settings_->findChild<kit::KitCheckBox*>(QString::fromUtf8(text));
+        return box && box->isChecked() ? "1" : "0";
+    };
+    state_.writeConfig(config::OpenOutputFolder, checked("编译后打开编译目录"));
+    state_.writeConfig(config::RunAfterCompile, checked("编译后自动运行程序"));
+    state_.writeConfig(config::BackupOnSave, checked("存盘时添加 .BAK 备份文件"));
+    auto* edit = settings_->findChild<QLineEdit*>(QStringLiteral("备份间隔"));
+    state_.writeConfig(config::AutosaveMinutes, edit ? edit->text().toStdString() : std::string("0"));
+    kit::KitMessageBox(dialogs_, settings_, "当前配置已经保存！下次启动才会生效！", kBoxOk, state_.MessageTitle,
+                       kIconInformation);
+}
+
+void Dialogs::AboutWindow() {
+    if (aboutOpen_) return;
+    auto* w = new kit::KitWindow(nullptr, QStringLiteral("关于") + QString::fromUtf8(kProductCaptionSuffix),
+                                 std::nullopt, 400, 275, false);
+    kit::nameControl(w, QStringLiteral("关于"));
+    w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
+    kit::createPicture(w, 0, 32, 420, 100, kit::pngBytes(kit::bannerPicture()));
+    auto* text = kit::createLabel(w, 13, 132, 420, 64,
+                                  QStringLiteral("墨羽 Quillmoor\n中文关键字 Lua 方言的 2D 游戏开发工作站。"));
+    kit::nameControl(text, QStringLiteral("关于说明"));
+    text->setContentsMargins(0, 4, 0, 0);
+    kit::createLink(w, 330, 168, 100, 24, QStringLiteral("访问官网"), WebSiteAddress(state_));
+    auto* frame = new QGroupBox(QStringLiteral("版权声明"), w);
+    kit::nameControl(frame, QStringLiteral("版权声明"));
+    frame->setGeometry(13, 192, 374, 70);
+    frame->show();
+    auto* notice = kit::createLabel(w, 22, 208, 376, 64, QStringLiteral("  "));
+    notice->setWordWrap(true);
+    kit::nameControl(notice, QStringLiteral("版权说明"));
+    w->ShowWithEffect(7);
+    w->SetCloseEffect(7);
+    w->SetMessageHook([this](int message) {
+        if (message == kit::kMessageClose) aboutOpen_ = false;
+        return kit::kGoOn;
+    });
+    about_ = w;
+    aboutOpen_ = true;
+}
+
+void Dialogs::OpenWebSite() { QDesktopServices::openUrl(QUrl(WebSiteAddress(state_))); }
+
+}  // namespace qmr

@@ -1,0 +1,46 @@
+// The settings dialog, the about window and the web site.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+namespace kit {
+class KitWindow;
+class KitCheckBox;
+}  // namespace kit
+
+/// The product's pages, shipped in the program folder: opened by "在线文档", the
+/// start page's link and the about window's "访问官网".
+QString WebSiteAddress(const AppState& state);
+
+/// The settings dialog "系统配置" and the about window, each open once at a time.
+class Dialogs {
+public:
+    Dialogs(AppState& state, DialogService& dialogs) : state_(state), dialogs_(dialogs) {}
+
+    /// Opens "系统配置" unless it is open already.
+    void SettingsDialog();
+    /// Writes the dialog's four settings to "Config.ini" and says so.
+    void SaveSettings();
+    /// Opens the about window unless it is open already.
+    void AboutWindow();
+    /// Opens `WebSiteAddress` in the browser, without waiting.
+    void OpenWebSite();
+
+    kit::KitWindow* settingsWindow() const { return settings_; }
+    kit::KitWindow* aboutWindow() const { return about_; }
+
+private:
+    AppState& state_;
+    DialogService& dialogs_;
+    QPointer<kit::KitWindow> settings_;
+    QPointer<kit::KitWindow> about_;
+    bool settingsOpen_ = false;
+    bool aboutOpen_ = false;
+};
+
+}  // namespace qmr

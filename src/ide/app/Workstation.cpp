@@ -1,0 +1,436 @@
+// The workstation window: its controls, menus, toolbar, shortcuts and layout.
+#include "app/Workstation.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "app/History.h"
+#include "kit/Artwork.h"
+#include "kit/DialogService.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+using kit::nameControl;
+
+namespace {
+
+/// The shortcut table's modifiers value and virtual key of a key press.
+std::pair<int, int> tableKey(const QKeyEvent* event) {
+    int modifiers = 0;
+    if (event->modifiers() & Qt::ControlModifier) modifiers |= kModControl;
+    if (event->modifiers() & Qt::ShiftModifier) modifiers |= kModShift;
+    if (event->modifiers() & Qt::AltModifier) modifiers |= kModAlt;
+    const int key = event->key();
+    int vk = 0;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) vk = 'A' + (key - Qt::Key_A);
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F24) vk = 112 + (key - Qt::Key_F1);
+    else if (key == Qt::Key_Comma || key == Qt::Key_Less) vk = 188;
+    else if (key == Qt::Key_Period || key == Qt::Key_Greater) vk = 190;
+    return {modifiers, vk};
+}
+
+QTreeWidget* makeTree(QWidget* parent, const QString& name, QRect geometry) {
+    auto* tree = new QTreeWidget(parent);
+    nameControl(tree, name);
+    tree->setHeaderHidden(true);
+    tree->setGeometry(geometry);
+    tree->setIconSize(QSize(16, 16));
+    tree->setFrameShape(QFrame::StyledPanel);
+    return tree;
+}
+
+}  // namespace
+
+Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCommands& commands)
+    : kit::KitWindow(nullptr, QString::fromUtf8("工作站") + QString::fromUtf8(kProductCaptionSuffix),
+                     std::nullopt, 800, 600),
+      state_(state), dialogs_(dialogs), commands_(commands) {
+    nameControl(this, QStringLiteral("工作站"));
+    // 1-2. Caption and skin: square corners, resizable, caption buttons 256 and 64.
+    AttachSkin(kit::backgroundColour(), kit::kCaptionStandard | kit::kCaptionButton256 | kit::kCaptionButton64,
+               0, true);
+    SetCloseEffect(7);
+    SetClickHook([this](int flag) {
+        if (flag == kit::kCaptionButton256) commands_.SettingsDialog();
+    });
+    createControls();
+    BuildMenus();
+    // 3. The menu bar.
+    createMenuBar();
+    // 4. The start page until a project opens.
+    ShowProjectPanes(false);
+    // 6. The tool-mode check box, checked unless the mode is "0".
+    toolModeBox_ = kit::createCheckBox(this, 12, 80, 100, 24, QStringLiteral("工具箱模式"));
+    toolModeBox_->BindEvent(kit::kEventPress, [this] { ToggleToolMode(); });
+    toolModeBox_->CheckState(state_.settings.toolMode != "0");
+    // It sits where the left pane goes, and disappears under it while a project is open.
+    toolModeBox_->stackUnder(leftTab_);
+    // 7. The variable map is never drawn.
+    variableTree_->setUpdatesEnabled(false);
+    // 8. The settings record.
+    LoadSettings(state_.settings, state_.configPath());
+    // 10. Closing asks about unsaved work first.
+    SetMessageHook([this](int message) {
+        if (message == kit::kMessageClose) return commands_.QueryCloseWorkstation() ? kit::kGoOn : 0;
+        return kit::kGoOn;
+    });
+    // 11. From here on, destroying the window ends the program.
+    liveWindow_ = true;
+    // 12. Word wrap as it was left.
+    toolbarActions_[17]->setChecked(state_.readConfig(config::WordWrap) == "1");
+
+    qApp->installEventFilter(this);
+    LayoutWorkstation();
+}
+
+Workstation::~Workstation() {
+    SetMessageHook(nullptr);
+    qApp->removeEventFilter(this);
+    commands_.DeleteRunnerFile();
+    // Destroyed for good (not replaced by the new-project window): the program ends.
+    if (liveWindow_) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void Workstation::createControls() {
+    // The start page and its three links.
+    startPage_ = new QLabel(this);
+    nameControl(startPage_, QStringLiteral("图片框1"));
+    startPage_->setGeometry(120, 184, 519, 168);
+    startPage_->setPixmap(kit::startPagePicture());
+    struct Link { const char* name; QRect place; const char* tip; WorkstationCommands::Command* command; };
+    const Link links[] = {
+        {"透明标签1", {352, 40, 128, 32}, "打开例程", &commands_.OpenSampleProject},
+        {"透明标签2", {40, 120, 128, 32}, "新建工程", &commands_.NewProjectCommand},
+        {"透明标签3", {224, 80, 88, 24}, "访问官网", &commands_.OpenWebSite},
+    };
+    for (const Link& link : links) {
+        auto* label = new kit::KitLabel(startPage_, QString());
+        nameControl(label, QString::fromUtf8(link.name));
+        label->setGeometry(link.place);
+        label->setCursor(Qt::PointingHandCursor);
+        label->setToolTip(QString::fromUtf8(link.tip));
+        label->setAccessibleDescription(QString::fromUtf8(link.tip));
+        WorkstationCommands::Command* command = link.command;
+        label->BindEvent(kit::kEventPress, [command] { (*command)(); });
+    }
+
+    variableTree_ = makeTree(this, QStringLiteral("自动完成变量狂"), {200, 8, 24, 24});
+    variableTree_->hide();
+
+    messageLoop_ = new QTimer(this);
+    messageLoop_->setObjectName(QStringLiteral("消息循环"));
+    debugWatch_ = new QTimer(this);
+    debugWatch_->setObjectName(QStringLiteral("调试检测"));
+
+    auto* hostTemplate = new QLabel(this);
+    nameControl(hostTemplate, QStringLiteral("待备份载体"));
+    hostTemplate->setGeometry(456, 8, 80, 40);
+    hostTemplate->hide();
+
+    // The strip behind the toolbar, then the toolbar on it.
+    toolbarStrip_ = new QLabel(this);
+    nameControl(toolbarStrip_, QStringLiteral("顶部背景"));
+    toolbarStrip_->setGeometry(8, 32, 800, 38);
+    toolbarStrip_->setScaledContents(true);
+    toolbarStrip_->setPixmap(kit::toolbarStripPicture(800));
+    createToolbar();
+
+    // The left pane.
+    leftTab_ = new kit::TabControl(this);
+    nameControl(leftTab_, QStringLiteral("框左边"));
+    leftTab_->setGeometry(14, 70, 203, 494);
+    QWidget* outlinePage = leftTab_->addPage(QStringLiteral("代码段"));
+    QWidget* libraryPage = leftTab_->addPage(QStringLiteral("支持库"));
+    QWidget* filePage = leftTab_->addPage(QStringLiteral("文件"));
+    outlineTree_ = makeTree(outlinePage, QStringLiteral("框代码"), {8, 30, 188, 454});
+    auto* load = new QPushButton(QStringLiteral("加载支持库"), libraryPage);
+    nameControl(load, QStringLiteral("钮加载库"));
+    load->setGeometry(8, 32, 88, 24);
+    auto* unload = new QPushButton(QStringLiteral("卸载支持库"), libraryPage);
+    nameControl(unload, QStringLiteral("钮卸载库"));
+    unload->setGeometry(106, 32, 88, 24);
+    libraryTree_ = makeTree(libraryPage, QStringLiteral("支持库框"), {8, 64, 188, 418});
+    fileTree_ = makeTree(filePage, QStringLiteral("框代码1"), {8, 32, 188, 450});
+    leftTab_->setCurrentIndex(0);
+
+    statusBar_ = new kit::StatusBar(this);
+    nameControl(statusBar_, QStringLiteral("状态信息"));
+    statusBar_->setGeometry(8, 551, 760, 20);
+
+    // The work tab: one page per open script, starting with one empty tab.
+    workTab_ = new kit::TabControl(this);
+    nameControl(workTab_, QStringLiteral("框工作"));
+    workTab_->setGeometry(223, 72, 561, 360);
+    workTab_->addPage(QString());
+    connect(workTab_, &kit::TabControl::tabRightClicked, this, [this](int) {
+        menus_[5]->popup(QCursor::pos());
+    });
+
+    // The bottom pane.
+    bottomTab_ = new kit::TabControl(this);
+    nameControl(bottomTab_, QStringLiteral("框底部"));
+    bottomTab_->setGeometry(224, 444, 560, 116);
+    QWidget* helpPage = bottomTab_->addPage(QStringLiteral("提示"));
+    QWidget* outputPage = bottomTab_->addPage(QStringLiteral("输出"));
+    QWidget* searchPage = bottomTab_->addPage(QStringLiteral("搜索结果"));
+    helpLabel_ = new QLabel(helpPage);
+    nameControl(helpLabel_, QStringLiteral("输出提示"));
+    helpLabel_->setGeometry(8, 28, 546, 82);
+    helpLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    helpLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    output_ = new QPlainTextEdit(outputPage);
+    nameControl(output_, QStringLiteral("输出调试"));
+    output_->setGeometry(8, 28, 546, 82);
+    output_->setReadOnly(true);
+    output_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    searchResults_ = new QTreeWidget(searchPage);
+    nameControl(searchResults_, QStringLiteral("输出搜索"));
+    searchResults_->setGeometry(6, 28, 548, 82);
+    searchResults_->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("所在行"), QStringLiteral("行代码")});
+    searchResults_->setRootIsDecorated(false);
+    searchResults_->header()->resizeSection(0, 140);
+    searchResults_->header()->resizeSection(1, 60);
+    bottomTab_->setCurrentIndex(0);
+}
+
+void Workstation::createToolbar() {
+    toolbar_ = new QToolBar(this);
+    nameControl(toolbar_, QStringLiteral("tools"));
+    toolbar_->setGeometry(6, 32, 410, 26);
+    toolbar_->setIconSize(QSize(16, 16));
+    toolbar_->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; }"));
+    static const char* const tips[18] = {
+        "新建文档", "打开文档", "保存当前脚本 Ctrl+S", "保存工程", "打开工程目录", nullptr,
+        "减少缩进", "增加缩进", nullptr, "查找", "上标签", "下标签", nullptr,
+        "调试运行 F5", "停止调试 F6", "编译 F7", nullptr, "自动换行"};
+    for (int i = 0; i < 18; ++i) {
+        if (!tips[i]) {
+            toolbarActions_[i] = toolbar_->addSeparator();
+            continue;
+        }
+        QAction* action = toolbar_->addAction(kit::toolbarIcon(i), QString());
+        const QString tip = QString::fromUtf8(tips[i]);
+        action->setToolTip(tip);
+        action->setObjectName(tip);
+        if (QWidget* button = toolbar_->widgetForAction(action)) nameControl(button, tip);
+        if (i == 17) action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, i] { toolbarClicked(i); });
+        toolbarActions_[i] = action;
+    }
+    toolbarActions_[14]->setEnabled(false);
+}
+
+void Workstation::toolbarClicked(int index) {
+    WorkstationCommands& c = commands_;
+    switch (index) {
+        case 0: c.NewDocument(); break;
+        case 1: c.OpenDocument(); break;
+        case 2: c.SavePage(); break;
+        case 3: c.SaveAllPages(); break;
+        case 4: c.OpenProjectFolder(); break;
+        case 6: c.IndentLine(); break;   // "减少缩进" moves the line right, as it always has
+        case 7: c.OutdentLine(); break;
+        case 9: c.OpenFindWindow(); break;
+        case 10: c.PreviousBookmark(); break;
+        case 11: c.NextBookmark(); break;
+        case 13: c.StartDebug(); break;
+        case 14: c.StopRun(); break;
+        case 15: c.PublishCommand(); break;
+        case 17: c.SetWordWrap(toolbarActions_[17]->isChecked()); break;
+        default: break;
+    }
+}
+
+void Workstation::BuildMenus() {
+    for (auto& m : menus_) m = new kit::KitMenu(this);
+    WorkstationCommands& c = commands_;
+    auto item = [](kit::KitMenu* menu, const char* text, WorkstationCommands::Command* command) {
+        return menu->AddMenuItem(QString::fromUtf8(text), QIcon(), [command] { (*command)(); });
+    };
+    kit::KitMenu* m1 = menus_[0];
+    item(m1, "打开工程", &c.ChooseAndOpenProject);
+    item(m1, "打开例程", &c.OpenSampleProject);
+    item(m1, "关闭工程", &c.CloseProject);
+    m1->AddSeparator();
+    for (int i = 0; i < 3; ++i)
+        historyItems_[static_cast<std::size_t>(i)] = m1->AddMenuItem(
+            QStringLiteral("..."), QIcon(), [this, i] { commands_.OpenHistoryProject(i + 1); });
+    setHistoryTexts(splitHistory(state_.readConfig(config::History)));
+    m1->AddSeparator();
+    m1->AddMenuItem(QStringLiteral("退出"), QIcon(), [this] { close(); });
+
+    kit::KitMenu* m2 = menus_[1];
+    item(m2, "撤销      (Ctrl+ Z)", &c.UndoEdit);
+    item(m2, "重做      (Ctrl+ Y)", &c.RedoEdit);
+    m2->AddSeparator();
+    item(m2, "剪切      (Ctrl+ X)", &c.CutSelection);
+    item(m2, "复制      (Ctrl+ C)", &c.CopySelection);
+    item(m2, "粘贴      (Ctrl+ V)", &c.PasteClipboard);
+    item(m2, "查找替换  (Ctrl+ F)", &c.OpenFindWindow);
+    m2->AddSeparator();
+    item(m2, "注释选中  (Ctrl+ K)", &c.CommentSelection);
+    item(m2, "取消注释  (Ctrl+ M)", &c.UncommentSelection);
+
+    kit::KitMenu* m3 = menus_[2];
+    item(m3, "局部变量  (Ctrl+ L)", &c.InsertLocal);
+    item(m3, "对象成员", &c.InsertMember);
+    item(m3, "函数体", &c.InsertFunctionBody);
+    m3->AddSeparator();
+    item(m3, "当前时间", &c.InsertCurrentTime);
+
+    kit::KitMenu* m4 = menus_[3];
+    item(m4, "支持库查看", &c.OpenLibraryViewer);
+    item(m4, "批量更名", &c.OpenBatchRename);
+    item(m4, "屏幕取色", &c.OpenColourPicker);
+    item(m4, "图片切割", &c.OpenImageSlicer);
+    item(m4, "图片格式转换", &c.OpenImageConverter);
+    item(m4, "粒子编辑器", &c.LaunchParticleEditor);
+
+    kit::KitMenu* m5 = menus_[4];
+    item(m5, "在线文档", &c.OpenWebSite);
+    item(m5, "关于QMR", &c.AboutWindow);
+
+    kit::KitMenu* m6 = menus_[5];
+    item(m6, "重命名", &c.RenamePage);
+    item(m6, "关闭页面", &c.ClosePage);
+
+    static const char* const names[6] = {"程序菜单", "编辑菜单", "插入菜单", "工具菜单", "帮助菜单", "页面菜单"};
+    for (int i = 0; i < 6; ++i) nameControl(menus_[static_cast<std::size_t>(i)], QString::fromUtf8(names[i]));
+}
+
+void Workstation::setHistoryTexts(const std::vector<std::string>& entries) {
+    for (std::size_t i = 0; i < historyItems_.size(); ++i) {
+        if (i < entries.size() && !entries[i].empty())
+            historyItems_[i]->setText(QString::fromStdString(entries[i]));
+        else if (i >= entries.size() || entries[i].empty())
+            historyItems_[i]->setText(QStringLiteral("..."));
+    }
+}
+
+void Workstation::createMenuBar() {
+    static const char* const texts[5] = {"程序", "编辑", "插入", "工具", "帮助"};
+    for (int i = 0; i < 5; ++i) {
+        auto* button = kit::createButton(this, 300 + 44 * i, 8, 44, 24, QString::fromUtf8(texts[i]));
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        kit::KitMenu* menu = menus_[static_cast<std::size_t>(i)];
+        button->BindEvent(kit::kEventPress, [button, menu] {
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        });
+    }
+}
+
+void Workstation::ShowProjectPanes(bool on) {
+    leftTab_->setVisible(on);
+    workTab_->setVisible(on);
+    bottomTab_->setVisible(on);
+    statusBar_->setVisible(on);
+    startPage_->setVisible(!on);
+}
+
+void Workstation::LayoutWorkstation() {
+    const int W = width(), H = height();
+    toolbar_->setGeometry(8, toolbar_->y(), W - 16, toolbar_->height());
+    toolbarStrip_->resize(W - 20, toolbarStrip_->height());
+    statusBar_->setGeometry(8, H - 28, W - 16, statusBar_->height());
+    workTab_->resize(W - 240, H - 230);
+    for (int i = 0; i < workTab_->count(); ++i)
+        for (QWidget* host : workTab_->page(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (host->property("pageHost").toBool()) host->resize(workTab_->width() - 12, workTab_->height() - 32);
+    if (statusBar_->paneCount() > 0) statusBar_->setPaneWidth(0, statusBar_->width() - 200);
+    startPage_->move((W - startPage_->width()) / 2, (H - startPage_->height()) / 2);
+    leftTab_->resize(leftTab_->width(), H - 104);
+    bottomTab_->setGeometry(bottomTab_->x(), workTab_->y() + workTab_->height() + 8, workTab_->width(),
+                            bottomTab_->height());
+    outlineTree_->resize(outlineTree_->width(), leftTab_->height() - 38);
+    libraryTree_->resize(libraryTree_->width(), leftTab_->height() - 76);
+    helpLabel_->resize(bottomTab_->width() - 14, helpLabel_->height());
+    output_->resize(helpLabel_->width(), output_->height());
+    searchResults_->resize(helpLabel_->width(), searchResults_->height());
+}
+
+void Workstation::resizeEvent(QResizeEvent* event) {
+    kit::KitWindow::resizeEvent(event);
+    if (toolbar_) LayoutWorkstation();
+}
+
+void Workstation::ToggleToolMode() {
+    if (state_.settings.toolMode != "1") {
+        state_.settings.toolMode = "1";
+        toolModeBox_->CheckState(false);
+    } else {
+        state_.settings.toolMode = "0";
+        toolModeBox_->CheckState(true);
+    }
+    state_.writeConfig(config::ToolMode, state_.settings.toolMode);
+}
+
+void Workstation::setShortcutAvailability(ShortcutRegistry::Availability availability) {
+    availability_ = std::move(availability);
+}
+
+void Workstation::RegisterShortcuts() { shortcuts_.RegisterShortcuts(availability_); }
+void Workstation::UnregisterShortcuts() { shortcuts_.UnregisterShortcuts(); }
+
+void Workstation::MessagePump(bool projectOpen) {
+    if (!projectOpen) return;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool editorFocus = focus && focus->window() == this;
+    if (focusFlag_ || editorFocus) RegisterShortcuts();
+    else if (shortcuts_.registered()) UnregisterShortcuts();
+}
+
+void Workstation::setRunning(bool running) {
+    toolbarActions_[13]->setEnabled(!running);
+    toolbarActions_[15]->setEnabled(!running);
+    toolbarActions_[14]->setEnabled(running);
+}
+
+void Workstation::changeEvent(QEvent* event) {
+    kit::KitWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) focusFlag_ = isActiveWindow();
+}
+
+bool Workstation::dispatchShortcut(QKeyEvent* event) {
+    if (!shortcuts_.registered()) return false;
+    const auto [modifiers, key] = tableKey(event);
+    if (key == 0) return false;
+    const std::string command = shortcuts_.commandFor(modifiers, key);
+    if (command.empty()) return false;
+    // A held key runs its command once.
+    if (event->type() == QEvent::KeyPress && !event->isAutoRepeat()) {
+        if (const WorkstationCommands::Command* run = commands_.byName(command)) (*run)();
+    }
+    event->accept();
+    return true;
+}
+
+bool Workstation::eventFilter(QObject* watched, QEvent* event) {
+    // The table's keys reach the workstation before any of its widgets (the
+    // editor binds some of them itself).
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        if (dispatchShortcut(static_cast<QKeyEvent*>(event))) return true;
+    }
+    return kit::KitWindow::eventFilter(watched, event);
+}
+
+QWidget* Workstation::control(const QString& name) const {
+    if (objectName() == name) return const_cast<Workstation*>(this);
+    return findChild<QWidget*>(name);
+}
+
+QAction* Workstation::toolbarAction(int index) const {
+    return index >= 0 && index < 18 ? toolbarActions_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+kit::KitMenu* Workstation::menu(int number) const {
+    return number >= 1 && number <= 6 ? menus_[static_cast<std::size_t>(number - 1)] : nullptr;
+}
+
+}  // namespace qmr

@@ -1,0 +1,113 @@
+// The workstation: the program's main window in workstation mode.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+
+#include "app/Shortcuts.h"
+#include "app/WorkstationCommands.h"
+#include "kit/Kit.h"
+#include "kit/Panels.h"
+
+class QAction;
+class QPlainTextEdit;
+class QToolBar;
+class QTreeWidget;
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+
+class Workstation : public kit::KitWindow {
+    Q_OBJECT
+public:
+    Workstation(AppState& state, DialogService& dialogs, WorkstationCommands& commands);
+    ~Workstation() override;
+
+    /// Shows the project panes and hides the start page (on), or the reverse.
+    void ShowProjectPanes(bool on);
+    /// Places the controls for the window's current size.
+    void LayoutWorkstation();
+    /// Pressing the check box "工具箱模式": flips the tool mode and stores it.
+    void ToggleToolMode();
+    /// Shortcuts work while registered (and the workstation or its editor has the focus).
+    void RegisterShortcuts();
+    void UnregisterShortcuts();
+    /// The routine of the timer "消息循环"; `projectOpen` says whether a project is open.
+    void MessagePump(bool projectOpen);
+    /// Sets the texts of the history items (items 5-7 of the "程序" menu).
+    void setHistoryTexts(const std::vector<std::string>& entries);
+    /// Enables the toolbar for a debug run (13 and 15 off, 14 on) or for editing.
+    void setRunning(bool running);
+
+    bool hasFocusFlag() const { return focusFlag_; }
+    bool liveWindowFlag() const { return liveWindow_; }
+    void setLiveWindowFlag(bool live) { liveWindow_ = live; }
+    const ShortcutRegistry& shortcuts() const { return shortcuts_; }
+    /// For tests and platforms where a key may be taken: which keys can be had.
+    void setShortcutAvailability(ShortcutRegistry::Availability availability);
+
+    // The controls, by their names.
+    QWidget* control(const QString& name) const;
+    QAction* toolbarAction(int index) const;
+    kit::KitMenu* menu(int number) const;  ///< 1..6
+    kit::TabControl* workTab() const { return workTab_; }
+    kit::TabControl* bottomTab() const { return bottomTab_; }
+    kit::TabControl* leftTab() const { return leftTab_; }
+    kit::StatusBar* statusBar() const { return statusBar_; }
+    QPlainTextEdit* outputPane() const { return output_; }
+    QTreeWidget* libraryTree() const { return libraryTree_; }
+    QTreeWidget* outlineTree() const { return outlineTree_; }
+    QTreeWidget* fileTree() const { return fileTree_; }
+    QTimer* messageLoopTimer() const { return messageLoop_; }
+    QTimer* debugWatchTimer() const { return debugWatch_; }
+    kit::KitCheckBox* toolModeBox() const { return toolModeBox_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createToolbar();
+    void BuildMenus();
+    void createMenuBar();
+    void toolbarClicked(int index);
+    bool dispatchShortcut(QKeyEvent* event);
+
+    AppState& state_;
+    DialogService& dialogs_;
+    WorkstationCommands& commands_;
+
+    bool focusFlag_ = false;
+    bool liveWindow_ = false;
+    ShortcutRegistry shortcuts_;
+    ShortcutRegistry::Availability availability_;
+
+    QLabel* startPage_ = nullptr;
+    kit::TabControl* leftTab_ = nullptr;
+    kit::TabControl* workTab_ = nullptr;
+    kit::TabControl* bottomTab_ = nullptr;
+    kit::StatusBar* statusBar_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QLabel* toolbarStrip_ = nullptr;
+    QTreeWidget* outlineTree_ = nullptr;
+    QTreeWidget* libraryTree_ = nullptr;
+    QTreeWidget* fileTree_ = nullptr;
+    QTreeWidget* variableTree_ = nullptr;
+    QLabel* helpLabel_ = nullptr;
+    QPlainTextEdit* output_ = nullptr;
+    QTreeWidget* searchResults_ = nullptr;
+    QTimer* messageLoop_ = nullptr;
+    QTimer* debugWatch_ = nullptr;
+    kit::KitCheckBox* toolModeBox_ = nullptr;
+    std::array<QAction*, 18> toolbarActions_{};
+    std::array<kit::KitMenu*, 6> menus_{};
+    std::array<QAction*, 3> historyItems_{};
+};
+
+}  // namespace qmr

@@ -1,0 +1,71 @@
+// Tab controls and the status bar, placed by designed coordinates like the rest of the kit.
+#pragma once
+
+#include <QTabBar>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+
+namespace qmr::kit {
+
+/// A tab control whose pages hold children at coordinates relative to the
+/// control itself (the tab heads take the top 24 pixels).
+class TabControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabControl(QWidget* parent);
+    /// Adds a page with `caption`; returns the page, on which children are placed.
+    QWidget* addPage(const QString& caption);
+    QWidget* page(int index) const;
+    int count() const { return static_cast<int>(pages_.size()); }
+    int currentIndex() const { return bar_->currentIndex(); }
+    void setCurrentIndex(int index);
+    /// Removes the page at `index` with its children.
+    void removePage(int index);
+    QTabBar* tabBar() const { return bar_; }
+
+signals:
+    void currentChanged(int index);
+    void tabRightClicked(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showCurrent();
+    QTabBar* bar_;
+    std::vector<QWidget*> pages_;
+};
+
+/// A status bar of panes laid left to right.
+class StatusBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBar(QWidget* parent);
+    /// Adds a pane of `width` pixels (-1: the rest of the bar).
+    int addPane(int width);
+    void removePanes();
+    int paneCount() const { return static_cast<int>(panes_.size()); }
+    void setPaneWidth(int index, int width);
+    int paneWidth(int index) const;
+    void setPaneText(int index, const QString& text);
+    QString paneText(int index) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layoutPanes();
+    struct Pane {
+        QLabel* label;
+        int width;
+    };
+    std::vector<Pane> panes_;
+};
+
+}  // namespace qmr::kit

@@ -1,0 +1,80 @@
+// The shortcut registration list and its identifiers.
+#include "app/Shortcuts.h"
+
+#include <gtest/gtest.h>
+
+namespace qmr {
+namespace {
+
+TEST(Shortcuts, RegisterInTableOrderWithConsecutiveIdentifiers) {
+    ShortcutRegistry r;
+    EXPECT_FALSE(r.registered());
+    r.RegisterShortcuts();
+    ASSERT_TRUE(r.registered());
+    ASSERT_EQ(r.list().size(), std::size(ShortcutTable));
+    for (std::size_t i = 0; i < r.list().size(); ++i) {
+        EXPECT_EQ(r.list()[i].id, static_cast<int>(i + 1));
+        EXPECT_EQ(r.list()[i].command, ShortcutTable[i].command);
+    }
+    EXPECT_EQ(r.commandFor(kModControl | kModShift, 83), "SaveAllPages");
+    EXPECT_EQ(r.commandFor(kModControl, 83), "SavePage");
+    EXPECT_EQ(r.commandFor(0, 116), "StartDebug");
+    EXPECT_EQ(r.commandFor(kModAlt, 83), "");
+    EXPECT_EQ(r.commandForId(11), "PublishCommand");
+}
+
+TEST(Shortcuts, KeysThatCannotBeHadUseNoIdentifier) {
+    ShortcutRegistry r;
+    r.RegisterShortcuts([](int modifiers, int key) { return !(modifiers == 0 && key == 117); });
+    EXPECT_TRUE(r.registered());
+    EXPECT_EQ(r.commandFor(0, 117), "");
+    EXPECT_EQ(r.commandForId(10), "PublishCommand");  // F7 took F6's place
+    EXPECT_EQ(r.list().size(), std::size(ShortcutTable) - 1);
+
+    // Nothing can be had: still counts as registered, with an empty list.
+    ShortcutRegistry none;
+    none.RegisterShortcuts([](int, int) { return false; });
+    EXPECT_TRUE(none.registered());
+    EXPECT_TRUE(none.list().empty());
+}
+
+TEST(Shortcuts, RegisteringTwiceChangesNothingAndUnregisteringStartsOver) {
+    ShortcutRegistry r;
+    r.RegisterShortcuts([](int, int key) { return key != 83; });
+    const auto first = r.list();
+    r.RegisterShortcuts();  // already registered: the refused keys stay out
+    EXPECT_EQ(r.list().size(), first.size());
+    r.UnregisterShortcuts();
+    EXPECT_FALSE(r.registered());
+    EXPECT_TRUE(r.list().empty());
+    EXPECT_EQ(r.commandFor(kModControl, 75), "");
+    r.RegisterShortcuts();
+    EXPECT_EQ(r.list().front().id, 1);
+    EXPECT_EQ(r.list().front().command, "SavePage");
+}
+
+}  // namespace
+}  // namespace qmr
+
+#include "app/History.h"
+
+namespace qmr {
+namespace {
+
+TEST(History, SplitRules) {
+    using V = std::vector<std::string>;
+    struct Case { const char* value; V entries; };
+    const Case cases[] = {
+        {"", {}},
+        {"/a$", {"/a"}},
+        {"/a$/b$", {"/a", "/b"}},
+        {"/a$/b$/c$/d$", {"/a", "/b", "/c"}},  // after the third "$" is dropped
+        {"/a$$/c$", {"/a", "", "/c"}},        // an empty part between two "$" counts
+        {"/a$/b", {"/a", "/b"}},              // a last part without "$" is an entry
+        {"$", {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitHistory(c.value), c.entries) << c.value;
+}
+
+}  // namespace
+}  // namespace qmr

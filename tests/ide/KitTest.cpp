@@ -1,0 +1,132 @@
+// The UI kit: control events in their order, caption buttons, hooks, message boxes.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "kit/DialogService.h"
+#include "kit/Kit.h"
+
+using namespace qmr;
+
+class KitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::setEffectsEnabled(false); }
+
+    void checkBoxReleaseRunsBeforeTheFlip() {
+        QWidget parent;
+        auto* box = kit::createCheckBox(&parent, 10, 10, 120, 24, QStringLiteral("选项"));
+        QStringList seen;
+        box->BindEvent(kit::kEventPress, [&] { seen << QStringLiteral("513:%1").arg(box->isChecked()); });
+        box->BindEvent(kit::kEventRelease, [&] { seen << QStringLiteral("514:%1").arg(box->isChecked()); });
+        box->BindEvent(kit::kEventClick, [&] { seen << QStringLiteral("10244:%1").arg(box->isChecked()); });
+        parent.show();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+        QCOMPARE(seen, (QStringList{"513:0", "514:0", "10244:1"}));
+        // Binding again replaces the routine.
+        int replaced = 0;
+        box->BindEvent(kit::kEventRelease, [&] { ++replaced; });
+        seen.clear();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+        QCOMPARE(replaced, 1);
+        QCOMPARE(seen, (QStringList{"513:1", "10244:0"}));
+        QCOMPARE(box->CheckState(), false);
+        QCOMPARE(box->CheckState(true), true);
+        QVERIFY(box->isChecked());
+    }
+
+    void buttonClickNeedsReleaseOverIt() {
+        QWidget parent;
+        parent.resize(300, 100);
+        auto* button = kit::createButton(&parent, 10, 10, 80, 24, QStringLiteral("确定"));
+        QStringList seen;
+        button->BindEvent(kit::kEventPress, [&] { seen << "513"; });
+        button->BindEvent(kit::kEventRelease, [&] { seen << "514"; });
+        button->BindEvent(kit::kEventClick, [&] { seen << "10244"; });
+        parent.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(seen, (QStringList{"513", "514", "10244"}));
+        seen.clear();
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(200, 60));  // released elsewhere
+        QCOMPARE(seen, (QStringList{"513", "514"}));
+        QCOMPARE(button->accessibleName(), QStringLiteral("确定"));
+    }
+
+    void captionFlagsAndHooks() {
+        auto* w = new kit::KitWindow(nullptr, QStringLiteral("窗口"), QPoint(10, 10), 300, 200, false);
+        w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard | kit::kCaptionButton256);
+        QVERIFY(w->captionButton(kit::kCaptionClose));
+        QVERIFY(w->captionButton(kit::kCaptionButton256));
+        QVERIFY(!w->captionButton(kit::kCaptionMaximise));  // the window has no maximise box
+        QVERIFY(!w->captionButton(kit::kCaptionMinimise));
+        QCOMPARE(w->size(), QSize(300, 200));
+        QCOMPARE(w->pos(), QPoint(10, 10));
+        QList<int> clicks, messages;
+        bool refuse = true;
+        w->SetClickHook([&](int flag) { clicks << flag; });
+        w->SetMessageHook([&](int message) {
+            messages << message;
+            return message == kit::kMessageClose && refuse ? 0 : kit::kGoOn;
+        });
+        QPointer<kit::KitWindow> alive(w);
+        w->show();
+        w->captionButton(kit::kCaptionButton256)->click();
+        w->captionButton(kit::kCaptionClose)->click();  // refused by the hook
+        QVERIFY(alive && alive->isVisible());
+        refuse = false;
+        w->captionButton(kit::kCaptionClose)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        QCOMPARE(clicks, (QList<int>{kit::kCaptionButton256, kit::kCaptionClose, kit::kCaptionClose}));
+        QCOMPARE(messages, (QList<int>{kit::kMessageClose, kit::kMessageClose, kit::kMessageDestroy}));
+
+        // Centred in the work area when no position is given; 380 x 250 by default.
+        kit::KitWindow centred(nullptr, QStringLiteral("居中"));
+        QCOMPARE(centred.size(), QSize(380, 250));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(centred.geometry().center().x(), area.center().x() + (area.width() % 2 ? 0 : 0) - (380 % 2));
+    }
+
+    void messageBoxKindsAndResults_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ok") << int(kBoxOk) << "确认" << int(kResultOk);
+        QTest::newRow("ok-cancel: cancel") << int(kBoxOkCancel) << "取消" << int(kResultCancel);
+        QTest::newRow("abort-retry-ignore: ignore") << int(kBoxAbortRetryIgnore) << "忽略" << int(kResultIgnore);
+        QTest::newRow("yes-no-cancel: no") << int(kBoxYesNoCancel) << "否(&N)" << int(kResultNo);
+        QTest::newRow("yes-no: yes") << int(kBoxYesNo) << "是(&Y)" << int(kResultYes);
+        QTest::newRow("retry-cancel: retry") << int(kBoxRetryCancel) << "重试" << int(kResultRetry);
+        QTest::newRow("ok-cancel: escape") << int(kBoxOkCancel) << "" << int(kResultCancel);
+    }
+
+    void messageBoxKindsAndResults() {
+        QFETCH(int, kind);
+        QFETCH(QString, press);
+        QFETCH(int, result);
+        QtDialogService dialogs;
+        QStringList buttons;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            if (press.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            box->findChild<QPushButton*>(press)->click();
+        });
+        QCOMPARE(kit::KitMessageBox(dialogs, nullptr, "第一行\r\n第二行", kind, "提示：", kIconInformation), result);
+        QCOMPARE(text, QStringLiteral("第一行\n第二行"));
+        QStringList expected;
+        for (const auto& b : messageBoxButtons(kind)) expected << QString::fromStdString(b.text);
+        QCOMPARE(buttons, expected);
+    }
+};
+
+QTEST_MAIN(KitTest)
+#include "KitTest.moc"

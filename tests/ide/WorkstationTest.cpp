@@ -1,0 +1,310 @@
+// The workstation window: controls, layout, menus, toolbar, tool mode and shortcuts.
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "app/Program.h"
+#include "kit/DialogService.h"
+#include "platform/Codec.h"
+#include "support/TempProgramFolder.h"
+
+using namespace qmr;
+
+namespace {
+
+/// A program folder with a Config.ini, and a started workstation.
+struct Fixture {
+    test::TempProgramFolder folder;
+    AppState state{folder.path()};
+    ScriptedDialogService dialogs;
+    std::unique_ptr<Program> program;
+
+    explicit Fixture(const std::string& config = "") {
+        if (!config.empty()) folder.write("Config.ini", utf8ToGbk("[配置]\r\n" + config));
+        program = std::make_unique<Program>(state, dialogs);
+        program->StartUp();
+    }
+    Workstation* w() const { return program->workstation(); }
+    std::string config(const char* key) const { return state.readConfig(key); }
+};
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return texts;
+}
+
+}  // namespace
+
+class WorkstationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::setEffectsEnabled(false); }
+
+    void controlsHaveTheirNames() {
+        Fixture f;
+        for (const char* name : {"图片框1", "透明标签1", "透明标签2", "透明标签3", "自动完成变量狂", "待备份载体",
+                                 "框左边", "框代码", "钮加载库", "钮卸载库", "支持库框", "框代码1", "状态信息",
+                                 "框工作", "tools", "顶部背景", "框底部", "输出提示", "输出调试", "输出搜索",
+                                 "工具箱模式", "程序", "编辑", "插入", "工具", "帮助"}) {
+            QWidget* c = f.w()->control(QString::fromUtf8(name));
+            QVERIFY2(c, name);
+            QCOMPARE(c->accessibleName(), QString::fromUtf8(name));
+        }
+        QVERIFY(f.w()->findChild<QTimer*>(QStringLiteral("消息循环")));
+        QVERIFY(f.w()->findChild<QTimer*>(QStringLiteral("调试检测")));
+        QCOMPARE(f.w()->windowTitle(), QStringLiteral("工作站 - Quillmoor beta 2"));
+        // Start page shown, project panes hidden.
+        QVERIFY(f.w()->control(QStringLiteral("图片框1"))->isVisible());
+        QVERIFY(!f.w()->control(QStringLiteral("框左边"))->isVisible());
+        f.w()->ShowProjectPanes(true);
+        QVERIFY(!f.w()->control(QStringLiteral("图片框1"))->isVisible());
+        for (const char* pane : {"框左边", "框工作", "框底部", "状态信息"})
+            QVERIFY(f.w()->control(QString::fromUtf8(pane))->isVisible());
+        QCOMPARE(f.w()->control(QStringLiteral("菜单")), nullptr);
+        auto* search = f.w()->findChild<QTreeWidget*>(QStringLiteral("输出搜索"));
+        QCOMPARE(search->headerItem()->text(0), QStringLiteral("文件名"));
+        QCOMPARE(search->headerItem()->text(2), QStringLiteral("行代码"));
+    }
+
+    void layoutFollowsTheWindowSize() {
+        Fixture f;
+        Workstation* w = f.w();
+        w->ShowProjectPanes(true);
+        w->statusBar()->addPane(300);
+        w->resize(1000, 700);
+        auto geometry = [w](const char* name) { return w->control(QString::fromUtf8(name))->geometry(); };
+        QCOMPARE(geometry("框工作"), QRect(223, 72, 760, 470));
+        QCOMPARE(geometry("框底部"), QRect(224, 550, 760, 116));
+        QCOMPARE(geometry("框左边").height(), 596);
+        QCOMPARE(geometry("框代码").height(), 558);
+        QCOMPARE(geometry("支持库框").height(), 520);
+        QCOMPARE(geometry("状态信息"), QRect(8, 672, 984, 20));
+        QCOMPARE(w->statusBar()->paneWidth(0), 784);
+        QCOMPARE(geometry("tools").left(), 8);
+        QCOMPARE(geometry("tools").width(), 984);
+        QCOMPARE(geometry("顶部背景").width(), 980);
+        QCOMPARE(geometry("图片框1").topLeft(), QPoint((1000 - 519) / 2, (700 - 168) / 2));
+        QCOMPARE(geometry("输出提示").width(), 746);
+        QCOMPARE(geometry("输出调试").width(), 746);
+        QCOMPARE(geometry("输出搜索").width(), 746);
+        QCOMPARE(geometry("框代码1"), QRect(8, 32, 188, 450));  // keeps its designed size
+    }
+
+    void menus_data() {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("none") << "" << QStringList{"...", "...", "..."};
+        QTest::newRow("two") << "/home/a/游戏$/home/b$" << QStringList{"/home/a/游戏", "/home/b", "..."};
+        QTest::newRow("three") << "/a$/b$/c$/d$" << QStringList{"/a", "/b", "/c"};
+    }
+
+    void menus() {
+        QFETCH(QString, history);
+        QFETCH(QStringList, items);
+        Fixture f(history.isEmpty() ? "" : "历史=" + history.toStdString() + "\r\n");
+        QStringList expected{"打开工程", "打开例程", "关闭工程", "—"};
+        expected << items << "—" << "退出";
+        QCOMPARE(menuTexts(f.w()->menu(1)), expected);
+        QCOMPARE(menuTexts(f.w()->menu(2)),
+                 (QStringList{"撤销      (Ctrl+ Z)", "重做      (Ctrl+ Y)", "—", "剪切      (Ctrl+ X)",
+                              "复制      (Ctrl+ C)", "粘贴      (Ctrl+ V)", "查找替换  (Ctrl+ F)", "—",
+                              "注释选中  (Ctrl+ K)", "取消注释  (Ctrl+ M)"}));
+        QCOMPARE(menuTexts(f.w()->menu(3)),
+                 (QStringList{"局部变量  (Ctrl+ L)", "对象成员", "函数体", "—", "当前时间"}));
+        QCOMPARE(menuTexts(f.w()->menu(4)),
+                 (QStringList{"支持库查看", "批量更名", "屏幕取色", "图片切割", "图片格式转换", "粒子编辑器"}));
+        QCOMPARE(menuTexts(f.w()->menu(5)), (QStringList{"在线文档", "关于QMR"}));
+        QCOMPARE(menuTexts(f.w()->menu(6)), (QStringList{"重命名", "关闭页面"}));
+    }
+
+    void menuItemsRunTheirCommands() {
+        Fixture f("历史=/x$/y$\r\n");
+        QStringList ran;
+        auto& c = f.program->commands();
+        c.OpenHistoryProject = [&](int n) { ran << QStringLiteral("history %1").arg(n); };
+        c.InsertCurrentTime = [&] { ran << QStringLiteral("time"); };
+        c.ClosePage = [&] { ran << QStringLiteral("close page"); };
+        f.w()->menu(1)->actions().at(5)->trigger();
+        f.w()->menu(3)->actions().at(4)->trigger();
+        f.w()->menu(6)->actions().at(1)->trigger();
+        QCOMPARE(ran, (QStringList{"history 2", "time", "close page"}));
+        // The menu-bar button opens its menu when pressed.
+        auto* button = f.w()->findChild<kit::KitButton*>(QStringLiteral("帮助"));
+        QCOMPARE(button->geometry(), QRect(476, 8, 44, 24));
+        QTest::mousePress(button, Qt::LeftButton);
+        QTRY_VERIFY(f.w()->menu(5)->isVisible());
+        f.w()->menu(5)->hide();
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+
+    void toolbar() {
+        Fixture f;
+        const char* tips[18] = {"新建文档", "打开文档", "保存当前脚本 Ctrl+S", "保存工程", "打开工程目录", nullptr,
+                                "减少缩进", "增加缩进", nullptr, "查找", "上标签", "下标签", nullptr,
+                                "调试运行 F5", "停止调试 F6", "编译 F7", nullptr, "自动换行"};
+        for (int i = 0; i < 18; ++i) {
+            QAction* a = f.w()->toolbarAction(i);
+            QVERIFY(a);
+            QCOMPARE(a->isSeparator(), tips[i] == nullptr);
+            if (!tips[i]) continue;
+            QCOMPARE(a->toolTip(), QString::fromUtf8(tips[i]));
+            QCOMPARE(a->isEnabled(), i != 14);
+            QVERIFY(a->text().isEmpty());
+            QVERIFY(!a->icon().isNull());
+        }
+        QVERIFY(f.w()->toolbarAction(17)->isCheckable());
+        QVERIFY(!f.w()->toolbarAction(17)->isChecked());
+        QStringList ran;
+        auto& c = f.program->commands();
+        c.IndentLine = [&] { ran << "indent"; };
+        c.OutdentLine = [&] { ran << "outdent"; };
+        c.StartDebug = [&] { ran << "debug"; };
+        c.SetWordWrap = [&](bool on) { ran << (on ? "wrap on" : "wrap off"); };
+        f.w()->toolbarAction(6)->trigger();
+        f.w()->toolbarAction(7)->trigger();
+        f.w()->toolbarAction(13)->trigger();
+        f.w()->toolbarAction(17)->trigger();
+        QCOMPARE(ran, (QStringList{"indent", "outdent", "debug", "wrap on"}));
+        f.w()->setRunning(true);
+        QVERIFY(!f.w()->toolbarAction(13)->isEnabled());
+        QVERIFY(f.w()->toolbarAction(14)->isEnabled());
+        QVERIFY(!f.w()->toolbarAction(15)->isEnabled());
+
+        Fixture wrapped("自动换行=1\r\n");
+        QVERIFY(wrapped.w()->toolbarAction(17)->isChecked());
+    }
+
+    void toolModeBox_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("checkedAtStart");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("absent") << "" << true << "1";
+        QTest::newRow("0") << "工具模式=0\r\n" << false << "1";
+        QTest::newRow("2") << "工具模式=2\r\n" << true << "1";
+    }
+
+    void toolModeBox() {
+        QFETCH(QString, config);
+        QFETCH(bool, checkedAtStart);
+        QFETCH(QString, stored);
+        Fixture f(config.toStdString());
+        kit::KitCheckBox* box = f.w()->toolModeBox();
+        QCOMPARE(box->geometry(), QRect(12, 80, 100, 24));
+        QCOMPARE(box->isChecked(), checkedAtStart);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), stored);
+        QCOMPARE(box->isChecked(), stored == "1");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), QStringLiteral("0"));
+        QVERIFY(!box->isChecked());
+    }
+
+    void shortcutsReachTheWorkstationFromTheEditor() {
+        Fixture f;
+        Workstation* w = f.w();
+        w->ShowProjectPanes(true);
+        auto* editor = new QsciScintilla(w->workTab()->page(0));
+        editor->setGeometry(6, 26, 400, 200);
+        editor->show();
+        QApplication::setActiveWindow(w);
+        editor->setFocus();
+        QStringList ran;
+        auto& c = f.program->commands();
+        auto record = [&ran](const char* name) { return [&ran, name] { ran << QString::fromUtf8(name); }; };
+        c.SavePage = record("SavePage");
+        c.SaveAllPages = record("SaveAllPages");
+        c.CommentSelection = record("CommentSelection");
+        c.UncommentSelection = record("UncommentSelection");
+        c.OutdentLine = record("OutdentLine");
+        c.IndentLine = record("IndentLine");
+        c.OpenFindWindow = record("OpenFindWindow");
+        c.InsertLocal = record("InsertLocal");
+        c.StartDebug = record("StartDebug");
+        c.StopRun = record("StopRun");
+        c.PublishCommand = record("PublishCommand");
+
+        // Unregistered: the keys go to the editor.
+        QTest::keyClick(editor, Qt::Key_F5);
+        QVERIFY(ran.isEmpty());
+
+        w->RegisterShortcuts();
+        editor->setText(QStringLiteral("第一行\n第二行"));
+        struct Key { Qt::Key key; Qt::KeyboardModifiers modifiers; };
+        const Key keys[] = {{Qt::Key_S, Qt::ControlModifier}, {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+                            {Qt::Key_K, Qt::ControlModifier}, {Qt::Key_M, Qt::ControlModifier},
+                            {Qt::Key_Comma, Qt::ControlModifier}, {Qt::Key_Period, Qt::ControlModifier},
+                            {Qt::Key_F, Qt::ControlModifier}, {Qt::Key_L, Qt::ControlModifier},
+                            {Qt::Key_F5, Qt::NoModifier}, {Qt::Key_F6, Qt::NoModifier}, {Qt::Key_F7, Qt::NoModifier}};
+        for (const Key& k : keys) QTest::keyClick(editor, k.key, k.modifiers);
+        QCOMPARE(ran, (QStringList{"SavePage", "SaveAllPages", "CommentSelection", "UncommentSelection",
+                                   "OutdentLine", "IndentLine", "OpenFindWindow", "InsertLocal", "StartDebug",
+                                   "StopRun", "PublishCommand"}));
+        // Ctrl+L is the editor's own "cut line" too; the editor must not have seen it.
+        QCOMPARE(editor->text(), QStringLiteral("第一行\n第二行"));
+        // Ordinary typing still reaches the editor.
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        QCOMPARE(editor->text(), QStringLiteral("ab"));
+
+        // A key another program holds is skipped without taking an identifier.
+        w->UnregisterShortcuts();
+        w->setShortcutAvailability([](int modifiers, int key) { return !(modifiers == 0 && key == 117); });
+        w->RegisterShortcuts();
+        ran.clear();
+        QTest::keyClick(editor, Qt::Key_F6);
+        QTest::keyClick(editor, Qt::Key_F7);
+        QCOMPARE(ran, QStringList{"PublishCommand"});
+        QCOMPARE(QString::fromStdString(w->shortcuts().commandForId(10)), QStringLiteral("PublishCommand"));
+    }
+
+    void closingAsksFirst() {
+        Fixture f;
+        bool allow = false;
+        int asked = 0;
+        f.program->commands().QueryCloseWorkstation = [&] {
+            ++asked;
+            return allow;
+        };
+        QPointer<Workstation> w = f.w();
+        w->setLiveWindowFlag(false);  // don't end the test program
+        QVERIFY(!w->close());
+        QCOMPARE(asked, 1);
+        QVERIFY(w);
+        allow = true;
+        QVERIFY(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+    }
+
+    void captionButtons() {
+        Fixture f;
+        QVERIFY(f.w()->captionButton(kit::kCaptionButton256));
+        QVERIFY(f.w()->captionButton(kit::kCaptionButton64));
+        QVERIFY(f.w()->captionButton(kit::kCaptionClose));
+        QVERIFY(f.w()->captionButton(kit::kCaptionMaximise));
+        QVERIFY(f.w()->captionButton(kit::kCaptionMinimise));
+        // 64 has no command; 256 opens the settings dialog once.
+        f.w()->captionButton(kit::kCaptionButton64)->click();
+        QVERIFY(!f.program->dialogs().settingsWindow());
+        f.w()->captionButton(kit::kCaptionButton256)->click();
+        QPointer<kit::KitWindow> first = f.program->dialogs().settingsWindow();
+        QVERIFY(first);
+        f.w()->captionButton(kit::kCaptionButton256)->click();
+        QCOMPARE(f.program->dialogs().settingsWindow(), first.data());
+        first->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        f.w()->captionButton(kit::kCaptionButton256)->click();
+        QVERIFY(f.program->dialogs().settingsWindow());
+    }
+};
+
+QTEST_MAIN(WorkstationTest)
+#include "WorkstationTest.moc"
