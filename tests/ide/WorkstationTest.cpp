@@ -67,6 +67,7 @@ private slots:
         QVERIFY(!f.w()->control(QStringLiteral("图片框1"))->isVisible());
         for (const char* pane : {"框左边", "框工作", "框底部", "状态信息"})
             QVERIFY(f.w()->control(QString::fromUtf8(pane))->isVisible());
+        QVERIFY(!f.w()->toolModeBox()->isVisible());  // it would sit on the left pane
         QCOMPARE(f.w()->control(QStringLiteral("菜单")), nullptr);
         auto* search = f.w()->findChild<QTreeWidget*>(QStringLiteral("输出搜索"));
         QCOMPARE(search->headerItem()->text(0), QStringLiteral("文件名"));

@@ -68,8 +68,6 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     toolModeBox_ = kit::createCheckBox(this, 12, 80, 100, 24, QStringLiteral("工具箱模式"));
     toolModeBox_->BindEvent(kit::kEventPress, [this] { ToggleToolMode(); });
     toolModeBox_->CheckState(state_.settings.toolMode != "0");
-    // It sits where the left pane goes, and disappears under it while a project is open.
-    toolModeBox_->stackUnder(leftTab_);
     // 7. The variable map is never drawn.
     variableTree_->setUpdatesEnabled(false);
     // 8. The settings record.
@@ -331,6 +329,8 @@ void Workstation::ShowProjectPanes(bool on) {
     bottomTab_->setVisible(on);
     statusBar_->setVisible(on);
     startPage_->setVisible(!on);
+    // The tool-mode box sits where the left pane goes: it belongs to the start page.
+    if (toolModeBox_) toolModeBox_->setVisible(!on);
 }
 
 void Workstation::LayoutWorkstation() {
