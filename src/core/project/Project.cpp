@@ -1,0 +1,91 @@
+// The project file, history rules and the project folder's listing.
+#include "project/Project.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/History.h"
+#include "platform/Ini.h"
+#include "settings/ProgramSettings.h"
+
+namespace qmr {
+
+std::string projectFilePath(const std::string& folder) { return folder + "/" + kProjectFileName; }
+
+void readProjectFile(const std::string& folder, ProjectInfo& info) {
+    const std::string file = projectFilePath(folder);
+    info.folder = folder;
+    info.name = readIni(file, kConfigSection, project_key::Name);
+    const std::string type = readIni(file, kConfigSection, project_key::Type);
+    // A decimal number; anything else is 0.
+    bool digits = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return c >= '0' && c <= '9'; });
+    info.type = digits && type.size() < 10 ? std::stoi(type) : 0;
+    info.entryPath = folder + "/" + readIni(file, kConfigSection, project_key::Entry);
+}
+
+std::string removeFromHistory(std::string_view history, const std::string& folder) {
+    std::string value(history);
+    const std::string needle = folder + "$";
+    for (std::size_t at = value.find(needle); at != std::string::npos; at = value.find(needle, at))
+        value.erase(at, needle.size());
+    return value;
+}
+
+HistoryUpdate AddToHistory(std::string_view history, const std::string& folder) {
+    std::string rest = folder.empty() ? std::string(history) : removeFromHistory(history, folder);
+    std::vector<std::string> entries = splitHistory(rest);
+    if (entries.size() == 3) entries.pop_back();
+    HistoryUpdate update;
+    update.value = folder + "$";
+    update.entries.push_back(folder);
+    for (const std::string& e : entries) {
+        update.value += e + "$";
+        update.entries.push_back(e);
+    }
+    return update;
+}
+
+namespace {
+
+/// Names in `folder` of files (`wantFolders` false) or folders, sorted; false when unreadable.
+bool listNames(const std::string& folder, bool wantFolders, std::vector<std::string>& names) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::stat((folder + "/" + name).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode) == wantFolders) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+}  // namespace
+
+ProjectListing listProjectFolder(const std::string& folder) {
+    ProjectListing listing;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (!listNames(base, false, listing.files)) return listing;
+    listing.readable = true;
+    std::vector<std::string> folders;
+    listNames(base, true, folders);
+    for (const std::string& name : folders) {
+        ProjectListing::Folder f{name, {}};
+        listNames(base + "/" + name, false, f.files);
+        listing.folders.push_back(std::move(f));
+    }
+    return listing;
+}
+
+bool opensAsPage(std::string_view path) {
+    if (path.find(".lua") != std::string_view::npos) return true;
+    return path.find(".txt") != std::string_view::npos && path.find(".bak") == std::string_view::npos;
+}
+
+}  // namespace qmr

@@ -1,0 +1,74 @@
+// The project file "Project.qmp", the open project's record, and the history of projects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmr {
+
+inline constexpr const char* kProjectFileName = "Project.qmp";
+
+/// The keys of section "配置" in "Project.qmp".
+namespace project_key {
+inline constexpr const char* Name = "工程名称";
+inline constexpr const char* Type = "工程类型";
+inline constexpr const char* Entry = "入口文件";
+inline constexpr const char* Libraries = "依赖库";
+}  // namespace project_key
+
+inline constexpr int kGameProject = 1;
+inline constexpr int kLibraryProject = 2;
+
+/// The open project; all texts "" and numbers 0 while none is open.
+struct ProjectInfo {
+    std::string name;
+    std::string folder;     ///< as chosen, without a trailing "/"
+    std::int32_t type = 0;  ///< 1 game, 2 support library
+    std::int32_t open = 0;  ///< 1 while a project is open
+    std::string entryPath;  ///< folder + "/" + "入口文件"
+    std::string outputFolder;
+    std::int32_t modified = 0;
+
+    bool isOpen() const { return open == 1; }
+    void reset() { *this = ProjectInfo{}; }
+};
+
+/// `folder` + "/Project.qmp".
+std::string projectFilePath(const std::string& folder);
+
+/// Reads name, type and entry path of the project in `folder` into `info` (the
+/// folder too); a missing file or key reads as "" (type 0).
+void readProjectFile(const std::string& folder, ProjectInfo& info);
+
+/// "历史" after `folder` was opened: every `folder` + "$" removed, the rest split
+/// into at most three entries of which two stay, `folder` in front. Also gives the
+/// entries shown by the menu (folder first).
+struct HistoryUpdate {
+    std::string value;
+    std::vector<std::string> entries;
+};
+HistoryUpdate AddToHistory(std::string_view history, const std::string& folder);
+
+/// "历史" with every occurrence of `folder` + "$" removed (case-sensitive).
+std::string removeFromHistory(std::string_view history, const std::string& folder);
+
+/// One level of a project folder as the file tree shows it: the files, then each
+/// subfolder with its files. Sorted by name, since the file system's order is not stable.
+struct ProjectListing {
+    struct Folder {
+        std::string name;
+        std::vector<std::string> files;
+    };
+    std::vector<std::string> files;
+    std::vector<Folder> folders;
+    bool readable = false;
+};
+ProjectListing listProjectFolder(const std::string& folder);
+
+/// Whether a file of the tree opens as a page: its path contains ".lua", or
+/// contains ".txt" and not ".bak" (case-sensitive, anywhere in the path).
+bool opensAsPage(std::string_view path);
+
+}  // namespace qmr
