@@ -6,6 +6,7 @@
 
 #include "build/EngineBridge.h"
 #include "platform/RegExp.h"
+#include "project/Project.h"
 #include "settings/ProgramSettings.h"
 
 namespace qmr {
@@ -47,6 +48,7 @@ struct AppState {
     std::string MessageTitle;     ///< title of message boxes; "" in toolbox mode
     ProgramSettings settings;
     SharedPatterns patterns;
+    ProjectInfo project;  ///< the open project
     std::unique_ptr<EngineLibrary> engine;  ///< set by the engine check
     EngineBridge engineBridge;              ///< the state for syntax checks
 

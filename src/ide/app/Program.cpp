@@ -1,6 +1,10 @@
 // Start-up of the windowed program.
 #include "app/Program.h"
 
+#include <QDesktopServices>
+#include <QTreeWidget>
+#include <QUrl>
+
 #include "kit/DialogService.h"
 
 namespace qmr {
@@ -17,10 +21,21 @@ bool runEngineCheck(AppState& state, DialogService& dialogs) {
 }
 
 Program::Program(AppState& state, DialogService& dialogs)
-    : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs) {
+    : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
+      projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
+                [this] { return workstation_ ? workstation_.data() : createWorkstation(); }) {
     commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
     commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
     commands_.OpenWebSite = [this] { dialogWindows_.OpenWebSite(); };
+    commands_.ChooseAndOpenProject = [this] { projects_.ChooseAndOpenProject(); };
+    commands_.OpenSampleProject = [this] { projects_.OpenSampleProject(); };
+    commands_.OpenHistoryProject = [this](int n) { projects_.OpenHistoryProject(n); };
+    commands_.CloseProject = [this] { projects_.CloseProject(); };
+    commands_.QueryCloseWorkstation = [this] { return projects_.QueryCloseWorkstation(); };
+    commands_.OpenProjectFolder = [this] {
+        if (state_.project.isOpen())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(state_.project.folder)));
+    };
 }
 
 Program::~Program() {
@@ -48,7 +63,9 @@ StartMode Program::StartUp() {
 Workstation* Program::createWorkstation() {
     workstation_ = new Workstation(state_, dialogs_, commands_);
     connect(workstation_->messageLoopTimer(), &QTimer::timeout, workstation_,
-            [w = workstation_.data()] { w->MessagePump(false); });
+            [this, w = workstation_.data()] { w->MessagePump(state_.project.isOpen()); });
+    connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
     workstation_->ShowWithEffect(7);
     return workstation_;
 }

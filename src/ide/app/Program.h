@@ -10,6 +10,7 @@
 #include "app/Toolbox.h"
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "project/ProjectController.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -42,12 +43,14 @@ public:
     Toolbox* toolbox() const { return toolbox_; }
     WorkstationCommands& commands() { return commands_; }
     Dialogs& dialogs() { return dialogWindows_; }
+    ProjectController& projects() { return projects_; }
 
 private:
     AppState& state_;
     DialogService& dialogs_;
     WorkstationCommands commands_;
     Dialogs dialogWindows_;
+    ProjectController projects_;
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
 };

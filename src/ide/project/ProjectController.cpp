@@ -1,0 +1,217 @@
+// The project lifecycle of the workstation.
+#include "project/ProjectController.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QThreadPool>
+#include <QTreeWidget>
+
+#include "app/Workstation.h"
+#include "app/WorkstationCommands.h"
+#include "kit/Artwork.h"
+#include "kit/DialogService.h"
+#include "kit/Kit.h"
+#include "platform/Files.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+namespace {
+constexpr int kImageProject = 0;
+constexpr int kImageFile = 8;
+}  // namespace
+
+ProjectController::ProjectController(AppState& state, DialogService& dialogs, WorkstationCommands& commands,
+                                     std::function<Workstation*()> workstation,
+                                     std::function<Workstation*()> openWorkstation)
+    : state_(state), dialogs_(dialogs), commands_(commands), workstation_(std::move(workstation)),
+      openWorkstation_(std::move(openWorkstation)), autosave_(new QTimer(this)) {
+    autosave_->setObjectName(QStringLiteral("自动备份"));
+    connect(autosave_, &QTimer::timeout, this, [this] { commands_.SaveAllPages(); });
+}
+
+void ProjectController::message(const std::string& text, int icon) {
+    kit::KitMessageBox(dialogs_, workstation_(), text, kBoxOk, state_.MessageTitle, icon);
+}
+
+std::string ProjectController::ChooseFolder(const std::string& title, const std::string& startFolder) {
+    auto chosen = dialogs_.chooseFolder({nullptr, title, startFolder});
+    if (!chosen) return {};
+    std::string folder = *chosen;
+    while (!folder.empty() && folder.front() == ' ') folder.erase(folder.begin());
+    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+    return folder;
+}
+
+void ProjectController::ChooseAndOpenProject() {
+    const std::string folder = ChooseFolder("请选择工程保存路径！", state_.DocumentsFolder);
+    if (folder.empty()) return;
+    if (folder == state_.project.folder) {
+        message("欲打开的工程已经在当前窗口打开！", kIconError);
+        return;
+    }
+    if (!workstation_()) openWorkstation_();
+    OpenProject(folder);
+}
+
+void ProjectController::OpenSampleProject() {
+    const std::string folder = ChooseFolder("请选择工程保存路径！", state_.ProgramFolder + "Samples");
+    if (folder.empty()) return;
+    if (folder == state_.project.folder) {
+        message("欲打开的工程已经在当前窗口打开！", kIconError);
+        return;
+    }
+    if (!workstation_()) openWorkstation_();
+    OpenProject(folder);
+}
+
+void ProjectController::OpenHistoryProject(int n) {
+    Workstation* w = workstation_();
+    if (!w || n < 1 || n > 3) return;
+    const std::string text = w->menu(1)->actions().at(3 + n)->text().toStdString();
+    if (text == "...") return;
+    if (text == state_.project.folder) {
+        message("欲打开的工程已经在当前窗口打开！", kIconError);
+        return;
+    }
+    OpenProject(text);
+}
+
+bool ProjectController::OpenProject(const std::string& folder) {
+    Workstation* w = workstation_();
+    if (!w) return false;
+    // 1. A folder that is not there (the file-system root counts as not there) leaves the history.
+    std::string trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    if (trimmed.empty() || trimmed == "/" || !isDirectory(trimmed)) {
+        state_.writeConfig(config::History, removeFromHistory(state_.readConfig(config::History), folder));
+        message("该工程不存在,请检查..", kIconError);
+        return false;
+    }
+    // 2-4.
+    CloseProject();
+    state_.engineBridge.Open();
+    readProjectFile(trimmed, state_.project);
+    state_.project.folder = folder;
+    // 5.
+    if (!isRegularFile(state_.project.entryPath)) {
+        message("入口文件 " + state_.project.entryPath + " 不存在，请检查！", kIconInformation);
+        return false;
+    }
+    // 6.
+    if (state_.project.type == kGameProject || state_.project.type == kLibraryProject) {
+        OpenPage(state_.project.entryPath);
+        HistoryUpdate history = AddToHistory(state_.readConfig(config::History), folder);
+        w->setHistoryTexts(history.entries);
+        state_.writeConfig(config::History, history.value);
+        LoadProjectLibraries();
+        ScanVariables();
+    }
+    // 7-9.
+    w->ShowProjectPanes(true);
+    state_.project.open = 1;
+    if (state_.settings.autosaveMinutes > 0) autosave_->start(state_.settings.autosaveMinutes * 60000);
+    // 10. The status bar.
+    kit::StatusBar* bar = w->statusBar();
+    bar->removePanes();
+    bar->addPane(bar->width() - 200);
+    for (int i = 0; i < 3; ++i) bar->addPane(40);
+    bar->addPane(80);
+    bar->setPaneText(0, QString::fromStdString(" [工程路径] -> " + folder));
+    bar->setPaneText(1, QStringLiteral("1"));
+    bar->setPaneText(2, QStringLiteral("0"));
+    bar->setPaneText(3, QStringLiteral("1"));
+    bar->setPaneText(4, QStringLiteral("[Veltrane]作品"));
+    // 11-13.
+    w->RegisterShortcuts();
+    FillFileTree();
+    w->messageLoopTimer()->start(5);
+    return true;
+}
+
+void ProjectController::CloseProject() {
+    Workstation* w = workstation_();
+    if (!state_.project.isOpen()) {
+        // A failed opening leaves values behind; the next opening starts clean anyway.
+        return;
+    }
+    if (w) {
+        w->messageLoopTimer()->stop();
+        w->ShowProjectPanes(false);
+        w->statusBar()->removePanes();
+        w->outlineTree()->clear();
+        w->libraryTree()->clear();
+        if (auto* help = w->findChild<QLabel*>(QStringLiteral("输出提示"))) help->setText(QString());
+        w->outputPane()->clear();
+        if (auto* search = w->findChild<QTreeWidget*>(QStringLiteral("输出搜索"))) search->clear();
+        w->UnregisterShortcuts();
+        kit::TabControl* tabs = w->workTab();
+        while (tabs->count() > 1) tabs->removePage(tabs->count() - 1);
+        tabs->tabBar()->setTabText(0, QString());
+    }
+    ClearLibraries();
+    ClosePages();
+    if (state_.settings.autosaveMinutes > 0) autosave_->stop();
+    state_.project.reset();
+    state_.engineBridge.Close();
+}
+
+bool ProjectController::QueryCloseWorkstation() {
+    if (!state_.project.isOpen()) return true;
+    if (state_.project.modified == 1) {
+        const int answer = kit::KitMessageBox(
+            dialogs_, workstation_(), "当前文件未被保存，是否退出！\r\n确认为保存后退出，取消为放弃退出操作。",
+            kBoxOkCancel, state_.MessageTitle, kIconNone);
+        if (answer == kResultCancel) return false;
+    }
+    commands_.SaveAllPages();
+    CloseProject();
+    return true;
+}
+
+void ProjectController::FillFileTree() {
+    const quint64 generation = ++generation_;
+    const std::string folder = state_.project.folder;
+    QPointer<ProjectController> self(this);
+    // The listing runs on a worker thread and never touches a widget; its result
+    // comes back to this thread, where a newer opening makes it stale.
+    QThreadPool::globalInstance()->start([self, generation, folder] {
+        ProjectListing listing = listProjectFolder(folder);
+        QMetaObject::invokeMethod(qApp, [self, generation, listing = std::move(listing)] {
+            if (self) self->showListing(generation, listing);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ProjectController::showListing(quint64 generation, const ProjectListing& listing) {
+    Workstation* w = workstation_();
+    if (generation != generation_ || !w) return;
+    QTreeWidget* tree = w->fileTree();
+    tree->clear();
+    auto* top = new QTreeWidgetItem(tree, {QStringLiteral("当前工程")});
+    top->setIcon(0, kit::treeIcon(kImageProject));
+    for (const std::string& file : listing.files)
+        (new QTreeWidgetItem(top, {QString::fromStdString(file)}))->setIcon(0, kit::treeIcon(kImageFile));
+    for (const auto& folder : listing.folders) {
+        auto* item = new QTreeWidgetItem(top, {QString::fromStdString(folder.name)});
+        item->setIcon(0, kit::treeIcon(kImageProject));
+        item->setData(0, Qt::UserRole, true);
+        for (const std::string& file : folder.files)
+            (new QTreeWidgetItem(item, {QString::fromStdString(file)}))->setIcon(0, kit::treeIcon(kImageFile));
+        item->setExpanded(true);
+    }
+    top->setExpanded(true);
+    ++listingsShown_;
+}
+
+void ProjectController::OpenTreeFile(QTreeWidgetItem* item) {
+    if (!item || !state_.project.isOpen()) return;
+    std::string path = state_.project.folder;
+    QTreeWidgetItem* parent = item->parent();
+    if (parent && parent->parent()) path += "/" + parent->text(0).toStdString();
+    path += "/" + item->text(0).toStdString();
+    if (opensAsPage(path)) OpenPage(path);
+}
+
+}  // namespace qmr

@@ -1,0 +1,69 @@
+// Opening and closing projects, the history, the file tree, autosave and closing the workstation.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "project/Project.h"
+
+class QTreeWidgetItem;
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+class Workstation;
+struct WorkstationCommands;
+
+class ProjectController : public QObject {
+    Q_OBJECT
+public:
+    /// `workstation` gives the current workstation window (or nullptr);
+    /// `openWorkstation` creates it when it does not exist.
+    ProjectController(AppState& state, DialogService& dialogs, WorkstationCommands& commands,
+                      std::function<Workstation*()> workstation, std::function<Workstation*()> openWorkstation);
+
+    /// A folder chooser with a title and a start folder; "" when cancelled, spaces trimmed.
+    std::string ChooseFolder(const std::string& title, const std::string& startFolder);
+    void ChooseAndOpenProject();
+    void OpenSampleProject();
+    void OpenHistoryProject(int n);
+    /// Opens the project in `folder`; false when it could not be opened.
+    bool OpenProject(const std::string& folder);
+    void CloseProject();
+    /// Whether the workstation may close: asks about unsaved work, saves and closes the project.
+    bool QueryCloseWorkstation();
+    /// Double click on an item of the file tree.
+    void OpenTreeFile(QTreeWidgetItem* item);
+
+    QTimer* autosaveTimer() const { return autosave_; }
+    /// Set when a listing of the project folder has been put into the file tree.
+    int listingsShown() const { return listingsShown_; }
+
+    // What later parts of the workstation do while a project opens and closes.
+    std::function<void(const std::string& path)> OpenPage = [](const std::string&) {};
+    std::function<void()> LoadProjectLibraries = [] {};
+    std::function<void()> ScanVariables = [] {};
+    std::function<void()> ClosePages = [] {};
+    std::function<void()> ClearLibraries = [] {};
+
+private:
+    void FillFileTree();
+    void showListing(quint64 generation, const ProjectListing& listing);
+    void message(const std::string& text, int icon);
+
+    AppState& state_;
+    DialogService& dialogs_;
+    WorkstationCommands& commands_;
+    std::function<Workstation*()> workstation_;
+    std::function<Workstation*()> openWorkstation_;
+    QTimer* autosave_;
+    quint64 generation_ = 0;
+    int listingsShown_ = 0;
+};
+
+}  // namespace qmr
