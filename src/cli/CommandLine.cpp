@@ -23,7 +23,7 @@ struct Command {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {{"new"}, "game|library PARENT NAME", 3, 3, {}},
+        {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
         {{"check"}, "PROJECT", 1, 1, {}},
         {{"run"}, "PROJECT [--frames N]", 1, 3, {}},
         {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, {}},

@@ -16,6 +16,9 @@ using Args = std::vector<std::string>;
 /// `quillmoor demo`: what start-up finds, without a display or any change.
 int runDemo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
+/// `quillmoor new game|library PARENT NAME [--force]`: creates a project, prints its folder.
+int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+
 /// `quillmoor lib info FILE.qlb`: the library as the viewer shows it.
 int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor lib unpack FILE.qlb`: the library's source text.

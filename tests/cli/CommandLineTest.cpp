@@ -43,6 +43,7 @@ TEST(CommandLine, BadUsageExitsTwoWithAUsageLine) {
         {{"check"}, "usage: quillmoor check PROJECT"},
         {{"check", "a", "b"}, "usage: quillmoor check PROJECT"},
         {{"new", "game"}, "usage: quillmoor new game|library PARENT NAME"},
+        {{"new", "web", "/tmp", "x"}, "usage: quillmoor new game|library PARENT NAME"},
     };
     for (const auto& c : cases) {
         CliResult r = run(c.args);

@@ -3,6 +3,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <filesystem>
+
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
@@ -84,6 +86,22 @@ private slots:
         QCOMPARE(top->child(2)->text(0), QStringLiteral("img"));
         QCOMPARE(top->child(2)->child(0)->text(0), QStringLiteral("x.png"));
         QVERIFY(f.dialogs.messages.empty());
+    }
+
+    void samplesOpenWithoutAMessage() {
+        Fixture f;
+        const std::filesystem::path shipped = std::filesystem::path(QMR_PROGRAM_DIR) / "Samples";
+        std::filesystem::copy(shipped, f.folder.file("Samples"), std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(std::filesystem::path(QMR_PROGRAM_DIR) / "libkel.so", f.folder.file("libkel.so"));
+        QVERIFY(runEngineCheck(f.state, f.dialogs));
+        int samples = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(f.folder.file("Samples"))) {
+            ++samples;
+            QVERIFY2(f.projects().OpenProject(entry.path().string()), entry.path().c_str());
+            QVERIFY(f.dialogs.messages.empty());
+            QCOMPARE(f.state.engineBridge.CheckFile(f.state.project.entryPath), std::string());
+        }
+        QVERIFY(samples > 0);
     }
 
     void closingEmptiesEverything() {
