@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "cli/Commands.h"
+#include "platform/Files.h"
 #include "settings/AppState.h"
 
 namespace qmr::cli {
@@ -44,7 +45,21 @@ std::string usageOf(const Command& c) {
 
 }  // namespace
 
-bool wantsCommandLine(int argc, char**) { return argc > 1; }
+std::string projectArgument(int argc, char** argv) {
+    if (argc != 2) return {};
+    std::string arg = argv[1];
+    if (arg.starts_with("-")) return {};
+    if (isDirectory(arg)) {
+        while (arg.size() > 1 && arg.back() == '/') arg.pop_back();
+        return arg;
+    }
+    const std::string file = std::string("/") + kProjectFileName;
+    if (isRegularFile(arg) && (arg == kProjectFileName || arg.ends_with(file)))
+        return arg == kProjectFileName ? std::string(".") : arg.substr(0, arg.size() - file.size());
+    return {};
+}
+
+bool wantsCommandLine(int argc, char** argv) { return argc > 1 && projectArgument(argc, argv).empty(); }
 
 std::string helpText() {
     std::string text =

@@ -15,8 +15,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+/// The project folder when the only argument names one (a folder, or the path of
+/// its "Project.qmp"), as a file manager's "open with" passes it; else "".
+std::string projectArgument(int argc, char** argv);
+
 /// True when the arguments ask for the command line rather than the windows
-/// (any argument at all).
+/// (any argument that is not a project to open).
 bool wantsCommandLine(int argc, char** argv);
 
 /// Runs the command line for `args` (without the program name), printing results

@@ -55,3 +55,29 @@ TEST(CommandLine, BadUsageExitsTwoWithAUsageLine) {
 
 }  // namespace
 }  // namespace qmr
+
+namespace qmr {
+namespace {
+
+TEST(CommandLine, AProjectGivenFromOutsideOpensTheWindows) {
+    test::TempProgramFolder dir;
+    dir.write("game/Project.qmp", "[x]\n");
+    dir.write("plain.txt", "x");
+    auto project = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        static std::string name = "quillmoor";
+        argv.push_back(name.data());
+        for (auto& a : args) argv.push_back(a.data());
+        return cli::projectArgument(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(project({dir.file("game")}), dir.file("game"));
+    EXPECT_EQ(project({dir.file("game/")}), dir.file("game"));
+    EXPECT_EQ(project({dir.file("game/Project.qmp")}), dir.file("game"));
+    EXPECT_EQ(project({dir.file("plain.txt")}), "");
+    EXPECT_EQ(project({"--help"}), "");
+    EXPECT_EQ(project({dir.file("game"), "extra"}), "");
+    EXPECT_EQ(project({}), "");
+}
+
+}  // namespace
+}  // namespace qmr

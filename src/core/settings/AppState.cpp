@@ -33,10 +33,14 @@ bool AppState::writeConfig(std::string_view key, std::string_view value) const {
 StartMode prepareStartUp(AppState& state) {
     state.settings.toolMode = state.readConfig(config::ToolMode);
     if (isToolboxMode(state.settings.toolMode)) return StartMode::Toolbox;
+    prepareWorkstation(state);
+    return StartMode::Workstation;
+}
+
+void prepareWorkstation(AppState& state) {
     state.MessageTitle = kMessageTitleText;
     state.DocumentsFolder = userDocumentsFolder();
-    state.patterns.compile();
-    return StartMode::Workstation;
+    if (!state.patterns.compiled()) state.patterns.compile();
 }
 
 std::string executableFolder() {

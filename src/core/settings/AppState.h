@@ -61,9 +61,11 @@ struct AppState {
 };
 
 /// The start-up steps that need no window: reads the tool mode; in workstation
-/// mode also sets `MessageTitle`, reads `DocumentsFolder` and compiles the shared
-/// patterns. Returns the mode the program runs in.
+/// mode also runs `prepareWorkstation`. Returns the mode the program runs in.
 StartMode prepareStartUp(AppState& state);
+
+/// Sets `MessageTitle`, reads `DocumentsFolder` and compiles the shared patterns.
+void prepareWorkstation(AppState& state);
 
 /// The folder of the running executable, ending with "/".
 std::string executableFolder();

@@ -60,6 +60,12 @@ StartMode Program::StartUp() {
     return mode;
 }
 
+void Program::StartUpWithProject(const std::string& folder) {
+    if (prepareStartUp(state_) == StartMode::Toolbox) prepareWorkstation(state_);
+    createWorkstation();
+    projects_.OpenProject(folder);
+}
+
 Workstation* Program::createWorkstation() {
     workstation_ = new Workstation(state_, dialogs_, commands_);
     connect(workstation_->messageLoopTimer(), &QTimer::timeout, workstation_,

@@ -32,6 +32,9 @@ public:
     /// Reads the tool mode and opens the toolbox (exactly "1") or the workstation,
     /// after the start-up steps that need no window. Returns the mode chosen.
     StartMode StartUp();
+    /// Start-up for a project given from outside (a file manager's "open with"):
+    /// the workstation, whatever the tool mode, with the project opened.
+    void StartUpWithProject(const std::string& folder);
 
     /// Creates the workstation window (again, after the new-project window).
     Workstation* createWorkstation();

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/Program.h"
@@ -37,6 +38,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A project given from outside; relative paths are the caller's, so they are
+    // made absolute now (the program never depends on its working folder).
+    std::string project = qmr::cli::projectArgument(argc, argv);
+    if (!project.empty()) {
+        project = std::filesystem::absolute(project).lexically_normal().string();
+        while (project.size() > 1 && project.back() == '/') project.pop_back();
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // The program ends when the workstation or the toolbox says so, not when a
@@ -48,7 +57,11 @@ int main(int argc, char** argv) {
     if (!qmr::runEngineCheck(state, dialogs)) return 1;
 
     qmr::Program program(state, dialogs);
-    program.StartUp();
+    if (!project.empty()) {
+        program.StartUpWithProject(project);
+    } else {
+        program.StartUp();
+    }
     if (!program.hasWindows()) return 0;
     return app.exec();
 }

@@ -83,7 +83,11 @@ int StatusBar::addPane(int width) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("pane%1").arg(panes_.size()));
     label->setTextFormat(Qt::PlainText);
-    label->setIndent(4);
+    label->setIndent(3);
+    // Panes have fixed widths; a slightly smaller font lets their texts fit.
+    QFont font = label->font();
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.0));
+    label->setFont(font);
     label->show();
     panes_.push_back({label, width});
     layoutPanes();
