@@ -1,6 +1,7 @@
 // Start-up of the windowed program.
 #include "app/Program.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QTreeWidget>
 #include <QUrl>
@@ -24,6 +25,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
       projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
                 [this] { return workstation_ ? workstation_.data() : createWorkstation(); }) {
+    EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
     commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
     commands_.OpenWebSite = [this] { dialogWindows_.OpenWebSite(); };
@@ -31,6 +33,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.OpenSampleProject = [this] { projects_.OpenSampleProject(); };
     commands_.OpenHistoryProject = [this](int n) { projects_.OpenHistoryProject(n); };
     commands_.CloseProject = [this] { projects_.CloseProject(); };
+    commands_.NewProjectCommand = [this] { NewProjectCommand(); };
     commands_.QueryCloseWorkstation = [this] { return projects_.QueryCloseWorkstation(); };
     commands_.OpenProjectFolder = [this] {
         if (state_.project.isOpen())
@@ -45,6 +48,10 @@ Program::~Program() {
         delete workstation_;
     }
     delete toolbox_;
+    if (wizard_) {
+        wizard_->destroyed = [] {};
+        delete wizard_;
+    }
     delete dialogWindows_.settingsWindow();
     delete dialogWindows_.aboutWindow();
 }
@@ -66,8 +73,28 @@ void Program::StartUpWithProject(const std::string& folder) {
     projects_.OpenProject(folder);
 }
 
+void Program::NewProjectCommand() {
+    if (wizard_) return;
+    if (workstation_) workstation_->setLiveWindowFlag(false);
+    projects_.CloseProject();
+    wizard_ = new NewProjectWindow(state_, dialogs_);
+    wizard_->chooseAndOpenProject = [this] { projects_.ChooseAndOpenProject(); };
+    wizard_->openProject = [this](const std::string& folder) {
+        if (!workstation_) createWorkstation();
+        projects_.OpenProject(folder);
+    };
+    wizard_->destroyed = [this] {
+        // Closed without a workstation taking its place: the program ends.
+        if (!workstation_ || !workstation_->liveWindowFlag()) EndProgram();
+    };
+    wizard_->ShowWithEffect(7);
+    if (workstation_) workstation_->deleteLater();
+}
+
 Workstation* Program::createWorkstation() {
     workstation_ = new Workstation(state_, dialogs_, commands_);
+    // It takes the new-project window's place; that window goes once this event is handled.
+    if (wizard_) wizard_->deleteLater();
     connect(workstation_->messageLoopTimer(), &QTimer::timeout, workstation_,
             [this, w = workstation_.data()] { w->MessagePump(state_.project.isOpen()); });
     connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,

@@ -10,6 +10,7 @@
 #include "app/Toolbox.h"
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "settings/AppState.h"
 
@@ -39,8 +40,15 @@ public:
     /// Creates the workstation window (again, after the new-project window).
     Workstation* createWorkstation();
 
+    /// Replaces the workstation by the new-project window.
+    void NewProjectCommand();
+
+    /// Ends the program once the current event has been handled.
+    std::function<void()> EndProgram;
+
     /// True while at least one of the program's windows exists.
-    bool hasWindows() const { return workstation_ || toolbox_; }
+    bool hasWindows() const { return workstation_ || toolbox_ || wizard_; }
+    NewProjectWindow* wizard() const { return wizard_; }
 
     Workstation* workstation() const { return workstation_; }
     Toolbox* toolbox() const { return toolbox_; }
@@ -56,6 +64,7 @@ private:
     ProjectController projects_;
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
+    QPointer<NewProjectWindow> wizard_;
 };
 
 }  // namespace qmr

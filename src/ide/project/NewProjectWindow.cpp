@@ -1,0 +1,144 @@
+// The new-project window.
+#include "project/NewProjectWindow.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <ctime>
+
+#include "kit/Artwork.h"
+#include "kit/DialogService.h"
+#include "platform/Files.h"
+#include "project/NewProject.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+namespace {
+
+/// The 57 x 45 pictures of the three project types.
+QIcon typeIcon(int kind) {
+    QPixmap pixmap(57, 45);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colours[3] = {QColor(42, 140, 130), QColor(31, 59, 87), QColor(120, 130, 142)};
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[kind]);
+    p.drawRoundedRect(QRectF(8.5, 2.5, 40, 40), 8, 8);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (kind == 0) {
+        // A play triangle: a game.
+        QPainterPath play;
+        play.moveTo(23, 13);
+        play.lineTo(37, 22.5);
+        play.lineTo(23, 32);
+        play.closeSubpath();
+        p.drawPath(play);
+    } else if (kind == 1) {
+        // A book: a library.
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(19, 12, 19, 21), 2, 2);
+        p.drawLine(QPointF(23, 12), QPointF(23, 33));
+        p.drawLine(QPointF(26, 18), QPointF(34, 18));
+    } else {
+        // A grid: a layout.
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(18, 12, 21, 21));
+        p.drawLine(QPointF(18, 19), QPointF(39, 19));
+        p.drawLine(QPointF(26, 19), QPointF(26, 33));
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+NewProjectWindow::NewProjectWindow(AppState& state, DialogService& dialogs)
+    : kit::KitWindow(nullptr, QStringLiteral("创建新工程") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt,
+                     400, 276, false),
+      state_(state), dialogs_(dialogs) {
+    kit::nameControl(this, QStringLiteral("创建新工程"));
+    AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0);
+    SetCloseEffect(7);
+    kit::createPicture(this, 0, 32, 420, 100, kit::pngBytes(kit::bannerPicture()));
+
+    types_ = new QListWidget(this);
+    kit::nameControl(types_, QStringLiteral("工程类型"));
+    types_->setGeometry(16, 132, 368, 72);
+    types_->setViewMode(QListView::IconMode);
+    types_->setFlow(QListView::LeftToRight);
+    types_->setMovement(QListView::Static);
+    types_->setIconSize(QSize(57, 45));
+    types_->setGridSize(QSize(100, 68));
+    types_->setWrapping(false);
+    const char* const names[3] = {"游戏项目", "支持库", "界面布局"};
+    for (int i = 0; i < 3; ++i) new QListWidgetItem(typeIcon(i), QString::fromUtf8(names[i]), types_);
+
+    kit::createLabel(this, 14, 210, 120, 24, QStringLiteral("工程名称"))->setAlignment(Qt::AlignVCenter);
+    kit::createLabel(this, 14, 236, 120, 24, QStringLiteral("工程路径"))->setAlignment(Qt::AlignVCenter);
+    name_ = kit::createEdit(this, 72, 207, 248, 24, QStringLiteral("新建工程"));
+    kit::nameControl(name_, QStringLiteral("名称框"));
+    path_ = kit::createEdit(this, 72, 236, 192, 24, QString::fromStdString(state_.DocumentsFolder));
+    kit::nameControl(path_, QStringLiteral("路径框"));
+    kit::createButton(this, 328, 207, 60, 24, QStringLiteral("打开工程"))->BindEvent(kit::kEventClick, [this] {
+        chooseAndOpenProject();
+    });
+    kit::createButton(this, 328, 236, 60, 24, QStringLiteral("确定"))->BindEvent(kit::kEventClick, [this] {
+        CreateProject();
+    });
+    auto* browse = kit::createButton(this, 271, 236, 50, 24, QStringLiteral(" ... "));
+    kit::nameControl(browse, QStringLiteral("选择路径"));
+    browse->BindEvent(kit::kEventClick, [this] { ChoosePath(); });
+}
+
+NewProjectWindow::~NewProjectWindow() {
+    if (destroyed) destroyed();
+}
+
+void NewProjectWindow::ChoosePath() {
+    auto chosen = dialogs_.chooseFolder({nullptr, "请选择QMR游戏工程保存路径！", state_.ProgramFolder});
+    if (!chosen) return;
+    std::string folder = *chosen;
+    while (!folder.empty() && folder.front() == ' ') folder.erase(folder.begin());
+    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+    if (!folder.empty()) path_->setText(QString::fromStdString(folder));
+}
+
+void NewProjectWindow::CreateProject() {
+    const int item = types_->currentItem() ? types_->currentRow() : -1;
+    NewProjectPlan plan = planNewProject(item, name_->text().toStdString(), path_->text().toStdString());
+    if (plan.outcome == NewProjectPlan::Nothing) return;
+    state_.project.type = plan.type;
+    state_.project.name = plan.name;
+    if (plan.outcome == NewProjectPlan::Message) {
+        kit::KitMessageBox(dialogs_, this, plan.message, kBoxOk, state_.MessageTitle, kIconError);
+        return;
+    }
+    state_.project.folder = plan.folder;
+    if (isDirectory(plan.folder) || isRegularFile(plan.folder)) {
+        const int answer = kit::KitMessageBox(dialogs_, this, "该工程已经存在！是否覆盖目录，操作不可恢复！",
+                                              kBoxYesNo, state_.MessageTitle, kIconError);
+        if (answer != kResultYes) return;
+        if (!removeProjectFolder(plan.folder, state_.ProgramFolder)) {
+            kit::KitMessageBox(dialogs_, this, "该目录不能被覆盖：" + plan.folder, kBoxOk, state_.MessageTitle,
+                               kIconError);
+            return;
+        }
+    }
+    if (isDirectory(plan.folder)) return;
+    std::tm now{};
+    if (clock) {
+        now = clock();
+    } else {
+        std::time_t t = std::time(nullptr);
+        localtime_r(&t, &now);
+    }
+    // A parent folder that is not there creates nothing; opening then reports the folder missing.
+    writeNewProject(plan, now, templateUserName());
+    openProject(plan.folder);
+}
+
+}  // namespace qmr

@@ -1,0 +1,49 @@
+// The new-project window "创建新工程": replaces the workstation until a project is chosen.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kit/Kit.h"
+
+class QListWidget;
+class QLineEdit;
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+
+class NewProjectWindow : public kit::KitWindow {
+    Q_OBJECT
+public:
+    NewProjectWindow(AppState& state, DialogService& dialogs);
+    ~NewProjectWindow() override;
+
+    /// "确定": checks the input and creates the project, then `openProject` runs with its folder.
+    void CreateProject();
+    /// " ... ": chooses the folder the project goes in.
+    void ChoosePath();
+
+    /// Runs "打开工程".
+    std::function<void()> chooseAndOpenProject = [] {};
+    /// Opens the workstation and the new project in it.
+    std::function<void(const std::string& folder)> openProject = [](const std::string&) {};
+    /// Run when the window goes; the program ends unless a workstation took its place.
+    std::function<void()> destroyed = [] {};
+    /// The clock for the templates (tests give a fixed one).
+    std::function<std::tm()> clock;
+
+    QListWidget* typeList() const { return types_; }
+    QLineEdit* nameBox() const { return name_; }
+    QLineEdit* pathBox() const { return path_; }
+
+private:
+    AppState& state_;
+    DialogService& dialogs_;
+    QListWidget* types_;
+    QLineEdit* name_;
+    QLineEdit* path_;
+};
+
+}  // namespace qmr
