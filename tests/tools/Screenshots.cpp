@@ -44,7 +44,12 @@ int main(int argc, char** argv) {
             program.dialogs().AboutWindow();
             QTimer::singleShot(300, [&] {
                 shoot(program.dialogs().aboutWindow(), "about");
-                app.exit(0);
+                program.EndProgram = [] {};
+                program.commands().NewProjectCommand();
+                QTimer::singleShot(300, [&] {
+                    shoot(program.wizard(), "new-project");
+                    app.exit(0);
+                });
             });
         });
     });
