@@ -1,6 +1,7 @@
 // Folding of the dialect's function blocks: "函数" at column 0 opens, "结束" at column 0 closes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,22 @@ public:
     void linesChanged(int line, int count);
     /// The text of lines `first`..`last` changed (their kinds may have).
     void markDirty(int first, int last);
-    /// Brings `levels` up to date for `kinds`; `changedLevel(line)` is told of every
-    /// line whose level this pass set to a new value. Returns the number of lines visited.
+    /// Brings the levels up to date for `kinds`, reading them with `level(line)` and
+    /// writing the ones that change with `setLevel(line, value)`. Returns the number
+    /// of lines visited.
+    template <typename Get, typename Set>
+    int update(const std::vector<LineKind>& kinds, Get level, Set setLevel);
+    /// `update` over a vector of levels; `changedLevel(line)` is told of each change.
     template <typename OnChange>
-    int update(const std::vector<LineKind>& kinds, std::vector<int>& levels, OnChange changedLevel);
+    int update(const std::vector<LineKind>& kinds, std::vector<int>& levels, OnChange changedLevel) {
+        if (levels.size() < kinds.size()) levels.resize(kinds.size(), kFoldBase);
+        return update(
+            kinds, [&](int line) { return levels[static_cast<std::size_t>(line)]; },
+            [&](int line, int value) {
+                levels[static_cast<std::size_t>(line)] = value;
+                changedLevel(line);
+            });
+    }
     /// Forgets everything: the next update runs over all lines.
     void reset();
 
@@ -46,10 +59,9 @@ private:
     bool all_ = true;
 };
 
-template <typename OnChange>
-int FoldTracker::update(const std::vector<LineKind>& kinds, std::vector<int>& levels, OnChange changedLevel) {
+template <typename Get, typename Set>
+int FoldTracker::update(const std::vector<LineKind>& kinds, Get level, Set setLevel) {
     const int n = static_cast<int>(kinds.size());
-    if (static_cast<int>(levels.size()) < n) levels.resize(static_cast<std::size_t>(n), kFoldBase);
     if (all_) {
         depthAfter_.assign(static_cast<std::size_t>(n), 0);
         dirtyFirst_ = 0;
@@ -66,14 +78,10 @@ int FoldTracker::update(const std::vector<LineKind>& kinds, std::vector<int>& le
         first = 0;
         D = 0;
     }
-    auto set = [&](int line, int level) {
-        int& slot = levels[static_cast<std::size_t>(line)];
-        if (slot != level) {
-            slot = level;
-            changedLevel(line);
-            return true;
-        }
-        return false;
+    auto set = [&](int line, int value) {
+        if (level(line) == value) return false;
+        setLevel(line, value);
+        return true;
     };
     int visited = 0;
     for (int L = first; L < n; ++L) {
