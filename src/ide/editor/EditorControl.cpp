@@ -1,0 +1,258 @@
+// The dialect's editor.
+#include "editor/EditorControl.h"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+
+namespace qmr {
+
+namespace {
+
+QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+}  // namespace
+
+QFont editorFont(int pointSize) {
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : {"宋体", "SimSun", "WenQuanYi Micro Hei Mono", "Noto Sans Mono CJK SC", "DejaVu Sans Mono"}) {
+        if (families.contains(QString::fromUtf8(name))) return QFont(QString::fromUtf8(name), pointSize);
+    }
+    QFont font(QStringLiteral("Monospace"), pointSize);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+DialectLexer::DialectLexer(QObject* parent) : QsciLexerCustom(parent) {}
+
+QString DialectLexer::description(int style) const {
+    switch (style) {
+        case kStyleDefault: return QStringLiteral("Default");
+        case kStyleBlockComment: return QStringLiteral("Block comment");
+        case kStyleLineComment: return QStringLiteral("Line comment");
+        case kStyleNumber: return QStringLiteral("Number");
+        case kStyleKeyword: return QStringLiteral("Keyword");
+        case kStyleString: return QStringLiteral("String");
+        case kStyleOperator: return QStringLiteral("Operator");
+        case kStyleIdentifier: return QStringLiteral("Identifier");
+        default: return QString();
+    }
+}
+
+QColor DialectLexer::defaultColor(int style) const {
+    switch (style) {
+        case kStyleBlockComment:
+        case kStyleLineComment: return rgb(0, 128, 0);
+        case kStyleNumber: return rgb(0, 128, 128);
+        case kStyleKeyword: return rgb(88, 48, 224);
+        case kStyleString: return rgb(176, 58, 216);
+        default: return rgb(0, 0, 0);
+    }
+}
+
+QFont DialectLexer::defaultFont(int style) const { return editorFont(style == kStyleString ? 12 : 11); }
+
+const char* DialectLexer::keywords(int set) const {
+    static const std::string list(kEditorKeywords);
+    return set == 1 ? list.c_str() : nullptr;  // QScintilla counts keyword sets from 1
+}
+
+void DialectLexer::styleText(int start, int end) {
+    QsciScintilla* ed = editor();
+    if (!ed || end <= start) return;
+    // Start at the beginning of the line, with what the line before left open.
+    const int firstLine = static_cast<int>(ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, start));
+    const int lastLine = static_cast<int>(ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, end - 1));
+    const int from = static_cast<int>(ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, firstLine));
+    const int docLength = static_cast<int>(ed->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    int to = static_cast<int>(ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, lastLine + 1));
+    if (to <= from || lastLine + 1 >= ed->lines()) to = docLength;
+    LexState state = firstLine > 0
+                         ? static_cast<LexState>(ed->SendScintilla(QsciScintilla::SCI_GETLINESTATE, firstLine - 1))
+                         : 0;
+    const char* text = reinterpret_cast<const char*>(
+        ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, static_cast<long>(to - from)));
+    if (!text) return;
+    startStyling(from);
+    std::string_view all(text, static_cast<std::size_t>(to - from));
+    std::size_t lineStart = 0;
+    int line = firstLine;
+    while (lineStart < all.size()) {
+        std::size_t nl = all.find('\n', lineStart);
+        std::size_t lineEnd = nl == std::string_view::npos ? all.size() : nl + 1;
+        state = lexDialectLine(all.substr(lineStart, lineEnd - lineStart), state,
+                               [this](std::size_t, std::size_t length, int style) {
+                                   setStyling(static_cast<int>(length), style);
+                               });
+        ed->SendScintilla(QsciScintilla::SCI_SETLINESTATE, line, static_cast<long>(state));
+        ++line;
+        lineStart = lineEnd;
+    }
+}
+
+EditorControl::EditorControl(QWidget* host, bool wrap) : QsciScintilla(host), lexer_(new DialectLexer(this)) {
+    setObjectName(QStringLiteral("编辑器"));
+    setAccessibleName(QStringLiteral("编辑器"));
+    setGeometry(0, 0, host->width(), host->height());
+    configure(wrap);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        UpdateFoldLevels();
+        HighlightEnclosingParen();
+        UpdateCaretStatus();
+    });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { onCharAdded(ch); });
+    connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this,
+            [this](int position, int, int margin) { MarginClick(position, margin); });
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this,
+            [this](int, int, int) { SendScintilla(SCI_CALLTIPCANCEL); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
+                textModified(position, type, linesAdded);
+            });
+}
+
+void EditorControl::configure(bool wrap) {
+    // Scintilla's own context menu is off; the workstation's menus serve.
+    SendScintilla(SCI_USEPOPUP, 0L);
+    // The text is UTF-8 in memory; files are converted at the boundary.
+    SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
+    SendScintilla(SCI_SETMOUSEDWELLTIME, 500L);
+    const QFont font = editorFont(11);
+    SendScintilla(SCI_STYLESETFONT, static_cast<unsigned long>(STYLE_DEFAULT), font.family().toUtf8().constData());
+    SendScintilla(SCI_STYLESETSIZE, static_cast<long>(STYLE_DEFAULT), 11L);
+    SendScintilla(SCI_SETWRAPMODE, wrap ? 1L : 0L);
+    SendScintilla(SCI_AUTOCSETMAXHEIGHT, 10L);
+    SendScintilla(SCI_AUTOCSETCANCELATSTART, 0L);
+    SendScintilla(SCI_SETMARGINTYPEN, 0L, static_cast<long>(SC_MARGIN_SYMBOL));
+    SendScintilla(SCI_SETMARGINWIDTHN, 0L, 15L);
+    SendScintilla(SCI_SETMARGINMASKN, 0L, 2L);
+    SendScintilla(SCI_SETMARGINSENSITIVEN, 0L, 1L);
+    SendScintilla(SCI_SETMARGINLEFT, 0L, 8L);
+    SendScintilla(SCI_SETMARGINRIGHT, 0L, 8L);
+    SendScintilla(SCI_SETMARGINCURSORN, 0L, 2L);
+    SendScintilla(SCI_SETMARGINTYPEN, 1L, static_cast<long>(SC_MARGIN_NUMBER));
+    SendScintilla(SCI_SETMARGINWIDTHN, 1L, 25L);
+    SendScintilla(SCI_SETMARGINMASKN, 1L, 1L);
+    SendScintilla(SCI_SETMARGINCURSORN, 1L, 2L);
+    SendScintilla(SCI_SETTABINDENTS, 1L);
+    SendScintilla(SCI_SETTABWIDTH, 4L);
+    SendScintilla(SCI_SETINDENTATIONGUIDES, 1L);
+    SendScintilla(SCI_STYLESETFORE, static_cast<long>(STYLE_INDENTGUIDE), QColor(128, 128, 128));
+    SendScintilla(SCI_STYLESETBACK, static_cast<long>(STYLE_INDENTGUIDE), QColor(255, 255, 255));
+    // The dialect's own lexer in place of Scintilla's Lua lexer, which does not
+    // take Chinese names as words.
+    setLexer(lexer_);
+    SendScintilla(SCI_SETPROPERTY, "fold", "1");
+    SendScintilla(SCI_SETPROPERTY, "fold.compact", "0");
+    SendScintilla(SCI_SETMARGINTYPEN, 2L, static_cast<long>(SC_MARGIN_SYMBOL));
+    SendScintilla(SCI_SETMARGINWIDTHN, 2L, 15L);
+    SendScintilla(SCI_SETMARGINMASKN, 2L, static_cast<long>(SC_MASK_FOLDERS));
+    SendScintilla(SCI_SETMARGINSENSITIVEN, 2L, 1L);
+    SendScintilla(SCI_SETMARGINCURSORN, 2L, 2L);
+    const std::pair<int, int> markers[] = {{SC_MARKNUM_FOLDEROPEN, SC_MARK_BOXMINUS},
+                                           {SC_MARKNUM_FOLDER, SC_MARK_BOXPLUS},
+                                           {SC_MARKNUM_FOLDERSUB, SC_MARK_VLINE},
+                                           {SC_MARKNUM_FOLDERTAIL, SC_MARK_LCORNER},
+                                           {SC_MARKNUM_FOLDEREND, SC_MARK_BOXPLUSCONNECTED},
+                                           {SC_MARKNUM_FOLDEROPENMID, SC_MARK_BOXMINUSCONNECTED},
+                                           {SC_MARKNUM_FOLDERMIDTAIL, SC_MARK_VLINE}};
+    for (const auto& [marker, symbol] : markers) SendScintilla(SCI_MARKERDEFINE, marker, static_cast<long>(symbol));
+    for (int marker : {31, 30, 29, 28, 25, 26, 27}) {
+        SendScintilla(SCI_MARKERSETFORE, marker, QColor(255, 255, 255));
+        SendScintilla(SCI_MARKERSETBACK, marker, QColor(0, 0, 0));
+    }
+    SendScintilla(SCI_SETFOLDFLAGS, 4L);
+    SendScintilla(SCI_SETKEYWORDS, 0UL, std::string(kEditorKeywords).c_str());
+    SendScintilla(SCI_STYLESETFORE, static_cast<long>(STYLE_BRACELIGHT), QColor(255, 0, 0));
+    SendScintilla(SCI_STYLESETBACK, static_cast<long>(STYLE_BRACELIGHT), QColor(255, 255, 0));
+    SendScintilla(SCI_STYLESETSIZE, static_cast<long>(kStyleString), 12L);
+    SendScintilla(SCI_CALLTIPSETFORE, 0L);
+    SendScintilla(SCI_SETCARETLINEVISIBLE, 1L);
+    SendScintilla(SCI_SETCARETLINEBACK, QColor(255, 255, 176));
+    kinds_.assign(static_cast<std::size_t>(lines()), LineKind::Plain);
+    folds_.reset();
+}
+
+LineKind EditorControl::kindOfLine(int line) {
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long length = std::min<long>(6, end - start);
+    if (length < 6) return LineKind::Plain;
+    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, length));
+    return text ? lineKind(std::string_view(text, static_cast<std::size_t>(length))) : LineKind::Plain;
+}
+
+void EditorControl::textModified(int position, int type, int linesAdded) {
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
+    const int count = lines();
+    if (linesAdded > 0) {
+        kinds_.insert(kinds_.begin() + std::min<std::size_t>(kinds_.size(), static_cast<std::size_t>(line + 1)),
+                      static_cast<std::size_t>(linesAdded), LineKind::Plain);
+        folds_.linesChanged(line + 1, linesAdded);
+    } else if (linesAdded < 0) {
+        const std::size_t from = std::min<std::size_t>(kinds_.size(), static_cast<std::size_t>(line + 1));
+        const std::size_t to = std::min<std::size_t>(kinds_.size(), from + static_cast<std::size_t>(-linesAdded));
+        kinds_.erase(kinds_.begin() + static_cast<long>(from), kinds_.begin() + static_cast<long>(to));
+        folds_.linesChanged(line + 1, linesAdded);
+    }
+    kinds_.resize(static_cast<std::size_t>(count), LineKind::Plain);
+    const int last = std::min(count - 1, line + std::max(0, linesAdded));
+    for (int l = line; l <= last; ++l) kinds_[static_cast<std::size_t>(l)] = kindOfLine(l);
+    folds_.markDirty(line, last);
+}
+
+void EditorControl::UpdateFoldLevels() {
+    if (static_cast<int>(kinds_.size()) != lines()) {
+        kinds_.resize(static_cast<std::size_t>(lines()), LineKind::Plain);
+        for (int l = 0; l < lines(); ++l) kinds_[static_cast<std::size_t>(l)] = kindOfLine(l);
+        folds_.reset();
+    }
+    lastFoldVisits_ = folds_.update(
+        kinds_, [this](int line) { return static_cast<int>(SendScintilla(SCI_GETFOLDLEVEL, line)); },
+        [this](int line, int level) { SendScintilla(SCI_SETFOLDLEVEL, line, static_cast<long>(level)); });
+}
+
+long EditorControl::enclosingParen() {
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    // Brace matching compares styles, so the text before the caret must be styled.
+    if (const long styled = SendScintilla(SCI_GETENDSTYLED); styled < caret) SendScintilla(SCI_COLOURISE, styled, caret);
+    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, 0L, caret));
+    if (!text) return -1;
+    std::vector<long> matched;
+    for (long pos = caret - 1; pos >= 0; --pos) {
+        const char ch = text[pos];
+        if (ch == ')') {
+            matched.push_back(SendScintilla(SCI_BRACEMATCH, pos));
+        } else if (ch == '(') {
+            if (std::find(matched.begin(), matched.end(), pos) != matched.end()) continue;
+            return pos;
+        }
+    }
+    return -1;
+}
+
+void EditorControl::HighlightEnclosingParen() {
+    const long open = enclosingParen();
+    if (open < 0) SendScintilla(SCI_BRACEHIGHLIGHT, -2L, -1L);
+    else SendScintilla(SCI_BRACEHIGHLIGHT, open, SendScintilla(SCI_BRACEMATCH, open));
+}
+
+void EditorControl::UpdateCaretStatus() {
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, caret));
+    const int column = static_cast<int>(SendScintilla(SCI_GETCOLUMN, caret));
+    onCaretStatus(line + 1, column, lines());
+}
+
+void EditorControl::MarginClick(int position, int margin) {
+    const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
+    if (margin == 0) {
+        if (SendScintilla(SCI_MARKERGET, line) == 2) SendScintilla(SCI_MARKERDELETE, line, 1L);
+        else SendScintilla(SCI_MARKERADD, line, 1L);
+    } else if (margin == 2) {
+        if (SendScintilla(SCI_GETFOLDLEVEL, line) & kFoldHeader) SendScintilla(SCI_TOGGLEFOLD, line);
+    }
+}
+
+}  // namespace qmr

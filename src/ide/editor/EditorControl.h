@@ -1,0 +1,67 @@
+// A script's editor: QScintilla configured for the dialect, with its own lexer,
+// the fold pass over function blocks, the enclosing-parenthesis highlight and the
+// caret status.
+#pragma once
+
+#include <Qsci/qscilexercustom.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
+#include <vector>
+
+#include "script/DialectLexer.h"
+#include "script/FoldLevels.h"
+
+namespace qmr {
+
+/// The dialect's styling for QScintilla: the Lua lexer's style numbers and colours.
+class DialectLexer : public QsciLexerCustom {
+    Q_OBJECT
+public:
+    explicit DialectLexer(QObject* parent = nullptr);
+    const char* language() const override { return "Quillmoor"; }
+    QString description(int style) const override;
+    QColor defaultColor(int style) const override;
+    QFont defaultFont(int style) const override;
+    const char* keywords(int set) const override;
+    void styleText(int start, int end) override;
+};
+
+/// The font of the editors: "宋体" where it exists, else a CJK monospace font.
+QFont editorFont(int pointSize);
+
+class EditorControl : public QsciScintilla {
+    Q_OBJECT
+public:
+    /// An editor inside `host`, filling it; `wrap` is the word-wrap setting.
+    EditorControl(QWidget* host, bool wrap);
+
+    /// What the page and the status bar hear of.
+    std::function<void(int ch)> onCharAdded = [](int) {};
+    std::function<void(int line, int column, int lineCount)> onCaretStatus = [](int, int, int) {};
+
+    /// The fold pass (only the lines a change needs), then the parenthesis
+    /// highlight, then the caret status. Runs on every update of the view.
+    void UpdateFoldLevels();
+    void HighlightEnclosingParen();
+    /// The innermost "(" still open before the caret, or -1: walking back from the
+    /// caret, each ")" adds its match to a list, and the first "(" not in it is the one.
+    long enclosingParen();
+    void UpdateCaretStatus();
+    /// A click in margin 0 (bookmark) or 2 (fold) beside the line of `position`.
+    void MarginClick(int position, int margin);
+    /// Lines the last fold pass visited.
+    int lastFoldVisits() const { return lastFoldVisits_; }
+
+private:
+    void configure(bool wrap);
+    void textModified(int position, int type, int linesAdded);
+    LineKind kindOfLine(int line);
+
+    DialectLexer* lexer_;
+    FoldTracker folds_;
+    std::vector<LineKind> kinds_;
+    int lastFoldVisits_ = 0;
+};
+
+}  // namespace qmr

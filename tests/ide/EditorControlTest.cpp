@@ -1,0 +1,147 @@
+// The dialect's editor: configuration, styles, folding, parentheses, margins, status.
+#include <QtTest>
+
+#include "editor/EditorControl.h"
+
+using namespace qmr;
+
+namespace {
+
+struct Host {
+    QWidget widget;
+    EditorControl* editor;
+    explicit Host(bool wrap = false) {
+        widget.resize(500, 300);
+        editor = new EditorControl(&widget, wrap);
+    }
+    long send(unsigned msg, unsigned long w = 0, long l = 0) { return editor->SendScintilla(msg, w, l); }
+    void setText(const QString& text) {
+        editor->setText(text);
+        editor->SendScintilla(QsciScintilla::SCI_COLOURISE, 0L, -1L);
+    }
+};
+
+}  // namespace
+
+class EditorControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void configuration() {
+        Host h(true);
+        using S = QsciScintilla;
+        QCOMPARE(h.editor->geometry(), QRect(0, 0, 500, 300));
+        QCOMPARE(h.send(S::SCI_GETCODEPAGE), long(S::SC_CP_UTF8));
+        QCOMPARE(h.send(S::SCI_GETWRAPMODE), 1L);
+        QCOMPARE(Host(false).send(S::SCI_GETWRAPMODE), 0L);
+        QCOMPARE(h.send(S::SCI_GETMOUSEDWELLTIME), 500L);
+        QCOMPARE(h.send(S::SCI_AUTOCGETMAXHEIGHT), 10L);
+        struct Margin { int n; long type, width, mask, sensitive; };
+        const Margin margins[] = {{0, S::SC_MARGIN_SYMBOL, 15, 2, 1},
+                                  {1, S::SC_MARGIN_NUMBER, 25, 1, 0},
+                                  {2, S::SC_MARGIN_SYMBOL, 15, long(int(S::SC_MASK_FOLDERS)), 1}};
+        for (const Margin& m : margins) {
+            QCOMPARE(h.send(S::SCI_GETMARGINTYPEN, m.n), m.type);
+            QCOMPARE(h.send(S::SCI_GETMARGINWIDTHN, m.n), m.width);
+            QCOMPARE(h.send(S::SCI_GETMARGINMASKN, m.n), m.mask);
+            QCOMPARE(h.send(S::SCI_GETMARGINSENSITIVEN, m.n), m.sensitive);
+        }
+        QCOMPARE(h.send(S::SCI_GETTABWIDTH), 4L);
+        QCOMPARE(h.send(S::SCI_GETINDENTATIONGUIDES), 1L);
+        QCOMPARE(h.send(S::SCI_GETCARETLINEVISIBLE), 1L);
+        QCOMPARE(h.send(S::SCI_GETCARETLINEBACK), long(0xB0FFFF));  // RGB(255,255,176) as BGR
+        QCOMPARE(h.send(S::SCI_MARKERSYMBOLDEFINED, 31), long(S::SC_MARK_BOXMINUS));
+        QCOMPARE(h.send(S::SCI_MARKERSYMBOLDEFINED, 25), long(S::SC_MARK_BOXPLUSCONNECTED));
+        QCOMPARE(h.send(S::SCI_STYLEGETFORE, S::STYLE_BRACELIGHT), 0x0000FFL);
+        QCOMPARE(h.send(S::SCI_STYLEGETBACK, S::STYLE_BRACELIGHT), 0x00FFFFL);
+        QCOMPARE(h.send(S::SCI_STYLEGETSIZE, kStyleString), 12L);
+        QCOMPARE(h.send(S::SCI_STYLEGETFORE, kStyleKeyword), long(88 | (48 << 8) | (224 << 16)));
+        QCOMPARE(QString::fromUtf8(h.editor->lexer()->keywords(1)), QString::fromUtf8(std::string(kEditorKeywords).c_str()));
+    }
+
+    void stylesOfASampleText() {
+        Host h;
+        h.setText(QStringLiteral("--[[ 块\n注释 ]]\n函数 主程序(甲)\n  如果 甲 > 10 则 返回 \"大\" 结束 -- 行\n结束\n"));
+        auto styleAt = [&](const QString& text, int nth = 1) {
+            const QByteArray all = h.editor->text().toUtf8();
+            int at = -1;
+            for (int i = 0; i < nth; ++i) at = all.indexOf(text.toUtf8(), at + 1);
+            return h.send(QsciScintilla::SCI_GETSTYLEAT, static_cast<unsigned long>(at));
+        };
+        QCOMPARE(styleAt(QStringLiteral("块")), long(kStyleBlockComment));
+        QCOMPARE(styleAt(QStringLiteral("注释")), long(kStyleBlockComment));
+        QCOMPARE(styleAt(QStringLiteral("函数")), long(kStyleKeyword));
+        QCOMPARE(styleAt(QStringLiteral("主程序")), long(kStyleIdentifier));
+        QCOMPARE(styleAt(QStringLiteral("(")), long(kStyleOperator));
+        QCOMPARE(styleAt(QStringLiteral("10")), long(kStyleNumber));
+        QCOMPARE(styleAt(QStringLiteral("\"大\"")), long(kStyleString));
+        QCOMPARE(styleAt(QStringLiteral("-- 行")), long(kStyleLineComment));
+        QCOMPARE(styleAt(QStringLiteral("结束"), 2), long(kStyleKeyword));
+        // A Chinese identifier's style ends at the space after it.
+        QCOMPARE(styleAt(QStringLiteral(" 如果")), long(kStyleDefault));
+    }
+
+    void foldLevels() {
+        Host h;
+        const int H = kFoldBase | kFoldHeader, B = kFoldBase;
+        h.setText(QStringLiteral("函数 甲()\n  x\n结束\n 函数 乙()\n结束\n函数 丙()\n结束"));
+        h.editor->UpdateFoldLevels();
+        QList<int> levels;
+        for (int l = 0; l < h.editor->lines(); ++l) levels << int(h.send(QsciScintilla::SCI_GETFOLDLEVEL, l));
+        QCOMPARE(levels, (QList<int>{H, B + 1, B + 1, B, B, H, B + 1}));
+        // Typing inside a function visits a few lines; an extra "结束" changes the
+        // rest, and the levels follow either way.
+        h.editor->setCursorPosition(1, 0);
+        h.editor->insert(QStringLiteral("y = 1\n"));
+        h.editor->UpdateFoldLevels();
+        QVERIFY2(h.editor->lastFoldVisits() <= 4, QByteArray::number(h.editor->lastFoldVisits()));
+        h.editor->insert(QStringLiteral("结束\n"));
+        h.editor->UpdateFoldLevels();
+        std::vector<LineKind> kinds;
+        std::vector<int> expected;
+        for (int l = 0; l < h.editor->lines(); ++l) {
+            kinds.push_back(lineKind(h.editor->text(l).toStdString()));
+            expected.push_back(int(h.send(QsciScintilla::SCI_GETFOLDLEVEL, l)));
+        }
+        std::vector<int> whole = expected;
+        qmr::UpdateFoldLevels(kinds, whole);
+        QCOMPARE(expected, whole);
+    }
+
+    void enclosingParenthesis() {
+        Host h;
+        h.setText(QStringLiteral("f(a, g(b"));
+        h.editor->setCursorPosition(0, 8);
+        QCOMPARE(h.editor->enclosingParen(), 6L);  // the "(" after g
+        h.editor->insert(QStringLiteral(")"));
+        h.editor->setCursorPosition(0, 9);
+        QCOMPARE(h.editor->enclosingParen(), 1L);  // then the one after f
+        h.editor->insert(QStringLiteral(")"));
+        h.editor->setCursorPosition(0, 10);
+        QCOMPARE(h.editor->enclosingParen(), -1L);
+    }
+
+    void marginsAndStatus() {
+        Host h;
+        h.setText(QStringLiteral("函数 甲()\n  x\n结束\n"));
+        h.editor->UpdateFoldLevels();
+        const long line1 = h.send(QsciScintilla::SCI_POSITIONFROMLINE, 1);
+        h.editor->MarginClick(int(line1), 0);
+        QCOMPARE(h.send(QsciScintilla::SCI_MARKERGET, 1), 2L);
+        h.editor->MarginClick(int(line1), 0);
+        QCOMPARE(h.send(QsciScintilla::SCI_MARKERGET, 1), 0L);
+        h.editor->MarginClick(int(line1), 2);  // not a head: nothing
+        QCOMPARE(h.send(QsciScintilla::SCI_GETFOLDEXPANDED, 0), 1L);
+        h.editor->MarginClick(0, 2);
+        QCOMPARE(h.send(QsciScintilla::SCI_GETFOLDEXPANDED, 0), 0L);
+        int line = 0, column = -1, count = 0;
+        h.editor->onCaretStatus = [&](int l, int c, int n) { line = l, column = c, count = n; };
+        h.editor->setCursorPosition(1, 2);
+        h.editor->UpdateCaretStatus();
+        QCOMPARE(line, 2);
+        QCOMPARE(column, 2);
+        QCOMPARE(count, 4);
+    }
+};
+
+QTEST_MAIN(EditorControlTest)
+#include "EditorControlTest.moc"
