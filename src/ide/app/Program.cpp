@@ -24,7 +24,8 @@ bool runEngineCheck(AppState& state, DialogService& dialogs) {
 Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
       projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
-                [this] { return workstation_ ? workstation_.data() : createWorkstation(); }) {
+                [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
+      pages_(state, dialogs, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
     commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
@@ -34,6 +35,21 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.OpenHistoryProject = [this](int n) { projects_.OpenHistoryProject(n); };
     commands_.CloseProject = [this] { projects_.CloseProject(); };
     commands_.NewProjectCommand = [this] { NewProjectCommand(); };
+    commands_.NewDocument = [this] { pages_.NewDocument(); };
+    commands_.OpenDocument = [this] { pages_.OpenDocument(); };
+    commands_.SavePage = [this] { pages_.SavePage(); };
+    commands_.SaveAllPages = [this] { pages_.SaveAllPages(); };
+    commands_.RenamePage = [this] { pages_.RenamePage(); };
+    commands_.ClosePage = [this] { pages_.ClosePage(); };
+    commands_.SetWordWrap = [this](bool on) { pages_.SetWordWrap(on); };
+    projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
+    projects_.ClosePages = [this] { pages_.closeAll(); };
+    pages_.onCaretStatus = [this](int line, int column, int lines) {
+        if (!workstation_ || workstation_->statusBar()->paneCount() < 4) return;
+        workstation_->statusBar()->setPaneText(1, QString::number(line));
+        workstation_->statusBar()->setPaneText(2, QString::number(column));
+        workstation_->statusBar()->setPaneText(3, QString::number(lines));
+    };
     commands_.QueryCloseWorkstation = [this] { return projects_.QueryCloseWorkstation(); };
     commands_.OpenProjectFolder = [this] {
         if (state_.project.isOpen())
@@ -54,6 +70,7 @@ Program::~Program() {
     }
     delete dialogWindows_.settingsWindow();
     delete dialogWindows_.aboutWindow();
+    delete pages_.renameWindow();
 }
 
 StartMode Program::StartUp() {

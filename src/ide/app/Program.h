@@ -10,6 +10,7 @@
 #include "app/Toolbox.h"
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "editor/Pages.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "settings/AppState.h"
@@ -55,6 +56,7 @@ public:
     WorkstationCommands& commands() { return commands_; }
     Dialogs& dialogs() { return dialogWindows_; }
     ProjectController& projects() { return projects_; }
+    Pages& pages() { return pages_; }
 
 private:
     AppState& state_;
@@ -62,6 +64,7 @@ private:
     WorkstationCommands commands_;
     Dialogs dialogWindows_;
     ProjectController projects_;
+    Pages pages_;
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;

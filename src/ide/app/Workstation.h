@@ -47,6 +47,7 @@ public:
     bool liveWindowFlag() const { return liveWindow_; }
     void setLiveWindowFlag(bool live) { liveWindow_ = live; }
     const ShortcutRegistry& shortcuts() const { return shortcuts_; }
+    WorkstationCommands& commands() const { return commands_; }
     /// For tests and platforms where a key may be taken: which keys can be had.
     void setShortcutAvailability(ShortcutRegistry::Availability availability);
 

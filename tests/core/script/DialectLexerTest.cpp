@@ -62,3 +62,21 @@ TEST(DialectLexer, LongConstructsCarryOverLines) {
 
 }  // namespace
 }  // namespace qmr
+
+#include "script/ScriptText.h"
+
+namespace qmr {
+namespace {
+
+TEST(ScriptText, PunctuationBecomesAscii) {
+    EXPECT_EQ(cleanPunctuation("甲＝（１＋２）－“字”"), "甲=(１+２)-\"字\"");  // full-width digits stay
+    EXPECT_EQ(cleanPunctuation("plain"), "plain");
+    EXPECT_EQ(cleanPunctuation(""), "");
+    EXPECT_EQ(fileNameOf("/p/main.lua"), "main.lua");
+    EXPECT_EQ(fileNameOf("main.lua"), "main.lua");
+    EXPECT_EQ(fileNameOf("/p/"), "");
+    EXPECT_EQ(fileNameOf(""), "");
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,17 @@
+// What a script's text goes through on its way to the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qmr {
+
+/// The full-width punctuation that the dialect cannot read, turned into ASCII as a
+/// script is written: ＋ － ＝ “ ” （ ） become + - = " " ( ). Other text (the
+/// full-width digit １ among it) stays.
+std::string cleanPunctuation(std::string_view text);
+
+/// The file name of a path: the text after its last "/" ("" for "" or a path ending in "/").
+std::string fileNameOf(std::string_view path);
+
+}  // namespace qmr
