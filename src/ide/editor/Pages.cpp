@@ -15,8 +15,25 @@
 namespace qmr {
 
 namespace {
+
 const QString kModifiedMark = QStringLiteral("(*)");
-}
+
+/// A page's host: whatever size the workstation gives it, its editor fills it.
+class PageHost : public QWidget {
+public:
+    explicit PageHost(QWidget* parent) : QWidget(parent) {
+        kit::nameControl(this, QStringLiteral("页面载体"));
+        setProperty("pageHost", true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            child->setGeometry(0, 0, width(), height());
+    }
+};
+
+}  // namespace
 
 Pages::Pages(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation)
     : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)) {}
@@ -64,8 +81,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
     }
     DocumentPage p;
     p.path = path;
-    p.host = new QWidget(tabs->page(index));
-    p.host->setProperty("pageHost", true);
+    p.host = new PageHost(tabs->page(index));
     p.host->setGeometry(5, 28, tabs->width() - 12, tabs->height() - 32);
     p.host->show();
     const bool wrap = state_.readConfig(config::WordWrap) == "1";
