@@ -10,21 +10,14 @@
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
 #include "platform/Ini.h"
-#include "support/TempProgramFolder.h"
+#include "support/ProgramFixture.h"
 
 using namespace qmr;
 
 namespace {
 
-struct Fixture {
-    test::TempProgramFolder folder;
-    AppState state{folder.path()};
-    ScriptedDialogService dialogs;
-    std::unique_ptr<Program> program;
-
+struct Fixture : test::ProgramFixture {
     Fixture() {
-        program = std::make_unique<Program>(state, dialogs);
-        program->StartUp();
         program->commands().NewProjectCommand();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         wizard()->clock = [] {
@@ -38,10 +31,6 @@ struct Fixture {
             return t;
         };
     }
-    ~Fixture() {
-        if (program->workstation()) program->workstation()->setLiveWindowFlag(false);
-        program.reset();
-    }
     NewProjectWindow* wizard() const { return program->wizard(); }
     void fill(int type, const QString& name, const std::string& path) {
         wizard()->typeList()->setCurrentRow(type);
@@ -51,9 +40,6 @@ struct Fixture {
     void pressOk() {
         QTest::mouseClick(wizard()->findChild<kit::KitButton*>(QStringLiteral("确定")), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QString lastMessage() const {
-        return dialogs.messages.empty() ? QString() : QString::fromStdString(dialogs.messages.back().text);
     }
 };
 

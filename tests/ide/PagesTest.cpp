@@ -10,36 +10,24 @@
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
-#include "support/TempProgramFolder.h"
+#include "support/ProgramFixture.h"
 
 using namespace qmr;
 
 namespace {
 
-struct Fixture {
-    test::TempProgramFolder folder;
-    AppState state{folder.path()};
-    ScriptedDialogService dialogs;
-    std::unique_ptr<Program> program;
+struct Fixture : test::ProgramFixture {
     std::string project;
 
-    explicit Fixture(const std::string& config = "") {
-        if (!config.empty()) folder.write("Config.ini", utf8ToGbk("[配置]\r\n" + config));
+    explicit Fixture(const std::string& config = "") : ProgramFixture(config) {
         folder.write("p/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=p\r\n工程类型=1\r\n入口文件=main.lua\r\n"));
         folder.write("p/main.lua", utf8ToGbk("函数 入口()\r\n结束\r\n"));
         project = folder.file("p");
-        program = std::make_unique<Program>(state, dialogs);
-        program->StartUp();
-        program->workstation()->setLiveWindowFlag(false);
         program->projects().OpenProject(project);
     }
-    ~Fixture() { program.reset(); }
     Pages& pages() { return program->pages(); }
     EditorControl* editor() { return pages().currentEditor(); }
     QString caption(int i) { return pages().caption(i); }
-    QString lastMessage() const {
-        return dialogs.messages.empty() ? QString() : QString::fromStdString(dialogs.messages.back().text);
-    }
     void type(const QString& text) { QTest::keyClicks(editor(), text); }
 };
 

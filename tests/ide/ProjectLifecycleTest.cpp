@@ -8,26 +8,14 @@
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
-#include "support/TempProgramFolder.h"
+#include "support/ProgramFixture.h"
 
 using namespace qmr;
 
 namespace {
 
-struct Fixture {
-    test::TempProgramFolder folder;
-    AppState state{folder.path()};
-    ScriptedDialogService dialogs;
-    std::unique_ptr<Program> program;
-
-    explicit Fixture(const std::string& config = "") {
-        if (!config.empty()) folder.write("Config.ini", utf8ToGbk("[配置]\r\n" + config));
-        program = std::make_unique<Program>(state, dialogs);
-        program->StartUp();
-        program->workstation()->setLiveWindowFlag(false);
-    }
-    ~Fixture() { program.reset(); }
-    Workstation* w() const { return program->workstation(); }
+struct Fixture : test::ProgramFixture {
+    using ProgramFixture::ProgramFixture;
     ProjectController& projects() { return program->projects(); }
 
     /// A game project folder under the program folder.
@@ -41,9 +29,6 @@ struct Fixture {
         QStringList items;
         for (int i = 4; i < 7; ++i) items << w()->menu(1)->actions().at(i)->text();
         return items;
-    }
-    QString lastMessage() const {
-        return dialogs.messages.empty() ? QString() : QString::fromStdString(dialogs.messages.back().text);
     }
 };
 

@@ -12,25 +12,14 @@
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
-#include "support/TempProgramFolder.h"
+#include "support/ProgramFixture.h"
 
 using namespace qmr;
 
 namespace {
 
-/// A program folder with a Config.ini, and a started workstation.
-struct Fixture {
-    test::TempProgramFolder folder;
-    AppState state{folder.path()};
-    ScriptedDialogService dialogs;
-    std::unique_ptr<Program> program;
-
-    explicit Fixture(const std::string& config = "") {
-        if (!config.empty()) folder.write("Config.ini", utf8ToGbk("[配置]\r\n" + config));
-        program = std::make_unique<Program>(state, dialogs);
-        program->StartUp();
-    }
-    Workstation* w() const { return program->workstation(); }
+struct Fixture : test::ProgramFixture {
+    using ProgramFixture::ProgramFixture;
     std::string config(const char* key) const { return state.readConfig(key); }
 };
 
@@ -274,7 +263,6 @@ private slots:
             return allow;
         };
         QPointer<Workstation> w = f.w();
-        w->setLiveWindowFlag(false);  // don't end the test program
         QVERIFY(!w->close());
         QCOMPARE(asked, 1);
         QVERIFY(w);

@@ -1,0 +1,40 @@
+// A started program in its own temporary program folder, for widget tests.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/Program.h"
+#include "kit/DialogService.h"
+#include "platform/Codec.h"
+#include "support/TempProgramFolder.h"
+
+namespace qmr::test {
+
+/// Writes "Config.ini" with section "配置" holding `config` (lines ended by CR LF),
+/// then starts the program with scripted dialogs. Destroying the fixture never
+/// ends the test program.
+struct ProgramFixture {
+    TempProgramFolder folder;
+    AppState state{folder.path()};
+    ScriptedDialogService dialogs;
+    std::unique_ptr<Program> program;
+
+    explicit ProgramFixture(const std::string& config = "", bool start = true) {
+        if (!config.empty()) folder.write("Config.ini", utf8ToGbk("[配置]\r\n" + config));
+        program = std::make_unique<Program>(state, dialogs);
+        program->EndProgram = [] {};
+        if (start) program->StartUp();
+        if (program->workstation()) program->workstation()->setLiveWindowFlag(false);
+    }
+    ~ProgramFixture() {
+        if (program && program->workstation()) program->workstation()->setLiveWindowFlag(false);
+        program.reset();
+    }
+    Workstation* w() const { return program->workstation(); }
+    QString lastMessage() const {
+        return dialogs.messages.empty() ? QString() : QString::fromStdString(dialogs.messages.back().text);
+    }
+};
+
+}  // namespace qmr::test
