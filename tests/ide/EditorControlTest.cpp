@@ -120,6 +120,33 @@ private slots:
         QCOMPARE(h.editor->enclosingParen(), -1L);
     }
 
+    void parenthesisWalkAgreesWithTheLiteralWalk() {
+        // The walk as first defined: each ")" adds its match to a list; the first "("
+        // not on the list, walking back from the caret, is the open one.
+        auto literal = [](QsciScintilla* e, long caret) {
+            std::vector<long> list;
+            for (long pos = caret - 1; pos >= 0; --pos) {
+                const char ch = static_cast<char>(e->SendScintilla(QsciScintilla::SCI_GETCHARAT, pos));
+                if (ch == ')') list.push_back(e->SendScintilla(QsciScintilla::SCI_BRACEMATCH, pos));
+                else if (ch == '(' && std::find(list.begin(), list.end(), pos) == list.end()) return pos;
+            }
+            return -1L;
+        };
+        Host h;
+        std::srand(5);
+        const char alphabet[] = "(()) \"a-\n";
+        for (int round = 0; round < 60; ++round) {
+            QString text;
+            for (int i = 0; i < 40; ++i) text += QLatin1Char(alphabet[std::rand() % (sizeof alphabet - 1)]);
+            h.setText(text);
+            const long length = h.send(QsciScintilla::SCI_GETLENGTH);
+            for (long caret = 0; caret <= length; ++caret) {
+                h.send(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(caret));
+                QCOMPARE(h.editor->enclosingParen(), literal(h.editor, caret));
+            }
+        }
+    }
+
     void marginsAndStatus() {
         Host h;
         h.setText(QStringLiteral("函数 甲()\n  x\n结束\n"));

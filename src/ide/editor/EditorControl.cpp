@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qmr {
 
@@ -219,17 +220,17 @@ long EditorControl::enclosingParen() {
     if (const long styled = SendScintilla(SCI_GETENDSTYLED); styled < caret) SendScintilla(SCI_COLOURISE, styled, caret);
     const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, 0L, caret));
     if (!text) return -1;
-    std::vector<long> matched;
-    for (long pos = caret - 1; pos >= 0; --pos) {
-        const char ch = text[pos];
-        if (ch == ')') {
-            matched.push_back(SendScintilla(SCI_BRACEMATCH, pos));
-        } else if (ch == '(') {
-            if (std::find(matched.begin(), matched.end(), pos) != matched.end()) continue;
-            return pos;
-        }
+    // Walking back from the caret, every ")" puts its "(" on a list and the first "("
+    // not on it is the one. A "(" is on that list exactly when its match lies between
+    // it and the caret, so only the "(" need looking at.
+    for (const char* end = text + caret;;) {
+        const auto* found = static_cast<const char*>(memrchr(text, '(', static_cast<std::size_t>(end - text)));
+        if (!found) return -1;
+        const long pos = found - text;
+        const long match = SendScintilla(SCI_BRACEMATCH, pos);
+        if (match < 0 || match >= caret) return pos;
+        end = found;
     }
-    return -1;
 }
 
 void EditorControl::HighlightEnclosingParen() {
