@@ -5,6 +5,10 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include <filesystem>
+
+#include "library/LibraryFile.h"
+#include "library/LibraryFormat.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Pinyin.h"
@@ -63,6 +67,18 @@ int runDemo(AppState& state, const Args&, std::ostream& out, std::ostream&) {
             ::unlink(path.c_str());
         }
         state.engineBridge.Close();
+        const std::string core = state.ProgramFolder + "lib/core.qlb";
+        if (isRegularFile(core)) {
+            LibraryFile library = ParseLibrary(core, ReadLibraryText(core), state.patterns, Utf8::Valid);
+            out << "standard library lib/core.qlb: \"" << library.name << "\" " << library.version << ", "
+                << library.commands.size() << " command(s), " << library.constants.size() << " constant(s)\n";
+        }
+        int samples = 0;
+        std::error_code ec;  // a missing folder counts none
+        for (std::filesystem::directory_iterator it(state.ProgramFolder + "Samples", ec), end; !ec && it != end;
+             it.increment(ec))
+            samples += it->is_directory(ec) ? 1 : 0;
+        out << "sample projects in Samples/: " << samples << "\n";
     }
     return kExitOk;
 }
