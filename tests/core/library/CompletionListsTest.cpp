@@ -1,0 +1,62 @@
+// Completion lists fed by libraries, and the dependency list.
+#include "library/CompletionLists.h"
+
+#include <gtest/gtest.h>
+
+#include "library/LibraryFile.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+namespace {
+
+LibraryFile parse(std::string_view text) {
+    static SharedPatterns p = [] {
+        SharedPatterns c;
+        c.compile();
+        return c;
+    }();
+    return ParseLibrary("x.qlb", text, p);
+}
+
+TEST(CompletionLists, KeywordTable) {
+    const std::string& table = keywordTable();
+    EXPECT_TRUE(table.starts_with("q★且\r\ntz★停止\r\nyx★运行\r\n"));
+    EXPECT_TRUE(table.ends_with("\r\ncj★创建\r\nk★空"));
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 23);
+}
+
+TEST(CompletionLists, TwoLibraries) {
+    const LibraryFile first = parse(
+        "--&甲库&1&\n--*1*窗口*创建窗口*n*n*\n--*1*窗口*关闭*n*n*\n--*1*精灵*移动*n*n*\n"
+        "--*0*工具*打印*s*n*\n--*0*数学*求和*i,i*i*\n");
+    const LibraryFile second = parse("--&乙库&1&\n--*1*窗口*最小化*n*n*\n--*0*声音*播放*s*n*\n");
+    CompletionLists lists;
+    addLibraryToCompletion(lists, first);
+    ASSERT_EQ(lists.G, 3);
+    EXPECT_EQ(lists.list(1), "gb★关闭\r\ncjck★创建窗口\r\n");  // the last member first
+    EXPECT_EQ(lists.list(2), "yd★移动\r\n");
+    EXPECT_EQ(lists.list(3), "qh★求和\r\ndy★打印\r\n" + keywordTable() + "jl★精灵\r\nck★窗口\r\n");
+    EXPECT_EQ(lists.typeNames, (std::vector<std::string>{"窗口", "精灵", ""}));
+
+    addLibraryToCompletion(lists, second);
+    EXPECT_EQ(lists.G, 5);
+    EXPECT_EQ(lists.list(5), "bf★播放\r\n" + keywordTable() + "ck★窗口\r\n");
+    // Both libraries' members stay reachable through their type names; a second
+    // class of the same name keeps its own list.
+    EXPECT_EQ(lists.numberOfType("窗口"), 1);
+    EXPECT_EQ(lists.list(4), "zxh★最小化\r\n");
+    EXPECT_EQ(lists.typeNames[3], "窗口");
+    EXPECT_EQ(lists.list(0), "");
+    EXPECT_EQ(lists.list(9), "");
+}
+
+TEST(CompletionLists, DependencyList) {
+    EXPECT_EQ(dependencyList({"/p/lib/core.qlb", "/p/lib/图形.qlb", "/x/外部.qlb"}), "外部.qlb$图形.qlb$core.qlb$");
+    EXPECT_EQ(dependencyList({}), "");
+    EXPECT_EQ(removeDependency("外部.qlb$CORE.qlb$a.qlb$", "core.QLB"), "外部.qlb$a.qlb$");
+    EXPECT_EQ(removeDependency("a.qlb$a.qlb$", "a.qlb"), "a.qlb$");  // the first only
+    EXPECT_EQ(removeDependency("a.qlb$", "b.qlb"), "a.qlb$");
+}
+
+}  // namespace
+}  // namespace qmr
