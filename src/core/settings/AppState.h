@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "build/EngineBridge.h"
+#include "library/CompletionLists.h"
+#include "library/LibraryFile.h"
 #include "platform/RegExp.h"
 #include "project/Project.h"
 #include "settings/ProgramSettings.h"
@@ -49,6 +51,8 @@ struct AppState {
     ProgramSettings settings;
     SharedPatterns patterns;
     ProjectInfo project;  ///< the open project
+    std::vector<LibraryFile> LoadedLibraries;  ///< the open project's libraries, in load order
+    CompletionLists completion;  ///< lives for the whole run of the workstation
     std::unique_ptr<EngineLibrary> engine;  ///< set by the engine check
     EngineBridge engineBridge;              ///< the state for syntax checks
 

@@ -6,6 +6,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <QPushButton>
+
+#include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 
 namespace qmr {
@@ -25,7 +28,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
       projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
                 [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
-      pages_(state, dialogs, [this] { return workstation_.data(); }) {
+      pages_(state, dialogs, [this] { return workstation_.data(); }),
+      libraries_(state, dialogs, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
     commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
@@ -44,6 +48,12 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.SetWordWrap = [this](bool on) { pages_.SetWordWrap(on); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] { pages_.closeAll(); };
+    projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
+    projects_.ClearLibraries = [this] { libraries_.clear(); };
+    libraries_.insertAtCaret = [this](const std::string& text) {
+        if (EditorControl* editor = pages_.currentEditor())
+            editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, text.size(), text.c_str());
+    };
     pages_.onCaretStatus = [this](int line, int column, int lines) {
         if (!workstation_ || workstation_->statusBar()->paneCount() < 4) return;
         workstation_->statusBar()->setPaneText(1, QString::number(line));
@@ -116,6 +126,15 @@ Workstation* Program::createWorkstation() {
             [this, w = workstation_.data()] { w->MessagePump(state_.project.isOpen()); });
     connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
+    QTreeWidget* tree = workstation_->libraryTree();
+    connect(tree, &QTreeWidget::itemSelectionChanged, this,
+            [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });
+    connect(tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { libraries_.DoubleClicked(item); });
+    if (auto* load = workstation_->findChild<QPushButton*>(QStringLiteral("钮加载库")))
+        connect(load, &QPushButton::clicked, this, [this] { libraries_.LoadButton(); });
+    if (auto* unload = workstation_->findChild<QPushButton*>(QStringLiteral("钮卸载库")))
+        connect(unload, &QPushButton::clicked, this, [this] { libraries_.UnloadButton(); });
     workstation_->ShowWithEffect(7);
     return workstation_;
 }

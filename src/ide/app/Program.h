@@ -11,6 +11,7 @@
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
 #include "editor/Pages.h"
+#include "library/LibraryTree.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "settings/AppState.h"
@@ -57,6 +58,7 @@ public:
     Dialogs& dialogs() { return dialogWindows_; }
     ProjectController& projects() { return projects_; }
     Pages& pages() { return pages_; }
+    LibraryTree& libraries() { return libraries_; }
 
 private:
     AppState& state_;
@@ -65,6 +67,7 @@ private:
     Dialogs dialogWindows_;
     ProjectController projects_;
     Pages pages_;
+    LibraryTree libraries_;
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;

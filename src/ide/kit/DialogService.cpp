@@ -112,6 +112,14 @@ std::optional<std::string> ScriptedDialogService::chooseFile(const FileRequest& 
     return answer;
 }
 
+std::string FileDialog(DialogService& dialogs, const FileRequest& request, const std::string& defaultExtension) {
+    auto chosen = dialogs.chooseFile(request);
+    if (!chosen || chosen->empty()) return {};
+    std::string path = *chosen;
+    if (!defaultExtension.empty() && path.find(defaultExtension) == std::string::npos) path += defaultExtension;
+    return path;
+}
+
 std::string qtFileFilter(const std::string& filter) {
     std::string out;
     std::size_t pos = 0;

@@ -115,6 +115,10 @@ public:
     std::vector<FileRequest> fileRequests;
 };
 
+/// The open/save dialog through `dialogs`: the chosen path, or "" when cancelled.
+/// When `defaultExtension` is given and the path does not contain it anywhere, it is appended.
+std::string FileDialog(DialogService& dialogs, const FileRequest& request, const std::string& defaultExtension);
+
 /// Turns a filter of "description|patterns|" pairs into Qt's ";;"-separated form.
 std::string qtFileFilter(const std::string& filter);
 

@@ -222,7 +222,7 @@ void KitWindow::runEffect(bool opening, int milliseconds, std::function<void()> 
     auto* timer = new QTimer(this);
     timer->setInterval(std::max(1, milliseconds / 10));
     QPointer<KitWindow> self(this);
-    connect(timer, &QTimer::timeout, this, [=] {
+    connect(timer, &QTimer::timeout, this, [=, this] {
         if (!self) return;
         ++*step;
         const double f = opening ? *step / 10.0 : 1.0 - *step / 10.0;

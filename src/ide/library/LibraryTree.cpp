@@ -1,0 +1,154 @@
+// The library tree of the workstation.
+#include "library/LibraryTree.h"
+
+#include <QApplication>
+#include <filesystem>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "app/Workstation.h"
+#include "kit/Artwork.h"
+#include "kit/DialogService.h"
+#include "kit/Kit.h"
+#include "library/CompletionLists.h"
+#include "library/LibraryFormat.h"
+#include "library/LibraryText.h"
+#include "platform/Files.h"
+#include "platform/Ini.h"
+#include "project/Project.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+namespace {
+
+constexpr int kRolePath = Qt::UserRole;         // the library file of a command item
+constexpr int kRoleCommand = Qt::UserRole + 1;  // the command's index in its library
+constexpr int kRoleImage = Qt::UserRole + 2;    // the image number
+
+QTreeWidgetItem* addItem(QTreeWidgetItem* parent, QTreeWidget* tree, const std::string& text, int image) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, QString::fromStdString(text));
+    item->setIcon(0, kit::treeIcon(image));
+    item->setData(0, kRoleImage, image);
+    return item;
+}
+
+}  // namespace
+
+LibraryTree::LibraryTree(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation)
+    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)) {}
+
+std::string LibraryTree::projectFile() const { return projectFilePath(state_.project.folder); }
+
+void LibraryTree::LoadProjectLibraries() {
+    if (Workstation* w = workstation_()) w->libraryTree()->clear();
+    const std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find('$', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string name = list.substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;
+        const std::string path = state_.ProgramFolder + "lib/" + name;
+        if (isRegularFile(path)) LoadSupportLibrary(path);
+    }
+}
+
+void LibraryTree::LoadSupportLibrary(const std::string& path) {
+    for (const LibraryFile& loaded : state_.LoadedLibraries)
+        if (loaded.path == path) return;
+    // A large library takes a moment; say so.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    LibraryFile library = ParseLibrary(path, ReadLibraryText(path), state_.patterns, Utf8::Valid);
+    QApplication::restoreOverrideCursor();
+    state_.LoadedLibraries.push_back(std::move(library));
+    std::vector<std::string> paths;
+    for (const LibraryFile& loaded : state_.LoadedLibraries) paths.push_back(loaded.path);
+    if (state_.project.isOpen() || !state_.project.folder.empty())
+        writeIni(projectFile(), kConfigSection, project_key::Libraries, dependencyList(paths));
+    addTreeItems(state_.LoadedLibraries.size() - 1);
+    addLibraryToCompletion(state_.completion, state_.LoadedLibraries.back());
+}
+
+void LibraryTree::addTreeItems(std::size_t libraryIndex) {
+    Workstation* w = workstation_();
+    if (!w) return;
+    QTreeWidget* tree = w->libraryTree();
+    const LibraryFile& library = state_.LoadedLibraries[libraryIndex];
+    QTreeWidgetItem* top = addItem(nullptr, tree, library.name, kImageLibrary);
+    auto commandItem = [&](QTreeWidgetItem* parent, const LibraryCommand* command, int image) {
+        QTreeWidgetItem* item = addItem(parent, tree, command->name, image);
+        item->setData(0, kRolePath, QString::fromStdString(library.path));
+        item->setData(0, kRoleCommand, static_cast<int>(command - library.commands.data()));
+    };
+    QTreeWidgetItem* types = addItem(top, tree, "数据类型", kImageDataTypes);
+    for (const LibraryGroup& group : library.classGroups) {
+        QTreeWidgetItem* item = addItem(types, tree, group.name, kImageClass);
+        for (const LibraryCommand* c : library.commandsOf(group)) commandItem(item, c, kImageClass);
+    }
+    for (const LibraryGroup& group : library.methodGroups) {
+        QTreeWidgetItem* item = addItem(top, tree, group.name, kImageMethodGroup);
+        for (const LibraryCommand* c : library.commandsOf(group)) commandItem(item, c, kImageMethod);
+    }
+    QTreeWidgetItem* constants = addItem(top, tree, "公开常量", kImageConstants);
+    for (const std::string& constant : library.constants) addItem(constants, tree, constant, kImageConstant);
+}
+
+const LibraryCommand* LibraryTree::commandOf(QTreeWidgetItem* item) const {
+    if (!item || !item->data(0, kRoleCommand).isValid()) return nullptr;
+    const std::string path = item->data(0, kRolePath).toString().toStdString();
+    const int index = item->data(0, kRoleCommand).toInt();
+    for (const LibraryFile& library : state_.LoadedLibraries)
+        if (library.path == path && index >= 0 && index < static_cast<int>(library.commands.size()))
+            return &library.commands[static_cast<std::size_t>(index)];
+    return nullptr;
+}
+
+void LibraryTree::SelectionChanged(QTreeWidgetItem* item) {
+    const LibraryCommand* command = commandOf(item);
+    Workstation* w = workstation_();
+    if (!command || !w) return;
+    w->bottomTab()->setCurrentIndex(0);
+    if (auto* help = w->findChild<QLabel*>(QStringLiteral("输出提示")))
+        help->setText(QString::fromStdString(commandHelpText(*command)));
+}
+
+void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {
+    // Deeper than the second level: a class group, a member, a method or a constant.
+    if (!item || !item->parent() || !item->parent()->parent()) return;
+    insertAtCaret(item->text(0).toStdString());
+}
+
+void LibraryTree::LoadButton() {
+    auto path = FileDialog(dialogs_, {workstation_(), false, "请选择符合QMR标准的qlb文件", "支持库文件(*.qlb)|*.qlb|",
+                                      state_.ProgramFolder + "lib", ""},
+                           "");
+    if (!path.empty()) LoadSupportLibrary(path);
+}
+
+void LibraryTree::UnloadButton() {
+    Workstation* w = workstation_();
+    if (!w || !state_.project.isOpen()) return;
+    QTreeWidgetItem* item = w->libraryTree()->currentItem();
+    if (!item || item->parent()) return;
+    const std::string name = item->text(0).toStdString();
+    if (name == "标准支持库") {
+        kit::KitMessageBox(dialogs_, w, "标准支持库 不允许被卸载。", kBoxOk, state_.MessageTitle, kIconError);
+        return;
+    }
+    std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);
+    delete item;
+    for (auto it = state_.LoadedLibraries.begin(); it != state_.LoadedLibraries.end(); ++it) {
+        if (it->name != name) continue;
+        list = removeDependency(list, std::filesystem::path(it->path).filename().string());
+        state_.LoadedLibraries.erase(it);
+        break;
+    }
+    writeIni(projectFile(), kConfigSection, project_key::Libraries, list);
+}
+
+void LibraryTree::clear() { state_.LoadedLibraries.clear(); }
+
+}  // namespace qmr

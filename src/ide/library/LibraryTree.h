@@ -1,0 +1,63 @@
+// The library tree "支持库框": the project's support libraries, their commands with
+// help, loading and unloading, and the completion lists they feed.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+class QTreeWidgetItem;
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+class Workstation;
+struct LibraryCommand;
+
+/// Images of the trees' shared image list.
+enum TreeImage {
+    kImageLibrary = 1,
+    kImageConstants = 2,
+    kImageClass = 3,
+    kImageDataTypes = 4,
+    kImageMethod = 5,
+    kImageMethodGroup = 6,
+    kImageConstant = 7,
+};
+
+class LibraryTree : public QObject {
+    Q_OBJECT
+public:
+    LibraryTree(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation);
+
+    /// Loads the libraries named in the project's "依赖库" that are in the "lib" folder.
+    void LoadProjectLibraries();
+    /// Loads one library file (nothing when that path is loaded already).
+    void LoadSupportLibrary(const std::string& path);
+    /// The selected item changed: a command shows its help.
+    void SelectionChanged(QTreeWidgetItem* item);
+    /// Double click: items below the second level insert their text at the caret.
+    void DoubleClicked(QTreeWidgetItem* item);
+    /// "钮加载库" and "钮卸载库".
+    void LoadButton();
+    void UnloadButton();
+    /// Empties the loaded libraries (the project closed); the completion lists stay.
+    void clear();
+
+    /// The command an item stands for, or nullptr.
+    const LibraryCommand* commandOf(QTreeWidgetItem* item) const;
+    /// Inserts text at the caret of the current page; set by the pages.
+    std::function<void(const std::string&)> insertAtCaret = [](const std::string&) {};
+
+private:
+    void addTreeItems(std::size_t libraryIndex);
+    std::string projectFile() const;
+
+    AppState& state_;
+    DialogService& dialogs_;
+    std::function<Workstation*()> workstation_;
+};
+
+}  // namespace qmr
