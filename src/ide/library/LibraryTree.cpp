@@ -59,6 +59,8 @@ void LibraryTree::LoadProjectLibraries() {
 void LibraryTree::LoadSupportLibrary(const std::string& path) {
     for (const LibraryFile& loaded : state_.LoadedLibraries)
         if (loaded.path == path) return;
+    // A file that vanished since it was chosen or listed is passed over.
+    if (!isRegularFile(path)) return;
     // A large library takes a moment; say so.
     QApplication::setOverrideCursor(Qt::BusyCursor);
     LibraryFile library = ParseLibrary(path, ReadLibraryText(path), state_.patterns, Utf8::Valid);
