@@ -25,8 +25,8 @@ struct Command {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
-        {{"check"}, "PROJECT", 1, 1, {}},
-        {{"run"}, "PROJECT [--frames N]", 1, 3, {}},
+        {{"check"}, "PROJECT", 1, 1, runCheck},
+        {{"run"}, "PROJECT [--frames N]", 1, 3, runRun},
         {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, {}},
         {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, runLibUnpack},

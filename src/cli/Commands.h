@@ -19,15 +19,17 @@ int runDemo(AppState& state, const Args& operands, std::ostream& out, std::ostre
 /// `quillmoor new game|library PARENT NAME [--force]`: creates a project, prints its folder.
 int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
+/// `quillmoor check PROJECT`: the check before a run, reported as the output pane shows it.
+int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+/// `quillmoor run PROJECT [--frames N]`: the check, then the game through the runner.
+int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+
 /// `quillmoor lib info FILE.qlb`: the library as the viewer shows it.
 int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor lib unpack FILE.qlb`: the library's source text.
 int runLibUnpack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor lib pack SOURCE.lua -o FILE.qlb`.
 int runLibPack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
-
-/// The output pane's line for `text` of kind 0 ("[调试信息] -> ") or 1 ("[编译信息] -> ").
-std::string taggedLine(const std::string& text, int kind);
 
 /// Text with CR LF line breaks shown with plain line feeds.
 std::string terminalText(std::string text);

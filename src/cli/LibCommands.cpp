@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "build/ProjectCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "library/LibraryFile.h"
@@ -13,12 +14,6 @@
 #include "settings/AppState.h"
 
 namespace qmr::cli {
-
-std::string taggedLine(const std::string& text, int kind) {
-    static const char* const tags[] = {"[调试信息] -> ", "[编译信息] -> ", "[错误信息] -> ",
-                                       "[提示信息] -> "};
-    return std::string(tags[kind >= 0 && kind < 4 ? kind : 0]) + text;
-}
 
 std::string terminalText(std::string text) { return replaceAll(text, "\r\n", "\n"); }
 
@@ -92,7 +87,7 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
         err << "quillmoor: cannot read " << source << "\n";
         return kExitFailure;
     }
-    out << taggedLine("编译器打开...开始处理编码...", 1) << "\n";
+    out << outputLine("编译器打开...开始处理编码...", 1) << "\n";
     const auto start = tickCount();
     const std::string text = decodeText(*bytes).text;
     bool exact = true;
@@ -105,8 +100,8 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
         err << "quillmoor: cannot write " << target << "\n";
         return kExitFailure;
     }
-    out << taggedLine("编译成功..输出地址:" + target, 1) << "\n";
-    out << taggedLine("共耗时:" + secondsText(tickCount() - start) + " 秒", 1) << "\n";
+    out << outputLine("编译成功..输出地址:" + target, 1) << "\n";
+    out << outputLine("共耗时:" + secondsText(tickCount() - start) + " 秒", 1) << "\n";
     return kExitOk;
 }
 

@@ -1,0 +1,61 @@
+// Require scanning and output lines.
+#include "build/ProjectCheck.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/Codec.h"
+#include "platform/Files.h"
+#include "platform/RegExp.h"
+
+namespace qmr {
+
+std::string outputLine(std::string_view text, int kind) {
+    static const char* const tags[] = {"[调试信息] -> ", "[编译信息] -> ", "[语法错误] -> ", "[正在处理] -> "};
+    std::string line = kind >= 0 && kind < 4 ? tags[kind] : "";
+    return line.append(text);
+}
+
+bool ScanRequires(std::string_view text, const std::string& projectFolder, const RegExp& requirePattern,
+                  const std::function<std::string(const std::string&)>& checkFile, std::vector<std::string>& list,
+                  const OutputSink& out) {
+    const MatchSet matches = requirePattern.execute(text);
+    for (std::size_t i = 1; i <= matches.count(); ++i) {
+        std::string name = matches.subMatch(i, 1);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const std::string path = projectFolder + "/" + name + ".lua";
+        if (std::find(list.begin(), list.end(), path) != list.end()) continue;
+        if (!isRegularFile(path)) {
+            out("文件不存在 " + path, kOutputDebug);
+            return false;
+        }
+        const std::string error = checkFile(path);
+        if (!error.empty()) {
+            out(error, kOutputSyntax);
+            return false;
+        }
+        list.push_back(path);
+        const auto bytes = readFileBytes(path);
+        const std::string required = bytes ? decodeText(*bytes).text : std::string();
+        if (!ScanRequires(required, projectFolder, requirePattern, checkFile, list, out)) return false;
+    }
+    return true;
+}
+
+std::string runnerName() {
+    thread_local std::mt19937 random(std::random_device{}());
+    std::string name;
+    for (int i = 0; i < 5; ++i) {
+        if (random() % 3 == 0) name.push_back(static_cast<char>('0' + random() % 10));
+        else name.push_back(static_cast<char>('a' + random() % 26));
+    }
+    return name;
+}
+
+std::string joinPaths(const std::vector<std::string>& paths) {
+    std::string field;
+    for (const std::string& p : paths) field += p + "|";
+    return field;
+}
+
+}  // namespace qmr

@@ -1,0 +1,96 @@
+// Following require lines, output lines and runner names.
+#include "build/ProjectCheck.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Codec.h"
+#include "settings/AppState.h"
+#include "support/TempProgramFolder.h"
+
+namespace qmr {
+namespace {
+
+struct Scan {
+    bool ok;
+    std::vector<std::string> list;
+    std::vector<std::string> lines;
+};
+
+Scan scan(const test::TempProgramFolder& dir, std::string_view text,
+          std::function<std::string(const std::string&)> check = [](const std::string&) { return std::string(); }) {
+    static SharedPatterns p = [] {
+        SharedPatterns c;
+        c.compile();
+        return c;
+    }();
+    Scan s;
+    const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+    s.ok = ScanRequires(text, folder, p.RequirePattern, check, s.list,
+                        [&s](const std::string& t, int kind) { s.lines.push_back(outputLine(t, kind)); });
+    return s;
+}
+
+TEST(ProjectCheck, RequireRules) {
+    test::TempProgramFolder dir;
+    const std::string f = dir.path();
+    dir.write("a.lua", "require \"c\"\n");
+    dir.write("b.lua", "require(\"c\")\n");
+    dir.write("c.lua", "x = 1\n");
+    dir.write("p.lua", "require \"q\"\n");
+    dir.write("q.lua", "require \"p\"\n");
+    dir.write("sub/d.lua", utf8ToGbk("-- 子目录\n"));
+    dir.write("角色.lua", utf8ToGbk("require \"c\"\n"));
+    using V = std::vector<std::string>;
+    struct Case { const char* text; V list; };
+    const Case cases[] = {
+        {"require \"a\"\nrequire \"b\"\n", {f + "a.lua", f + "c.lua", f + "b.lua"}},  // c listed once
+        {"require \"p\"", {f + "p.lua", f + "q.lua"}},                                // a cycle ends
+        {"require(\"x\", \"a\")", {f + "a.lua", f + "c.lua"}},                        // the last quotes
+        {"REQUIRE \"c\"\nrequired \"c\"\nmyrequire \"c\"", {f + "c.lua"}},
+        {"require \"sub\\d\"", {f + "sub/d.lua"}},
+        {"require \"角色\"", {f + "角色.lua", f + "c.lua"}},
+        {"-- nothing", {}},
+    };
+    for (const auto& c : cases) {
+        Scan s = scan(dir, c.text);
+        EXPECT_TRUE(s.ok) << c.text;
+        EXPECT_EQ(s.list, c.list) << c.text;
+        EXPECT_TRUE(s.lines.empty()) << c.text;
+    }
+}
+
+TEST(ProjectCheck, FailuresReportOneLine) {
+    test::TempProgramFolder dir;
+    dir.write("bad.lua", "x");
+    Scan missing = scan(dir, "require \"none\"");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.lines, std::vector<std::string>{"[调试信息] -> 文件不存在 " + dir.path() + "none.lua"});
+    Scan syntax = scan(dir, "require \"bad\"", [](const std::string& p) { return p + ":1: 错误"; });
+    EXPECT_FALSE(syntax.ok);
+    EXPECT_EQ(syntax.lines, std::vector<std::string>{"[语法错误] -> " + dir.path() + "bad.lua:1: 错误"});
+    EXPECT_TRUE(syntax.list.empty());
+}
+
+TEST(ProjectCheck, OutputLinesAndRunnerNames) {
+    EXPECT_EQ(outputLine("x", 0), "[调试信息] -> x");
+    EXPECT_EQ(outputLine("x", 1), "[编译信息] -> x");
+    EXPECT_EQ(outputLine("x", 2), "[语法错误] -> x");
+    EXPECT_EQ(outputLine("x", 3), "[正在处理] -> x");
+    EXPECT_EQ(outputLine("x", 9), "x");
+    int digits = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = runnerName();
+        ASSERT_EQ(name.size(), 5u);
+        for (char c : name) {
+            ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'));
+            digits += c <= '9';
+        }
+    }
+    EXPECT_GT(digits, 300 * 5 / 5);  // about a third are digits
+    EXPECT_LT(digits, 300 * 5 / 2);
+    EXPECT_EQ(joinPaths({"/a", "/b"}), "/a|/b|");
+    EXPECT_EQ(joinPaths({}), "");
+}
+
+}  // namespace
+}  // namespace qmr

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# quillmoor check and run: the check before a run, and the game's lines from the runner.
+set -u
+program="$1/quillmoor"
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+gbk() { iconv -f UTF-8 -t GBK; }
+
+mk() {  # mk FOLDER TYPE: a project whose entry is main.lua
+  mkdir -p "$work/$1"
+  printf '[配置]\r\n工程名称=%s\r\n工程类型=%s\r\n入口文件=main.lua\r\n依赖库=core.qlb$\r\n' "$1" "$2" | gbk > "$work/$1/Project.qmp"
+}
+
+mk game 1
+printf '局部 工具 = require("工具")\n函数 入口()\n  打印("第一行")\n  打印(工具.名, 取颜色(255, 0, 0, 0))\n结束\n' | gbk > "$work/game/main.lua"
+printf '返回 { 名 = "工具库" }\n' | gbk > "$work/game/工具.lua"
+out=$("$program" run "$work/game") || fail "run exit $?: $out"
+expected=$'[调试信息] -> 程序调试开始...\n[调试信息] -> 第一行\n[调试信息] -> 工具库\t-16777216'
+[ "$(head -3 <<<"$out")" = "$expected" ] || fail "run output: $out"
+grep -q '^\[调试信息\] -> 程序调试结束,共耗时 .* 秒$' <<<"$out" || fail "no end line: $out"
+
+mk lib 2
+printf '函数 f() 结束\n' > "$work/lib/main.lua"
+out=$("$program" run "$work/lib") || fail "library run exit $?"
+[ "$(wc -l <<<"$out")" -eq 2 ] || fail "a library project started something: $out"
+
+mk broken 1
+printf '函数 入口()\n  打印(1)\n' > "$work/broken/main.lua"
+out=$("$program" check "$work/broken") && fail "syntax error passed"
+grep -q "^\[语法错误\] -> .*main.lua:3: '结束' expected (to close '函数' at line 1) near '<eof>'$" <<<"$out" || fail "syntax line: $out"
+
+mk req 1
+printf 'require "坏"\n' > "$work/req/main.lua"
+printf '如果 则\n' | gbk > "$work/req/坏.lua"
+out=$("$program" check "$work/req") && fail "broken required script passed"
+grep -q '^\[语法错误\] -> .*坏.lua:1:' <<<"$out" || fail "required syntax line: $out"
+
+mk missing 1
+printf 'require "没有"\n' > "$work/missing/main.lua"
+out=$("$program" run "$work/missing") && fail "missing required script passed"
+grep -qx "\[调试信息\] -> 文件不存在 $work/missing/没有.lua" <<<"$out" || fail "missing line: $out"
+
+mk crash 1
+printf '函数 入口()\n  error("出错了")\n结束\n' > "$work/crash/main.lua"
+out=$("$program" run "$work/crash") && fail "a runtime error exited 0"
+grep -q '^\[调试信息\] -> .*main.lua:2: 出错了$' <<<"$out" || fail "runtime error line: $out"
+grep -q '^\[调试信息\] -> stack traceback:$' <<<"$out" || fail "traceback: $out"
+
+"$program" check "$work/none" 2>/dev/null && fail "a missing project passed"
+[ "$failures" -eq 0 ] && echo "check and run: all passed"
+exit $((failures > 0))
