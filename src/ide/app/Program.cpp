@@ -29,7 +29,8 @@ Program::Program(AppState& state, DialogService& dialogs)
       projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
                 [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
       pages_(state, dialogs, [this] { return workstation_.data(); }),
-      libraries_(state, dialogs, [this] { return workstation_.data(); }) {
+      libraries_(state, dialogs, [this] { return workstation_.data(); }),
+      debug_(state, dialogs, commands_, pages_, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
     commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
@@ -46,6 +47,9 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.RenamePage = [this] { pages_.RenamePage(); };
     commands_.ClosePage = [this] { pages_.ClosePage(); };
     commands_.SetWordWrap = [this](bool on) { pages_.SetWordWrap(on); };
+    commands_.StartDebug = [this] { debug_.StartDebug(); };
+    commands_.StopRun = [this] { debug_.StopRun(); };
+    commands_.DeleteRunnerFile = [this] { debug_.DeleteRunnerFile(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] { pages_.closeAll(); };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
@@ -126,6 +130,7 @@ Workstation* Program::createWorkstation() {
             [this, w = workstation_.data()] { w->MessagePump(state_.project.isOpen()); });
     connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
+    connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
             [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });

@@ -10,6 +10,7 @@
 #include "app/Toolbox.h"
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "build/DebugRun.h"
 #include "editor/Pages.h"
 #include "library/LibraryTree.h"
 #include "project/NewProjectWindow.h"
@@ -59,6 +60,7 @@ public:
     ProjectController& projects() { return projects_; }
     Pages& pages() { return pages_; }
     LibraryTree& libraries() { return libraries_; }
+    DebugRun& debugRun() { return debug_; }
 
 private:
     AppState& state_;
@@ -68,6 +70,7 @@ private:
     ProjectController projects_;
     Pages pages_;
     LibraryTree libraries_;
+    DebugRun debug_;
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;

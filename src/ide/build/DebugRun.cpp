@@ -1,0 +1,160 @@
+// Debug runs of the workstation.
+#include "build/DebugRun.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/Workstation.h"
+#include "app/WorkstationCommands.h"
+#include "build/ProjectCheck.h"
+#include "editor/EditorControl.h"
+#include "editor/Pages.h"
+#include "kit/DialogService.h"
+#include "kit/Kit.h"
+#include "platform/Files.h"
+#include "platform/TimeText.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+DebugRun::DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands& commands, Pages& pages,
+                   std::function<Workstation*()> workstation)
+    : state_(state), dialogs_(dialogs), commands_(commands), pages_(pages), workstation_(std::move(workstation)) {
+    runnerImage = state_.ProgramFolder + "qmr-runner";
+}
+
+DebugRun::~DebugRun() { DeleteRunnerFile(); }
+
+void DebugRun::WriteOutput(const std::string& text, int kind) {
+    Workstation* w = workstation_();
+    if (!w) return;
+    QPlainTextEdit* pane = w->outputPane();
+    pane->moveCursor(QTextCursor::End);
+    pane->insertPlainText(QString::fromStdString(outputLine(text, kind)) + QLatin1Char('\n'));
+    pane->moveCursor(QTextCursor::End);
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+}
+
+void DebugRun::StartDebug() {
+    if (!state_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, workstation_(), "尚未发现任何可以调试的工程。", kBoxOk, state_.MessageTitle,
+                           kIconError);
+        return;
+    }
+    // A second runner would be forgotten by the first run's watch.
+    if (running_) return;
+    ProjectCheck(state_.project.type == 1 ? CheckMode::Run : CheckMode::Report);
+}
+
+bool DebugRun::ProjectCheck(CheckMode mode) {
+    Workstation* w = workstation_();
+    if (!w) return false;
+    w->outputPane()->clear();
+    w->bottomTab()->setCurrentIndex(1);
+    start_ = tickCount();
+    WriteOutput("程序调试开始...", kOutputDebug);
+    commands_.SaveAllPages();
+    if (std::string error = state_.engineBridge.CheckFile(state_.project.entryPath); !error.empty()) {
+        WriteOutput(error, kOutputSyntax);
+        return false;
+    }
+    std::vector<std::string> required;
+    const std::string text = pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    auto check = [this](const std::string& path) { return state_.engineBridge.CheckFile(path); };
+    auto out = [this](const std::string& line, int kind) { WriteOutput(line, kind); };
+    if (!ScanRequires(text, state_.project.folder, state_.patterns.RequirePattern, check, required, out)) return false;
+    if (mode == CheckMode::Report) {
+        WriteOutput("程序调试结束,共耗时 " + secondsText(tickCount() - start_) + " 秒", kOutputDebug);
+        return true;
+    }
+    if (mode == CheckMode::Quiet) return true;
+
+    std::vector<std::string> libraries;
+    for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
+    runnerFile_ = state_.ProgramFolder + runnerName() + ".tmp";
+    auto image = readFileBytes(runnerImage);
+    if (!image || !writeFileAtomic(runnerFile_, *image) || ::chmod(runnerFile_.c_str(), 0755) != 0) {
+        WriteOutput("调试器无法写出: " + runnerFile_, kOutputDebug);
+        runnerFile_.clear();
+        return false;
+    }
+    arguments_ = {QString::fromStdString(state_.project.entryPath), QStringLiteral("stdout"),
+                  QString::fromStdString(joinPaths(libraries)), QString::fromStdString(state_.project.folder),
+                  QString::fromStdString(joinPaths(required))};
+    process_ = new QProcess(this);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    connect(process_, &QProcess::readyReadStandardOutput, this, &DebugRun::readLines);
+    connect(process_, &QProcess::finished, this, [this] {
+        readLines();
+        endRun();
+    });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) endRun();
+    });
+    running_ = true;
+    w->setRunning(true);
+    w->debugWatchTimer()->start(300);
+    process_->start(QString::fromStdString(runnerFile_), arguments_);
+    return true;
+}
+
+void DebugRun::readLines() {
+    if (!process_) return;
+    pending_ += process_->readAllStandardOutput();
+    const int lastBreak = pending_.lastIndexOf('\n');
+    if (lastBreak < 0) return;
+    // All complete lines of this turn go in at once; a long output stays cheap.
+    QString lines = QString::fromUtf8(pending_.left(lastBreak + 1));
+    pending_.remove(0, lastBreak + 1);
+    lines.remove(QLatin1Char('\r'));
+    if (Workstation* w = workstation_()) {
+        QPlainTextEdit* pane = w->outputPane();
+        pane->moveCursor(QTextCursor::End);
+        pane->insertPlainText(lines);
+        pane->moveCursor(QTextCursor::End);
+    }
+}
+
+void DebugRun::Tick() {
+    if (!running_ || runnerFile_.empty()) return;
+    // A running program's file cannot be opened for writing.
+    const int fd = ::open(runnerFile_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    ::close(fd);
+    endRun();
+}
+
+void DebugRun::endRun() {
+    if (!running_) return;
+    running_ = false;
+    if (Workstation* w = workstation_()) {
+        w->debugWatchTimer()->stop();
+        w->setRunning(false);
+    }
+    if (!pending_.isEmpty()) {
+        pending_ += '\n';
+        readLines();
+    }
+    if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
+    WriteOutput("程序调试结束,共耗时 " + secondsText(tickCount() - start_) + " 秒", kOutputDebug);
+}
+
+void DebugRun::StopRun() {
+    if (process_ && process_->state() != QProcess::NotRunning) process_->kill();
+    if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
+}
+
+void DebugRun::DeleteRunnerFile() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+    if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
+}
+
+}  // namespace qmr

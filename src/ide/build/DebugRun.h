@@ -1,0 +1,66 @@
+// Debug runs: the check, the runner started as its own process, its lines in the
+// output pane "输出调试", and the end of the run.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+class Workstation;
+struct WorkstationCommands;
+class Pages;
+
+enum class CheckMode { Run, Report, Quiet };
+
+class DebugRun : public QObject {
+    Q_OBJECT
+public:
+    DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands& commands, Pages& pages,
+             std::function<Workstation*()> workstation);
+    ~DebugRun() override;
+
+    /// Appends a tagged line at the end of "输出调试", keeping the view at the end.
+    void WriteOutput(const std::string& text, int kind);
+    /// Saves, checks the entry file and the scripts it requires; in run mode starts the runner.
+    bool ProjectCheck(CheckMode mode);
+    /// F5: a run of a game project, a report for any other; nothing while a run is going on.
+    void StartDebug();
+    /// F6: ends the runner and deletes its file; the end line follows when the run has ended.
+    void StopRun();
+    /// The timer "调试检测": the run has ended once the runner file can be opened again.
+    void Tick();
+    /// Deletes the runner file (the workstation is going away).
+    void DeleteRunnerFile();
+
+    bool running() const { return running_; }
+    const std::string& runnerFile() const { return runnerFile_; }
+    const QStringList& lastArguments() const { return arguments_; }
+    /// The runner program copied for each run (its own folder's "qmr-runner" by default).
+    std::string runnerImage;
+
+private:
+    void endRun();
+    void readLines();
+
+    AppState& state_;
+    DialogService& dialogs_;
+    WorkstationCommands& commands_;
+    Pages& pages_;
+    std::function<Workstation*()> workstation_;
+    QPointer<QProcess> process_;
+    std::string runnerFile_;
+    QStringList arguments_;
+    QByteArray pending_;
+    std::int64_t start_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace qmr

@@ -1,0 +1,127 @@
+// Debug runs from the workstation: the check, the runner's lines in the pane, the end.
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "editor/EditorControl.h"
+#include "support/ProgramFixture.h"
+
+using namespace qmr;
+
+namespace {
+
+struct Fixture : test::ProgramFixture {
+    Fixture() : ProgramFixture("", false) {
+        namespace fs = std::filesystem;
+        const fs::path shipped(QMR_PROGRAM_DIR);
+        for (const char* file : {"libkel.so", "qmr-runner"}) fs::copy_file(shipped / file, folder.file(file));
+        fs::create_directories(folder.file("lib"));
+        fs::copy_file(shipped / "lib/core.qlb", folder.file("lib/core.qlb"));
+        check(runEngineCheck(state, dialogs));
+        program->StartUp();
+        w()->setLiveWindowFlag(false);
+    }
+    static void check(bool ok) {
+        if (!ok) throw std::runtime_error("engine check failed");
+    }
+    void project(const std::string& name, int type, const std::string& main) {
+        folder.write(name + "/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=" + name + "\r\n工程类型=" +
+                                                        std::to_string(type) + "\r\n入口文件=main.lua\r\n依赖库=core.qlb$\r\n"));
+        folder.write(name + "/main.lua", utf8ToGbk(main));
+        QVERIFY(program->projects().OpenProject(folder.file(name)));
+    }
+    QStringList pane() const {
+        return w()->outputPane()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    DebugRun& run() { return program->debugRun(); }
+    int tmpFiles() const {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path())) n += e.path().extension() == ".tmp";
+        return n;
+    }
+};
+
+}  // namespace
+
+class DebugRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::setEffectsEnabled(false); }
+
+    void aGameRunsAndItsLinesArriveInOrder() {
+        Fixture f;
+        f.project("game", 1, "函数 入口()\n  循环首 i = 1, 3 执行 打印(\"第\" .. i .. \"行\") 结束\n  打印(取颜色(255, 0, 0, 0))\n结束\n");
+        f.program->commands().StartDebug();
+        QVERIFY(f.run().running());
+        QVERIFY(!f.w()->toolbarAction(13)->isEnabled());
+        QVERIFY(f.w()->toolbarAction(14)->isEnabled());
+        QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);
+        const QStringList args = f.run().lastArguments();
+        QCOMPARE(args.size(), 5);
+        QCOMPARE(args[3], QString::fromStdString(f.folder.file("game")));
+        QCOMPARE(args[2], QString::fromStdString(f.folder.file("lib/core.qlb") + "|"));
+        QCOMPARE(args[4], QString());  // no required scripts: an empty field
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        const QStringList lines = f.pane();
+        QCOMPARE(lines.mid(0, 5), (QStringList{"[调试信息] -> 程序调试开始...", "[调试信息] -> 第1行", "[调试信息] -> 第2行",
+                                                "[调试信息] -> 第3行", "[调试信息] -> -16777216"}));
+        QVERIFY(lines.last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(f.w()->toolbarAction(13)->isEnabled());
+        QVERIFY(!f.w()->toolbarAction(14)->isEnabled());
+        QCOMPARE(f.tmpFiles(), 0);  // the runner file is gone
+    }
+
+    void checksWithoutARun() {
+        Fixture f;
+        f.project("lib", 2, "函数 f() 结束\n");
+        f.program->commands().StartDebug();
+        QVERIFY(!f.run().running());
+        QCOMPARE(f.pane().size(), 2);
+        QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
+
+        f.project("bad", 1, "函数 入口()\n");
+        f.program->commands().StartDebug();
+        QVERIFY(!f.run().running());
+        QCOMPARE(f.pane().size(), 2);
+        QVERIFY(f.pane().last().startsWith(QStringLiteral("[语法错误] -> ")));
+        QVERIFY(f.pane().last().contains(QStringLiteral("'结束' expected (to close '函数' at line 1)")));
+        QCOMPARE(f.tmpFiles(), 0);
+
+        f.program->projects().CloseProject();
+        f.program->commands().StartDebug();
+        QCOMPARE(f.lastMessage(), QStringLiteral("尚未发现任何可以调试的工程。"));
+    }
+
+    void stoppingARunAndNoSecondRunner() {
+        Fixture f;
+        f.project("slow", 1, "函数 入口()\n  打印(\"开始\")\n  os.execute(\"sleep 5\")\n  打印(\"不该出现\")\n结束\n");
+        f.program->commands().StartDebug();
+        QVERIFY(f.run().running());
+        const std::string runner = f.run().runnerFile();
+        QVERIFY(std::filesystem::exists(runner));
+        QTRY_VERIFY_WITH_TIMEOUT(f.pane().size() >= 2, 5000);
+        f.program->commands().StartDebug();  // F5 again: nothing new
+        QCOMPARE(f.run().runnerFile(), runner);
+        QCOMPARE(f.tmpFiles(), 1);
+        f.program->commands().StopRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 5000);
+        QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
+        QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("不该出现")));
+        QVERIFY(!std::filesystem::exists(runner));
+    }
+
+    void theRunnerFileGoesWithTheWorkstation() {
+        Fixture f;
+        f.project("slow", 1, "函数 入口()\n  os.execute(\"sleep 5\")\n结束\n");
+        f.program->commands().StartDebug();
+        const std::string runner = f.run().runnerFile();
+        QVERIFY(std::filesystem::exists(runner));
+        delete f.w();
+        QVERIFY(!std::filesystem::exists(runner));
+    }
+};
+
+QTEST_MAIN(DebugRunTest)
+#include "DebugRunTest.moc"
