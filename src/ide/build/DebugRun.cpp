@@ -77,8 +77,15 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     std::vector<std::string> libraries;
     for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
     runnerFile_ = state_.ProgramFolder + runnerName() + ".tmp";
-    auto image = readFileBytes(runnerImage);
-    if (!image || !writeFileAtomic(runnerFile_, *image) || ::chmod(runnerFile_.c_str(), 0755) != 0) {
+    ::unlink(runnerFile_.c_str());
+    // A second name for the runner program is enough: it is busy while it runs,
+    // and removing the name leaves the program. Where links cannot be made, a copy.
+    bool written = ::link(runnerImage.c_str(), runnerFile_.c_str()) == 0;
+    if (!written) {
+        auto image = readFileBytes(runnerImage);
+        written = image && writeFileAtomic(runnerFile_, *image) && ::chmod(runnerFile_.c_str(), 0755) == 0;
+    }
+    if (!written) {
         WriteOutput("调试器无法写出: " + runnerFile_, kOutputDebug);
         runnerFile_.clear();
         return false;
