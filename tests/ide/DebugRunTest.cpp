@@ -112,6 +112,21 @@ private slots:
         QVERIFY(!std::filesystem::exists(runner));
     }
 
+    void emptyFieldsAndALongOutput() {
+        Fixture f;
+        f.folder.write("many/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=m\r\n工程类型=1\r\n入口文件=main.lua\r\n"));
+        f.folder.write("many/main.lua", "for i = 1, 100000 do print(i) end\n");
+        QVERIFY(f.program->projects().OpenProject(f.folder.file("many")));
+        f.program->commands().StartDebug();
+        QCOMPARE(f.run().lastArguments()[2], QString());  // no libraries: an empty field
+        QCOMPARE(f.run().lastArguments()[4], QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 30000);
+        const QStringList lines = f.pane();
+        QCOMPARE(lines.size(), 100002);
+        QCOMPARE(lines[1], QStringLiteral("[调试信息] -> 1"));
+        QCOMPARE(lines[100000], QStringLiteral("[调试信息] -> 100000"));
+    }
+
     void theRunnerFileGoesWithTheWorkstation() {
         Fixture f;
         f.project("slow", 1, "函数 入口()\n  os.execute(\"sleep 5\")\n结束\n");
