@@ -104,6 +104,23 @@ private slots:
         QCOMPARE(f.folder.read("p/main.lua"), std::string("😀"));
     }
 
+    void unchangedTextIsNotWrittenAgain() {
+        Fixture f;
+        const std::string path = f.project + "/main.lua";
+        struct stat before {};
+        ::stat(path.c_str(), &before);
+        const auto inode = before.st_ino;
+        f.pages().SaveAllPages();  // the same bytes: the file stays as it is
+        struct stat after {};
+        ::stat(path.c_str(), &after);
+        QCOMPARE(after.st_ino, inode);
+        f.editor()->setText(QStringLiteral("改了"));
+        f.pages().SaveAllPages();
+        ::stat(path.c_str(), &after);
+        QVERIFY(after.st_ino != inode);  // replaced through a temporary file
+        QCOMPARE(gbkToUtf8(f.folder.read("p/main.lua")), std::string("改了"));
+    }
+
     void renamedPagesSaveToTheirPath() {
         Fixture f("备份文件=1\r\n");
         f.folder.write("p/x.lua", "old x");

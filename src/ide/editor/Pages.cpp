@@ -136,6 +136,8 @@ bool Pages::WriteScriptFile(const DocumentPage& p) {
     // A character the file's encoding cannot hold would be lost: write UTF-8 then,
     // which the program reads back as it was typed.
     if (!exact) bytes = text;
+    // The same bytes already on disk: nothing to write (a run saves every page first).
+    if (auto current = readFileBytes(p.path); current && *current == bytes) return true;
     return writeFileAtomic(p.path, bytes);
 }
 
