@@ -13,7 +13,7 @@
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
-#include "platform/Memory.h"
+#include "BenchApplication.h"
 
 #ifndef QMR_PROGRAM_DIR_FOR_BENCH
 #define QMR_PROGRAM_DIR_FOR_BENCH ""
@@ -21,17 +21,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "DebugRunBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qmr::tuneAllocator();
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return qmr::bench::application(); }
 
 /// A program folder beside the built one, with a game that prints at once.
 struct Setup {

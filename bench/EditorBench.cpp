@@ -9,21 +9,11 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "editor/EditorControl.h"
-#include "platform/Memory.h"
+#include "BenchApplication.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "EditorBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qmr::tuneAllocator();
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return qmr::bench::application(); }
 
 QString script(int lines) {
     QString text;

@@ -41,17 +41,6 @@ int CompletionLists::numberOfType(std::string_view name) const {
     return 0;
 }
 
-namespace {
-
-std::string trimSpaces(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
 void addLibraryToCompletion(CompletionLists& lists, const LibraryFile& library) {
     std::string classNames;
     for (const LibraryGroup& group : library.classGroups) {
@@ -67,7 +56,7 @@ void addLibraryToCompletion(CompletionLists& lists, const LibraryFile& library) 
     lists.lists.push_back(global);
     lists.typeNames.emplace_back();
     lists.G = static_cast<int>(lists.lists.size());
-    for (std::string& list : lists.lists) list = trimSpaces(list);
+    for (std::string& list : lists.lists) list = std::string(trimSpaces(list));
     lists.lists.back() += keywordTable() + classNames;
 }
 

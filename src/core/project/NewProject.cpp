@@ -12,6 +12,7 @@
 #include "platform/Ini.h"
 #include "platform/TimeText.h"
 #include "project/Project.h"
+#include "script/ScriptText.h"
 #include "settings/ProgramSettings.h"
 
 namespace qmr {
@@ -26,12 +27,6 @@ std::string joinLines(std::initializer_list<std::string_view> lines) {
         first = false;
     }
     return text;
-}
-
-std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 std::string replaceEvery(std::string text, std::string_view from, std::string_view to) {

@@ -11,6 +11,9 @@ namespace qmr {
 /// full-width digit １ among it) stays.
 std::string cleanPunctuation(std::string_view text);
 
+/// `text` without the ASCII spaces at both ends.
+std::string_view trimSpaces(std::string_view text);
+
 /// The file name of a path: the text after its last "/" ("" for "" or a path ending in "/").
 std::string fileNameOf(std::string_view path);
 

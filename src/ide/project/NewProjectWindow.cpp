@@ -12,6 +12,7 @@
 #include "kit/DialogService.h"
 #include "platform/Files.h"
 #include "project/NewProject.h"
+#include "script/ScriptText.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -101,9 +102,7 @@ NewProjectWindow::~NewProjectWindow() {
 void NewProjectWindow::ChoosePath() {
     auto chosen = dialogs_.chooseFolder({nullptr, "请选择QMR游戏工程保存路径！", state_.ProgramFolder});
     if (!chosen) return;
-    std::string folder = *chosen;
-    while (!folder.empty() && folder.front() == ' ') folder.erase(folder.begin());
-    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+    const std::string folder(trimSpaces(*chosen));
     if (!folder.empty()) path_->setText(QString::fromStdString(folder));
 }
 

@@ -13,6 +13,7 @@
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "platform/Files.h"
+#include "script/ScriptText.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -38,10 +39,7 @@ void ProjectController::message(const std::string& text, int icon) {
 std::string ProjectController::ChooseFolder(const std::string& title, const std::string& startFolder) {
     auto chosen = dialogs_.chooseFolder({nullptr, title, startFolder});
     if (!chosen) return {};
-    std::string folder = *chosen;
-    while (!folder.empty() && folder.front() == ' ') folder.erase(folder.begin());
-    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
-    return folder;
+    return std::string(trimSpaces(*chosen));
 }
 
 void ProjectController::ChooseAndOpenProject() {
