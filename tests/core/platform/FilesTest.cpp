@@ -31,8 +31,11 @@ TEST(Files, AtomicWriteReplacesContentAndKeepsMode) {
 TEST(Files, FailedWriteLeavesTheOldFileWhole) {
     test::TempProgramFolder dir;
     dir.write("keep.txt", "old content");
-    EXPECT_FALSE(writeFileAtomic(dir.file("missing-folder/x.txt"), "data"));
-    EXPECT_FALSE(writeFileAtomic(dir.path(), "data"));  // a folder is not a file
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomic(dir.file("missing-folder/x.txt"), "data", &reason));
+    EXPECT_EQ(reason, "没有那个文件或目录");
+    EXPECT_FALSE(writeFileAtomic(dir.path(), "data", &reason));  // a folder is not a file
+    EXPECT_EQ(reason, "是一个目录");
     if (::geteuid() != 0) {  // root writes into read-only folders anyway
         ::chmod(dir.path().c_str(), 0500);
         EXPECT_FALSE(writeFileAtomic(dir.file("keep.txt"), "new"));
