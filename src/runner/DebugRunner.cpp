@@ -13,27 +13,34 @@
 #include <string>
 #include <vector>
 
+#include "build/ProjectCheck.h"
 #include "kel.h"
 #include "library/LibraryFormat.h"
 
 namespace {
 
-void writeLine(const std::string& text) {
+void writeLine(const std::string& text, int kind = qmr::kOutputDebug) {
     // One line a write, flushed, so the workstation sees each as it comes.
-    std::string line = "[调试信息] -> " + text + "\n";
+    std::string line = qmr::outputLine(text, kind) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
-/// A text with line breaks gives one output line for each.
-void writeLines(const std::string& text) {
+/// A text with line breaks gives one output line for each; the first of them
+/// has the tag of `firstKind`.
+void writeLines(const std::string& text, int firstKind = qmr::kOutputDebug) {
     std::size_t start = 0;
+    int kind = firstKind;
     for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
-        writeLine(text.substr(start, nl - start));
+        writeLine(text.substr(start, nl - start), kind);
+        kind = qmr::kOutputDebug;
         start = nl + 1;
     }
-    writeLine(text.substr(start));
+    writeLine(text.substr(start), kind);
 }
+
+/// An error that stopped the game: its first line stands out, the traceback follows.
+void writeError(const char* message) { writeLines(message ? message : "(error)", qmr::kOutputRuntimeError); }
 
 /// print: its arguments as tostring gives them, separated by tabs, as one line.
 int runnerPrint(lua_State* L) {
@@ -75,7 +82,7 @@ bool run(lua_State* L, int results) {
     const int status = Kel_pcall(L, 0, results, handler);
     lua_remove(L, handler);
     if (status == 0) return true;
-    writeLines(lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error)");
+    writeError(lua_tostring(L, -1));
     lua_pop(L, 1);
     return false;
 }
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
     for (const std::string& library : libraries) {
         const std::string text = qmr::ReadLibraryText(library);
         if (Kel_loadbuffer(L, text.data(), text.size(), ("@" + library).c_str()) != 0) {
-            writeLine(lua_tostring(L, -1));
+            writeError(lua_tostring(L, -1));
             lua_pop(L, 1);
             code = 1;
             continue;
@@ -118,7 +125,7 @@ int main(int argc, char** argv) {
         if (!run(L, 0)) code = 1;
     }
     if (Kel_loadfile(L, entry.c_str()) != 0) {
-        writeLine(lua_tostring(L, -1));
+        writeError(lua_tostring(L, -1));
         Kel_close(L);
         return 1;
     }

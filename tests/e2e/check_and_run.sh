@@ -44,7 +44,7 @@ grep -qx "\[调试信息\] -> 文件不存在 $work/missing/没有.lua" <<<"$out
 mk crash 1
 printf '函数 入口()\n  error("出错了")\n结束\n' > "$work/crash/main.lua"
 out=$("$program" run "$work/crash") && fail "a runtime error exited 0"
-grep -q '^\[调试信息\] -> .*main.lua:2: 出错了$' <<<"$out" || fail "runtime error line: $out"
+grep -q '^\[运行错误\] -> .*main.lua:2: 出错了$' <<<"$out" || fail "runtime error line: $out"
 grep -q '^\[调试信息\] -> stack traceback:$' <<<"$out" || fail "traceback: $out"
 
 "$program" check "$work/none" 2>/dev/null && fail "a missing project passed"

@@ -1,5 +1,8 @@
 // Debug runs from the workstation: the check, the runner's lines in the pane, the end.
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <filesystem>
@@ -125,6 +128,38 @@ private slots:
         QCOMPARE(lines.size(), 100002);
         QCOMPARE(lines[1], QStringLiteral("[调试信息] -> 1"));
         QCOMPARE(lines[100000], QStringLiteral("[调试信息] -> 100000"));
+    }
+
+    void aRuntimeErrorStandsOutAndStaysInView() {
+        Fixture f;
+        f.project("fails", 1, "局部 函数 深(n)\n  如果 n == 0 则 error(\"出错了\") 结束\n  深(n - 1)\n结束\n"
+                              "函数 入口()\n  打印(\"前\")\n  深(20)\n结束\n");
+        f.program->commands().StartDebug();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        const QStringList lines = f.pane();
+        const auto errorLine = lines.indexOf(QRegularExpression(QStringLiteral("^\\[运行错误\\] -> .*main.lua:2: 出错了$")));
+        QVERIFY2(errorLine > 0, qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines[errorLine + 1], QStringLiteral("[调试信息] -> stack traceback:"));
+        QVERIFY(lines.size() > errorLine + 8);  // a traceback long enough to push the error out of a small pane
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\[运行错误\\]"))).size(), 1);
+
+        QPlainTextEdit* pane = f.w()->outputPane();
+        auto isRed = [pane](int block) {
+            const auto formats = pane->document()->findBlockByNumber(block).layout()->formats();
+            return !formats.isEmpty() && formats.first().format.foreground().color() == QColor(200, 0, 0);
+        };
+        QVERIFY(isRed(int(errorLine)));
+        QVERIFY(!isRed(int(errorLine) + 1));
+        QVERIFY(!isRed(0));
+        // The pane shows the error's first line, not the end of the traceback.
+        pane->resize(546, 82);
+        QCOMPARE(pane->cursorForPosition(QPoint(4, 4)).blockNumber(), int(errorLine));
+
+        // A run without an error ends at the bottom as usual.
+        f.project("fine", 1, "函数 入口()\n  循环首 i = 1, 20 执行 打印(i) 结束\n结束\n");
+        f.program->commands().StartDebug();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
     }
 
     void theRunnerFileGoesWithTheWorkstation() {

@@ -2,6 +2,7 @@
 #include "build/ProjectCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "platform/Codec.h"
@@ -10,10 +11,19 @@
 
 namespace qmr {
 
+namespace {
+constexpr std::string_view kTags[] = {"[调试信息] -> ", "[编译信息] -> ", "[语法错误] -> ", "[正在处理] -> ",
+                                      "[运行错误] -> "};
+constexpr int kTagCount = static_cast<int>(std::size(kTags));
+}  // namespace
+
 std::string outputLine(std::string_view text, int kind) {
-    static const char* const tags[] = {"[调试信息] -> ", "[编译信息] -> ", "[语法错误] -> ", "[正在处理] -> "};
-    std::string line = kind >= 0 && kind < 4 ? tags[kind] : "";
+    std::string line(kind >= 0 && kind < kTagCount ? kTags[kind] : std::string_view());
     return line.append(text);
+}
+
+bool isErrorLine(std::string_view line) {
+    return line.starts_with(kTags[kOutputRuntimeError]) || line.starts_with(kTags[kOutputSyntax]);
 }
 
 bool ScanRequires(std::string_view text, const std::string& projectFolder, const RegExp& requirePattern,

@@ -12,11 +12,21 @@ namespace qmr {
 class RegExp;
 
 /// Kinds of output lines and their tags.
-enum OutputKind { kOutputDebug = 0, kOutputCompile = 1, kOutputSyntax = 2, kOutputWorking = 3 };
+enum OutputKind {
+    kOutputDebug = 0,
+    kOutputCompile = 1,
+    kOutputSyntax = 2,
+    kOutputWorking = 3,
+    kOutputRuntimeError = 4,  ///< the first line of an error that stopped the game
+};
 
 /// `text` with the tag of `kind` in front ("[调试信息] -> ", "[编译信息] -> ",
-/// "[语法错误] -> ", "[正在处理] -> "); other kinds get no tag.
+/// "[语法错误] -> ", "[正在处理] -> ", "[运行错误] -> "); other kinds get no tag.
 std::string outputLine(std::string_view text, int kind);
+
+/// True for an output line that reports an error (a syntax error or the first
+/// line of a runtime error), which the output pane shows in red.
+bool isErrorLine(std::string_view line);
 
 /// Where output lines go.
 using OutputSink = std::function<void(const std::string& text, int kind)>;

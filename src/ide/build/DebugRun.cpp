@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QTimer>
 
 #include "app/Workstation.h"
@@ -22,6 +23,23 @@
 
 namespace qmr {
 
+namespace {
+
+/// Draws the pane's error lines in red.
+class OutputHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override {
+        // Only a line that starts with "[" can carry a tag.
+        if (text.isEmpty() || text[0] != QLatin1Char('[')) return;
+        if (isErrorLine(text.left(16).toStdString())) setFormat(0, int(text.size()), QColor(200, 0, 0));
+    }
+};
+
+}  // namespace
+
 DebugRun::DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands& commands, Pages& pages,
                    std::function<Workstation*()> workstation)
     : state_(state), dialogs_(dialogs), commands_(commands), pages_(pages), workstation_(std::move(workstation)) {
@@ -30,13 +48,31 @@ DebugRun::DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands&
 
 DebugRun::~DebugRun() { DeleteRunnerFile(); }
 
-void DebugRun::WriteOutput(const std::string& text, int kind) {
+QPlainTextEdit* DebugRun::pane() const {
     Workstation* w = workstation_();
-    if (!w) return;
+    if (!w) return nullptr;
     QPlainTextEdit* pane = w->outputPane();
+    if (!pane->document()->findChild<OutputHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
+        new OutputHighlighter(pane->document());
+    return pane;
+}
+
+void DebugRun::appendLines(QPlainTextEdit* pane, const QString& lines) {
+    if (firstErrorBlock_ < 0) {
+        static const QString runtimeTag = QString::fromStdString(outputLine("", kOutputRuntimeError));
+        const qsizetype at = lines.indexOf(runtimeTag);
+        if (at >= 0 && (at == 0 || lines[at - 1] == QLatin1Char('\n')))
+            firstErrorBlock_ = pane->document()->blockCount() - 1 + int(lines.left(at).count(QLatin1Char('\n')));
+    }
     pane->moveCursor(QTextCursor::End);
-    pane->insertPlainText(QString::fromStdString(outputLine(text, kind)) + QLatin1Char('\n'));
+    pane->insertPlainText(lines);
     pane->moveCursor(QTextCursor::End);
+}
+
+void DebugRun::WriteOutput(const std::string& text, int kind) {
+    QPlainTextEdit* pane = this->pane();
+    if (!pane) return;
+    appendLines(pane, QString::fromStdString(outputLine(text, kind)) + QLatin1Char('\n'));
     pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
 }
 
@@ -55,6 +91,7 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     Workstation* w = workstation_();
     if (!w) return false;
     w->outputPane()->clear();
+    firstErrorBlock_ = -1;
     w->bottomTab()->setCurrentIndex(1);
     start_ = tickCount();
     WriteOutput("程序调试开始...", kOutputDebug);
@@ -119,16 +156,14 @@ void DebugRun::readLines() {
     QString lines = QString::fromUtf8(pending_.left(lastBreak + 1));
     pending_.remove(0, lastBreak + 1);
     lines.remove(QLatin1Char('\r'));
-    if (Workstation* w = workstation_()) {
-        QPlainTextEdit* pane = w->outputPane();
-        pane->moveCursor(QTextCursor::End);
-        pane->insertPlainText(lines);
-        pane->moveCursor(QTextCursor::End);
-    }
+    if (QPlainTextEdit* pane = this->pane()) appendLines(pane, lines);
 }
 
 void DebugRun::Tick() {
     if (!running_ || runnerFile_.empty()) return;
+    // While the process we started still counts as running, its last lines may
+    // still be in the pipe: its finished signal ends the run after reading them.
+    if (process_ && process_->state() != QProcess::NotRunning) return;
     // A running program's file cannot be opened for writing.
     const int fd = ::open(runnerFile_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
@@ -149,6 +184,10 @@ void DebugRun::endRun() {
     }
     if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
     WriteOutput("程序调试结束,共耗时 " + secondsText(tickCount() - start_) + " 秒", kOutputDebug);
+    // The pane is a few lines high: after a failed run the error itself is what
+    // the user needs to see, not the end of its traceback.
+    if (firstErrorBlock_ >= 0)
+        if (QPlainTextEdit* pane = this->pane()) pane->verticalScrollBar()->setValue(firstErrorBlock_);
 }
 
 void DebugRun::StopRun() {

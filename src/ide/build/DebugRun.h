@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QPlainTextEdit;
+
 namespace qmr {
 
 struct AppState;
@@ -49,6 +51,10 @@ public:
 private:
     void endRun();
     void readLines();
+    /// The workstation's output pane, drawing error lines in red; nullptr without a workstation.
+    QPlainTextEdit* pane() const;
+    /// Appends complete lines (each ending in "\n") and notes the first error line.
+    void appendLines(QPlainTextEdit* pane, const QString& lines);
 
     AppState& state_;
     DialogService& dialogs_;
@@ -61,6 +67,8 @@ private:
     QByteArray pending_;
     std::int64_t start_ = 0;
     bool running_ = false;
+    /// The block of the run's first error line, or -1.
+    int firstErrorBlock_ = -1;
 };
 
 }  // namespace qmr
