@@ -2,11 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "build/EngineBridge.h"
 #include "build/ProjectCheck.h"
+#include "build/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "platform/Codec.h"
@@ -40,6 +43,10 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
         return kExitFailure;
     }
     readProjectFile(folder, info);
+    if (runMode && info.type != kGameProject) {
+        err << "quillmoor: 该工程不是游戏工程,不能运行: " << folder << "\n";
+        return kExitFailure;
+    }
     if (!isRegularFile(info.entryPath)) {
         err << "quillmoor: 入口文件 " << info.entryPath << " 不存在，请检查！\n";
         return kExitFailure;
@@ -56,7 +63,7 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
     const std::string text = bytes ? decodeText(*bytes).text : std::string();
     auto check = [&state](const std::string& path) { return state.engineBridge.CheckFile(path); };
     if (!ScanRequires(text, folder, state.patterns.RequirePattern, check, required, write)) return kExitFailure;
-    if (!runMode || info.type != kGameProject) {
+    if (!runMode) {
         write("程序调试结束,共耗时 " + secondsText(tickCount() - start) + " 秒", kOutputDebug);
         return kExitOk;
     }
@@ -72,6 +79,16 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
             libraries.push_back(state.ProgramFolder + "lib/" + name);
     }
     return -1;  // go on and run
+}
+
+/// The runner of `quillmoor run`, for the signal handler.
+volatile pid_t runningChild = 0;
+volatile sig_atomic_t endingSignal = 0;
+
+/// Ending `quillmoor run` ends its game too.
+void stopChildOnSignal(int signalNumber) {
+    endingSignal = signalNumber;
+    if (runningChild > 0) ::kill(runningChild, SIGKILL);
 }
 
 }  // namespace
@@ -102,8 +119,17 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     out.flush();
     const std::string runner = state.ProgramFolder + "qmr-runner";
     const std::string libraryField = joinPaths(libraries), requireField = joinPaths(required);
+    const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction stop {}, previous[3] {};
+    stop.sa_handler = stopChildOnSignal;
+    sigemptyset(&stop.sa_mask);
+    // The handlers come before the child exists; the child is only known to them
+    // once fork has told us its number, so a signal in between is caught below.
+    for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &stop, &previous[i]);
+    endingSignal = 0;
     pid_t child = ::fork();
     if (child == 0) {
+        for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &previous[i], nullptr);
         if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
         const char* args[] = {runner.c_str(), info.entryPath.c_str(), "stdout", libraryField.c_str(),
                               info.folder.c_str(), requireField.c_str(), nullptr};
@@ -111,13 +137,30 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
         std::perror("quillmoor: cannot start the runner");
         std::_Exit(127);
     }
+    runningChild = child;
+    if (child > 0 && endingSignal != 0) ::kill(child, SIGKILL);
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) < 0) {
+    pid_t waited = -1;
+    if (child > 0)
+        do waited = ::waitpid(child, &status, 0);
+        while (waited < 0 && errno == EINTR);
+    runningChild = 0;
+    for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &previous[i], nullptr);
+    if (waited < 0) {
         err << "quillmoor: cannot start the runner\n";
         return kExitFailure;
     }
+    if (WIFSIGNALED(status) && endingSignal == 0)
+        out << outputLine(signalEndText(WTERMSIG(status)), kOutputCompile) << std::endl;
     out << outputLine("程序调试结束,共耗时 " + secondsText(tickCount() - start) + " 秒", kOutputDebug) << std::endl;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kExitOk : kExitFailure;
+    if (endingSignal != 0) {
+        // Ended from outside: end the way that signal ends a program.
+        out.flush();
+        ::signal(endingSignal, SIG_DFL);
+        ::raise(endingSignal);
+    }
+    // The game's own exit status; a game ended by a signal gives 128 + its number, as a shell does.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace qmr::cli

@@ -5,7 +5,10 @@
 //
 // LIBRARIES and REQUIRES are paths each followed by "|" (either may be empty).
 // CHANNEL names where the lines go; this runner writes them to standard output.
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <lua.hpp>
 
@@ -94,6 +97,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ENTRY CHANNEL LIBRARIES PROJECT_FOLDER REQUIRES\n", argv[0]);
         return 2;
     }
+    // The game ends with whoever started it (the workstation, quillmoor run),
+    // even when that one is killed and cannot stop it.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) return 1;
     const std::string entry = argv[1];
     const std::vector<std::string> libraries = splitPaths(argv[3]);
     const std::string folder = argv[4];

@@ -22,8 +22,16 @@ grep -q '^\[调试信息\] -> 程序调试结束,共耗时 .* 秒$' <<<"$out" ||
 
 mk lib 2
 printf '函数 f() 结束\n' > "$work/lib/main.lua"
-out=$("$program" run "$work/lib") || fail "library run exit $?"
-[ "$(wc -l <<<"$out")" -eq 2 ] || fail "a library project started something: $out"
+out=$("$program" check "$work/lib") || fail "library check exit $?"
+[ "$(wc -l <<<"$out")" -eq 2 ] || fail "a library check gave: $out"
+# run is for games: a library project, or one without a type, is refused.
+printf '[配置]\r\n工程名称=x\r\n入口文件=main.lua\r\n' > "$work/lib/Project.qmp"
+for type in 2 ""; do
+  [ -n "$type" ] && mk lib "$type"
+  err=$("$program" run "$work/lib" 2>&1 >/dev/null); code=$?
+  [ "$code" -eq 1 ] || fail "run of a non-game project (type '$type') exited $code"
+  grep -q "该工程不是游戏工程" <<<"$err" || fail "non-game message: $err"
+done
 
 mk broken 1
 printf '函数 入口()\n  打印(1)\n' > "$work/broken/main.lua"
@@ -46,6 +54,30 @@ printf '函数 入口()\n  error("出错了")\n结束\n' > "$work/crash/main.lua
 out=$("$program" run "$work/crash") && fail "a runtime error exited 0"
 grep -q '^\[运行错误\] -> .*main.lua:2: 出错了$' <<<"$out" || fail "runtime error line: $out"
 grep -q '^\[调试信息\] -> stack traceback:$' <<<"$out" || fail "traceback: $out"
+
+# The game's exit status comes through; a game killed by a signal says which.
+mk exits 1
+printf '函数 入口()\n  打印("走了")\n  os.exit(3)\nend\n' > "$work/exits/main.lua"
+out=$("$program" run "$work/exits"); code=$?
+[ "$code" -eq 3 ] || fail "os.exit(3) gave exit $code"
+grep -q '^\[调试信息\] -> 程序调试结束' <<<"$out" || fail "no end line after os.exit: $out"
+printf '函数 入口()\n  os.execute("kill -SEGV $PPID")\n  判断首 真 执行 结束\nend\n' > "$work/exits/main.lua"
+out=$(timeout 20 "$program" run "$work/exits"); code=$?
+[ "$code" -eq $((128 + 11)) ] || fail "a game killed by SIGSEGV gave exit $code"
+grep -qx '\[编译信息\] -> 调试器被信号 SIGSEGV (11) 终止' <<<"$out" || fail "signal line: $out"
+
+# Ending quillmoor run ends its game, whichever signal, even SIGKILL.
+printf '函数 入口()\n  打印("开始")\n  判断首 真 执行 结束\nend\n' > "$work/exits/main.lua"
+for sig in TERM INT HUP KILL; do
+  "$program" run "$work/exits" > "$work/run.out" &
+  front=$!
+  for _ in $(seq 100); do grep -q 开始 "$work/run.out" && break; sleep 0.05; done
+  runner=$(pgrep -P "$front" qmr-runner)
+  [ -n "$runner" ] || { fail "SIG$sig: no runner under quillmoor run"; kill -9 "$front"; continue; }
+  kill -"$sig" "$front"; wait "$front" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$runner" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$runner" 2>/dev/null; then fail "SIG$sig left the game running"; kill -9 "$runner"; fi
+done
 
 "$program" check "$work/none" 2>/dev/null && fail "a missing project passed"
 [ "$failures" -eq 0 ] && echo "check and run: all passed"

@@ -112,6 +112,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 5000);
         QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
         QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("不该出现")));
+        QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("调试器被信号")));  // the user stopped it
         QVERIFY(!std::filesystem::exists(runner));
     }
 
@@ -160,6 +161,19 @@ private slots:
         f.program->commands().StartDebug();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+    }
+
+    void aRunnerKilledByASignalSaysWhich() {
+        Fixture f;
+        f.project("killed", 1, "函数 入口()\n  打印(\"前\")\n  os.execute(\"kill -SEGV $PPID\")\n  判断首 真 执行 结束\n结束\n");
+        f.program->commands().StartDebug();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        const QStringList lines = f.pane();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], QStringLiteral("[调试信息] -> 前"));
+        QCOMPARE(lines[2], QStringLiteral("[编译信息] -> 调试器被信号 SIGSEGV (11) 终止"));
+        QVERIFY(lines[3].startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
+        QCOMPARE(f.tmpFiles(), 0);
     }
 
     void theRunnerFileGoesWithTheWorkstation() {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "build/RunnerFile.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
@@ -38,6 +39,8 @@ StartMode prepareStartUp(AppState& state) {
 }
 
 void prepareWorkstation(AppState& state) {
+    // A workstation that was killed during a run left its runner file behind.
+    removeLeftoverRunnerFiles(state.ProgramFolder);
     state.MessageTitle = kMessageTitleText;
     state.DocumentsFolder = userDocumentsFolder();
     if (!state.patterns.compiled()) state.patterns.compile();

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/Program.h"
+#include "app/TerminationSignals.h"
 #include "cli/CommandLine.h"
 #include "kit/DialogService.h"
 #include "platform/Memory.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     // A missing engine library, or one of the wrong version, ends the program here.
     if (!qmr::runEngineCheck(state, dialogs)) return 1;
 
+    // Ended from outside (a logout, kill): the windows go as when they are closed.
+    qmr::quitOnTerminationSignals(app);
     qmr::Program program(state, dialogs);
     if (!project.empty()) {
         program.StartUpWithProject(project);

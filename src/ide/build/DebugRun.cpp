@@ -13,6 +13,7 @@
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
 #include "build/ProjectCheck.h"
+#include "build/RunnerFile.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
@@ -113,7 +114,10 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
 
     std::vector<std::string> libraries;
     for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
-    runnerFile_ = state_.ProgramFolder + runnerName() + ".tmp";
+    // A program folder the user cannot write (a system-wide install) gives the
+    // runner file a place in the user's runtime folder instead.
+    const std::string runnerFolder = runnerFileFolder(state_.ProgramFolder);
+    runnerFile_ = (runnerFolder.empty() ? state_.ProgramFolder : runnerFolder) + runnerName() + ".tmp";
     ::unlink(runnerFile_.c_str());
     // A second name for the runner program is enough: it is busy while it runs,
     // and removing the name leaves the program. Where links cannot be made, a copy.
@@ -132,9 +136,27 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
                   QString::fromStdString(joinPaths(required))};
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    if (runnerFolder != state_.ProgramFolder) {
+        // Away from its folder the runner finds the engine through the search path.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString inherited = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                           QString::fromStdString(state_.ProgramFolder) +
+                               (inherited.isEmpty() ? QString() : QLatin1Char(':') + inherited));
+        process_->setProcessEnvironment(environment);
+    }
+    stopped_ = false;
     connect(process_, &QProcess::readyReadStandardOutput, this, &DebugRun::readLines);
-    connect(process_, &QProcess::finished, this, [this] {
+    connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         readLines();
+        // On a crash QProcess gives the signal's number as the exit code.
+        if (status == QProcess::CrashExit && !stopped_ && running_) {
+            if (!pending_.isEmpty()) {
+                pending_ += '\n';
+                readLines();
+            }
+            WriteOutput(signalEndText(exitCode), kOutputCompile);
+        }
         endRun();
     });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -191,6 +213,7 @@ void DebugRun::endRun() {
 }
 
 void DebugRun::StopRun() {
+    stopped_ = true;
     if (process_ && process_->state() != QProcess::NotRunning) process_->kill();
     if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
 }

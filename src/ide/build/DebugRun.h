@@ -67,6 +67,7 @@ private:
     QByteArray pending_;
     std::int64_t start_ = 0;
     bool running_ = false;
+    bool stopped_ = false;  ///< the user stopped the run: its end by a signal is no news
     /// The block of the run's first error line, or -1.
     int firstErrorBlock_ = -1;
 };
