@@ -69,7 +69,8 @@ struct GbkTable {
     GbkTable() {
         iconv_t cd = iconv_open("UTF-16LE", kGbkName);
         if (cd == reinterpret_cast<iconv_t>(-1)) return;
-        auto decode = [cd](const char* bytes, size_t length) -> char16_t {
+        iconv_t back = iconv_open(kGbkName, "UTF-16LE");
+        auto decode = [cd, back](const char* bytes, size_t length) -> char16_t {
             char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
             char out[8];
             char* inPtr = in;
@@ -79,8 +80,22 @@ struct GbkTable {
             if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
                 inLeft != 0 || outPtr - out != 2)
                 return 0;
-            return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                         (static_cast<unsigned char>(out[1]) << 8));
+            const auto cp = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                                  (static_cast<unsigned char>(out[1]) << 8));
+            // A character counts only when it is written back as the same bytes
+            // and is not one of the stand-ins; anything else is kept byte by byte.
+            if (cp >= kStandInBase + 0x80 && cp <= kStandInBase + 0xFF) return 0;
+            if (back != reinterpret_cast<iconv_t>(-1)) {
+                char again[8];
+                char* from = out;
+                char* to = again;
+                size_t fromLeft = 2, toLeft = sizeof again;
+                iconv(back, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(back, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) ||
+                    static_cast<size_t>(to - again) != length || std::memcmp(again, bytes, length) != 0)
+                    return 0;
+            }
+            return cp;
         };
         const char euro = static_cast<char>(0x80);
         single80 = decode(&euro, 1);
@@ -93,6 +108,7 @@ struct GbkTable {
             }
         }
         iconv_close(cd);
+        if (back != reinterpret_cast<iconv_t>(-1)) iconv_close(back);
     }
 
     /// The character of the two bytes, or 0.
@@ -105,6 +121,100 @@ struct GbkTable {
 const GbkTable& gbkTable() {
     static const GbkTable table;
     return table;
+}
+
+/// Appends the stand-in of byte `b` (0x80-0xFF): U+EF00 + b in UTF-8.
+inline void appendStandIn(std::string& out, unsigned char b) {
+    const char32_t cp = kStandInBase + b;
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+}
+
+/// The byte of the stand-in at `p` (three bytes available), or -1.
+inline int standInAt(const unsigned char* p) {
+    if (p[0] != 0xEE || (p[1] != 0xBE && p[1] != 0xBF) || (p[2] & 0xC0) != 0x80) return -1;
+    return 0x80 | ((p[1] & 1) << 6) | (p[2] & 0x3F);
+}
+
+/// True when `text` may hold a stand-in (or a real U+EF80-U+EFFF).
+inline bool mayHoldStandIns(std::string_view text) {
+    return std::memchr(text.data(), 0xEE, text.size()) != nullptr;
+}
+
+/// UTF-8 bytes as text: valid characters are kept, every other byte (and each
+/// byte of a real U+EF80-U+EFFF) becomes a stand-in.
+std::string utf8WithStandIns(std::string_view bytes, std::size_t& standIns) {
+    standIns = 0;
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (len != 0 && i + len <= n && isValidUtf8(bytes.substr(i, len)) && !(len == 3 && standInAt(p + i) >= 0)) {
+            out.append(bytes.substr(i, len));
+            i += len;
+            continue;
+        }
+        const std::size_t take = len == 3 && i + 3 <= n && standInAt(p + i) >= 0 ? 3 : 1;
+        for (std::size_t k = 0; k < take; ++k) appendStandIn(out, p[i + k]);
+        standIns += take;
+        i += take;
+    }
+    return out;
+}
+
+/// Text back to UTF-8 bytes: stand-ins become their bytes.
+std::string utf8WithoutStandIns(std::string_view text) {
+    if (!mayHoldStandIns(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const int b = i + 3 <= text.size() ? standInAt(p + i) : -1;
+        if (b >= 0) {
+            out.push_back(static_cast<char>(b));
+            i += 3;
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+/// How many common Chinese characters (U+4E00-U+9FA5) a UTF-8 text holds.
+std::size_t commonChineseInUtf8(std::string_view text) {
+    std::size_t count = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+        if (p[i] < 0xE4 || p[i] > 0xE9) continue;
+        const char32_t cp = ((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+        if (cp >= 0x4E00 && cp <= 0x9FA5) ++count;
+    }
+    return count;
+}
+
+/// How many pairs of GB2312's Chinese characters (lead 0xB0-0xF7, trail 0xA1-0xFE)
+/// the bytes hold when read as GBK.
+std::size_t commonChineseInGbk(std::string_view bytes) {
+    std::size_t count = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x81 || p[i] == 0xFF || i + 1 >= bytes.size()) {
+            ++i;
+            continue;
+        }
+        if (p[i] >= 0xB0 && p[i] <= 0xF7 && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) ++count;
+        i += p[i + 1] >= 0x40 ? 2 : 1;
+    }
+    return count;
 }
 
 bool hasNonAscii(std::string_view bytes) {
@@ -154,14 +264,16 @@ std::string utf8ToLatin1(std::string_view utf8, bool* exact) {
 
 }  // namespace
 
-std::string gbkToUtf8(std::string_view gbk, bool* exact) {
+std::string gbkToUtf8(std::string_view gbk, bool* exact, std::size_t* standIns) {
     if (exact) *exact = true;
+    if (standIns) *standIns = 0;
     if (!hasNonAscii(gbk)) return std::string(gbk);
+    std::size_t bad = 0;
     const GbkTable& table = gbkTable();
     const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t n = gbk.size();
     // Two bytes of GBK give at most three of UTF-8; only stray bytes (three each,
-    // as replacement characters) need more, and the buffer grows for them.
+    // as stand-ins) need more, and the buffer grows for them.
     std::string out(n + n / 2 + 16, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     auto* end = o + out.size();
@@ -188,10 +300,11 @@ std::string gbkToUtf8(std::string_view gbk, bool* exact) {
             used = 2;
         }
         if (cp == 0) {
-            // Not a character: one replacement, and go on after the lead byte only,
+            // Not a character: the lead byte's stand-in, and go on after it only,
             // so a following ASCII byte is not swallowed.
             allExact = false;
-            cp = 0xFFFD;
+            ++bad;
+            cp = static_cast<char16_t>(kStandInBase + c);
             used = 1;
         }
         if (cp < 0x800) {
@@ -206,6 +319,7 @@ std::string gbkToUtf8(std::string_view gbk, bool* exact) {
     }
     out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
     if (exact) *exact = allExact;
+    if (standIns) *standIns = bad;
     return out;
 }
 
@@ -214,7 +328,31 @@ std::string utf8ToGbk(std::string_view utf8, bool* exact) {
         if (exact) *exact = true;
         return std::string(utf8);
     }
-    return convert(utf8, "UTF-8", kGbkName, "?", exact);
+    if (!mayHoldStandIns(utf8)) return convert(utf8, "UTF-8", kGbkName, "?", exact);
+    // Runs of text between stand-ins convert as usual; each stand-in is its byte.
+    std::string out;
+    bool allExact = true;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t runStart = 0;
+    auto flush = [&](std::size_t end) {
+        bool runExact = true;
+        out += convert(utf8.substr(runStart, end - runStart), "UTF-8", kGbkName, "?", &runExact);
+        allExact = allExact && runExact;
+    };
+    for (std::size_t i = 0; i + 3 <= utf8.size();) {
+        const int b = standInAt(p + i);
+        if (b < 0) {
+            ++i;
+            continue;
+        }
+        flush(i);
+        out.push_back(static_cast<char>(b));
+        i += 3;
+        runStart = i;
+    }
+    flush(utf8.size());
+    if (exact) *exact = allExact;
+    return out;
 }
 
 bool isValidUtf8(std::string_view bytes) {
@@ -263,17 +401,32 @@ bool isValidGbk(std::string_view bytes) {
 }
 
 DecodedText decodeText(std::string_view bytes) {
+    std::size_t bad = 0;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         std::string_view rest = bytes.substr(3);
-        if (isValidUtf8(rest)) return {std::string(rest), TextEncoding::Utf8Bom};
-        return {latin1ToUtf8(bytes), TextEncoding::Latin1};
+        if (isValidUtf8(rest) && !mayHoldStandIns(rest)) return {std::string(rest), TextEncoding::Utf8Bom};
+        std::string text = utf8WithStandIns(rest, bad);
+        return {std::move(text), TextEncoding::Utf8Bom, bad};
     }
     if (!hasNonAscii(bytes)) return {std::string(bytes), TextEncoding::Gbk};
-    if (isValidUtf8(bytes)) return {std::string(bytes), TextEncoding::Utf8};
-    bool exact = false;
-    std::string text = gbkToUtf8(bytes, &exact);
-    if (exact) return {std::move(text), TextEncoding::Gbk};
-    return {latin1ToUtf8(bytes), TextEncoding::Latin1};
+    if (isValidUtf8(bytes)) {
+        if (!mayHoldStandIns(bytes)) return {std::string(bytes), TextEncoding::Utf8};
+        std::string text = utf8WithStandIns(bytes, bad);
+        return {std::move(text), TextEncoding::Utf8, bad};
+    }
+    std::size_t gbkBad = 0;
+    std::string gbkText = gbkToUtf8(bytes, nullptr, &gbkBad);
+    if (gbkBad == 0) return {std::move(gbkText), TextEncoding::Gbk};
+    // Neither reads the whole file: UTF-8 misread as GBK often passes for GBK,
+    // so what decides is which reading gives more common Chinese characters for
+    // fewer bad bytes (GBK, the files' own encoding, on a tie).
+    std::string utf8Text = utf8WithStandIns(bytes, bad);
+    auto score = [](std::size_t common, std::size_t badBytes) {
+        return static_cast<long long>(common) - 3 * static_cast<long long>(badBytes);
+    };
+    if (score(commonChineseInUtf8(utf8Text), bad) > score(commonChineseInGbk(bytes), gbkBad))
+        return {std::move(utf8Text), TextEncoding::Utf8, bad};
+    return {std::move(gbkText), TextEncoding::Gbk, gbkBad};
 }
 
 std::string decodeAs(std::string_view bytes, TextEncoding encoding, bool* exact) {
@@ -283,9 +436,12 @@ std::string decodeAs(std::string_view bytes, TextEncoding encoding, bool* exact)
         case TextEncoding::Utf8Bom:
             if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
             [[fallthrough]];
-        case TextEncoding::Utf8:
-            if (exact) *exact = isValidUtf8(bytes);
-            return std::string(bytes);
+        case TextEncoding::Utf8: {
+            std::size_t bad = 0;
+            std::string text = utf8WithStandIns(bytes, bad);
+            if (exact) *exact = bad == 0;
+            return text;
+        }
         case TextEncoding::Latin1:
             if (exact) *exact = true;
             return latin1ToUtf8(bytes);
@@ -299,10 +455,10 @@ std::string encodeText(std::string_view utf8, TextEncoding encoding, bool* exact
             return utf8ToGbk(utf8, exact);
         case TextEncoding::Utf8:
             if (exact) *exact = true;
-            return std::string(utf8);
+            return utf8WithoutStandIns(utf8);
         case TextEncoding::Utf8Bom:
             if (exact) *exact = true;
-            return "\xEF\xBB\xBF" + std::string(utf8);
+            return "\xEF\xBB\xBF" + utf8WithoutStandIns(utf8);
         case TextEncoding::Latin1:
             return utf8ToLatin1(utf8, exact);
     }

@@ -100,8 +100,10 @@ void Pages::OpenPage(const std::string& path, bool load) {
         pages_.back().encoding = text.encoding;
         editor->setText(QString::fromStdString(text.text));
         editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-        if (text.encoding == TextEncoding::Latin1)
-            kit::KitMessageBox(dialogs_, w, "文件 " + path + " 既不是 GBK 也不是 UTF-8 编码，已按原样打开；保存时未改动的字节保持不变。",
+        if (text.encoding == TextEncoding::Latin1 || text.standIns > 0)
+            kit::KitMessageBox(dialogs_, w,
+                               "文件 " + path + " 中有 " + std::to_string(text.standIns) +
+                                   " 个字节既不是 GBK 也不是 UTF-8 编码，已原样保留；保存时这些字节保持不变。",
                                kBoxOk, state_.MessageTitle, kIconInformation);
     }
     editor->setFocus();

@@ -45,7 +45,7 @@ TEST(Codec, UnmappableAndInvalidInputIsReplacedAndReported) {
     EXPECT_EQ(utf8ToGbk("a😀b", &exact), "a?b");
     EXPECT_FALSE(exact);
     exact = true;
-    EXPECT_EQ(gbkToUtf8("a\x81", &exact), "a\xEF\xBF\xBD");  // a lead byte cut off at the end
+    EXPECT_EQ(gbkToUtf8("a\x81", &exact), "a\xEE\xBE\x81");  // a lead byte cut off at the end: its stand-in
     EXPECT_FALSE(exact);
     exact = true;
     EXPECT_EQ(utf8ToGbk("x\xFFy", &exact), "x?y");
@@ -78,7 +78,7 @@ TEST(Codec, ReadRuleChoosesTheEncodingAndRoundTrips) {
         {"UTF-8", "函数 f()", TextEncoding::Utf8, "函数 f()"},
         {"UTF-8 with BOM", "\xEF\xBB\xBF" "结束", TextEncoding::Utf8Bom, "结束"},
         {"BOM on its own", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, ""},
-        {"neither", "a\xFF\x80z", TextEncoding::Latin1, "a\xC3\xBF\xC2\x80z"},
+        {"GBK with a stray byte", "a\xFF\x80z", TextEncoding::Gbk, "a\xEE\xBF\xBF€z"},
         {"empty", "", TextEncoding::Gbk, ""},
     };
     for (const auto& c : cases) {
@@ -92,13 +92,55 @@ TEST(Codec, ReadRuleChoosesTheEncodingAndRoundTrips) {
     }
 }
 
-TEST(Codec, EveryByteValueSurvivesTheLosslessFallback) {
+TEST(Codec, BadBytesStayBadOnlyWhereTheyAre) {
+    // GBK and UTF-8 are read wherever they are valid; only the bytes that are
+    // neither become stand-ins, and every file is written back byte for byte.
+    const std::string gbkComment = utf8ToGbk("-- 注释") + "\xFF" + utf8ToGbk("\r\n函数 入口()\r\n结束\r\n");
+    const std::string utf8Stray = std::string("函数 f()\n  -- ") + "\xB5" + "\n结束\n";
+    const std::string gbkWithUtf8Line = utf8ToGbk("局部 名字 = 1\r\n") + "-- 你好\r\n" + utf8ToGbk("结束\r\n");
+    const std::string realPrivateUse = "a\xEE\xBE\x80" "b 函";  // U+EF80 itself, in a valid UTF-8 file
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+        std::size_t standIns;
+        std::string readsAs;  // a part of the text that must read right
+    };
+    const Case cases[] = {
+        {"GBK with 0xFF in a comment", gbkComment, TextEncoding::Gbk, 1, "\r\n函数 入口()\r\n结束\r\n"},
+        {"UTF-8 with a stray byte", utf8Stray, TextEncoding::Utf8, 1, "函数 f()\n  -- "},
+        {"a UTF-8 line in a GBK file", gbkWithUtf8Line, TextEncoding::Gbk, 0, "局部 名字 = 1\r\n"},
+        {"a real stand-in character", realPrivateUse, TextEncoding::Utf8, 3, "b 函"},
+        {"BOM with a stray byte", "\xEF\xBB\xBF" "结\x80束", TextEncoding::Utf8Bom, 1, "结"},
+        {"a lead byte at the end", utf8ToGbk("函数") + "\x81", TextEncoding::Gbk, 1, "函数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedText decoded = decodeText(c.bytes);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(decoded.standIns, c.standIns);
+        EXPECT_NE(decoded.text.find(c.readsAs), std::string::npos) << decoded.text;
+        EXPECT_TRUE(isValidUtf8(decoded.text));
+        bool exact = false;
+        EXPECT_EQ(encodeText(decoded.text, decoded.encoding, &exact), c.bytes);
+        EXPECT_TRUE(exact);
+    }
+    // An edit around a stand-in keeps the stand-in's byte.
+    const DecodedText decoded = decodeText(gbkComment);
+    EXPECT_EQ(encodeText("新" + decoded.text, decoded.encoding), utf8ToGbk("新") + gbkComment);
+}
+
+TEST(Codec, EveryByteValueSurvives) {
     std::string bytes;
     for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-    DecodedText decoded = decodeText(bytes);
-    EXPECT_EQ(decoded.encoding, TextEncoding::Latin1);
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x3F; trail <= 0xFF; trail += 7) bytes += {static_cast<char>(lead), static_cast<char>(trail)};
+    const DecodedText decoded = decodeText(bytes);
+    EXPECT_GT(decoded.standIns, 0u);
     EXPECT_EQ(encodeText(decoded.text, decoded.encoding), bytes);
-    // A character typed into such a file that Latin-1 cannot hold is reported.
+    for (TextEncoding encoding : {TextEncoding::Gbk, TextEncoding::Utf8})
+        EXPECT_EQ(encodeText(decodeAs(bytes, encoding), encoding), bytes);
+    // A character typed into a Latin-1 text that Latin-1 cannot hold is reported.
     bool exact = true;
     EXPECT_EQ(encodeText("x函", TextEncoding::Latin1, &exact), "x?");
     EXPECT_FALSE(exact);
