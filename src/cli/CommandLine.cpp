@@ -45,6 +45,12 @@ std::string usageOf(const Command& c) {
 
 }  // namespace
 
+bool looksLikePath(const std::string& arg) {
+    if (arg.empty() || arg.starts_with("-")) return false;
+    return arg.find('/') != std::string::npos || arg.starts_with(".") || arg.starts_with("~") ||
+           arg.ends_with(kProjectFileName) || isDirectory(arg) || isRegularFile(arg);
+}
+
 std::string projectArgument(int argc, char** argv) {
     if (argc != 2) return {};
     std::string arg = argv[1];
@@ -105,6 +111,10 @@ int runCommandLine(AppState& state, const Args& args, std::ostream& out, std::os
             err << "quillmoor: unknown or missing action for '" << args[0] << "'; usage:\n";
             for (const auto& c : commands())
                 if (c.words[0] == args[0]) err << "  " << usageOf(c) << "\n";
+        } else if (args.size() == 1 && looksLikePath(args[0])) {
+            // `quillmoor FOLDER` opens a project; this one is not there.
+            err << "quillmoor: 该工程不存在,请检查.. (" << args[0] << ")\n";
+            return kExitFailure;
         } else {
             err << "quillmoor: unknown subcommand '" << args[0] << "'; see quillmoor --help\n";
         }

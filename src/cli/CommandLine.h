@@ -19,6 +19,10 @@ inline constexpr int kExitUsage = 2;
 /// its "Project.qmp"), as a file manager's "open with" passes it; else "".
 std::string projectArgument(int argc, char** argv);
 
+/// Whether an argument that names no subcommand was meant as a project to open:
+/// it holds a "/", starts with "." or "~", names "Project.qmp", or is on disk.
+bool looksLikePath(const std::string& arg);
+
 /// True when the arguments ask for the command line rather than the windows
 /// (any argument that is not a project to open).
 bool wantsCommandLine(int argc, char** argv);

@@ -79,5 +79,30 @@ TEST(CommandLine, AProjectGivenFromOutsideOpensTheWindows) {
     EXPECT_EQ(project({}), "");
 }
 
+TEST(CommandLine, AProjectFolderThatIsNotThereIsSaidSo) {
+    test::TempProgramFolder dir;
+    dir.write("plain.txt", "x");
+    struct Case { std::string arg; int code; const char* mention; };
+    const Case cases[] = {
+        {dir.file("missing"), 1, "该工程不存在,请检查.."},
+        {"./游戏", 1, "该工程不存在,请检查.."},
+        {"~/games/x", 1, "该工程不存在,请检查.."},
+        {"missing/Project.qmp", 1, "该工程不存在,请检查.."},
+        {dir.file("plain.txt"), 1, "该工程不存在,请检查.."},  // a file, not a project folder
+        {"frobnicate", 2, "unknown subcommand"},                 // a word: a mistyped subcommand
+        {"--frobnicate", 2, "unknown subcommand"},
+    };
+    for (const auto& c : cases) {
+        CliResult r = run({c.arg});
+        EXPECT_EQ(r.code, c.code) << c.arg;
+        EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
+        if (c.code == 1) {
+            EXPECT_NE(r.err.find(c.arg), std::string::npos) << r.err;
+        }
+    }
+    // With more words it is a subcommand that is wrong.
+    EXPECT_EQ(run({dir.file("missing"), "x"}).code, 2);
+}
+
 }  // namespace
 }  // namespace qmr

@@ -21,6 +21,7 @@ copy="$work/Quillmoor/quillmoor"
 check help 0 "quillmoor lib info FILE.qlb" -- "$program" --help
 check version 0 "Quillmoor beta 2" -- "$program" --version
 check unknown 2 "unknown subcommand" -- "$program" frobnicate
+check "missing project folder" 1 "该工程不存在" -- "$program" "$work/no such project"
 check "bad arguments" 2 "usage: quillmoor check PROJECT" -- "$program" check
 check "no display" 1 "no display" -- env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
 check "demo workstation" 0 "starts the workstation" -- env HOME="$work" "$copy" demo

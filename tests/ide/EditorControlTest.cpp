@@ -168,6 +168,30 @@ private slots:
         QCOMPARE(column, 2);
         QCOMPARE(count, 4);
     }
+
+    void lineEndingFollowsMostLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode");
+        using S = QsciScintilla;
+        QTest::newRow("no line end: as new files") << "a" << int(S::SC_EOL_CRLF);
+        QTest::newRow("CR LF") << "a\r\nb\r\n" << int(S::SC_EOL_CRLF);
+        QTest::newRow("LF") << "a\nb\n" << int(S::SC_EOL_LF);
+        QTest::newRow("CR") << "a\rb\r" << int(S::SC_EOL_CR);
+        QTest::newRow("mostly LF") << "a\r\nb\nc\n" << int(S::SC_EOL_LF);
+        QTest::newRow("a tie goes to CR LF") << "a\r\nb\n" << int(S::SC_EOL_CRLF);
+    }
+
+    void lineEndingFollowsMostLines() {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        Host h;
+        using S = QsciScintilla;
+        QCOMPARE(h.send(S::SCI_GETEOLMODE), long(S::SC_EOL_CRLF));  // before any text
+        QCOMPARE(h.send(S::SCI_GETPASTECONVERTENDINGS), 1L);
+        h.setText(text);
+        h.editor->adoptLineEnding();
+        QCOMPARE(h.send(S::SCI_GETEOLMODE), long(mode));
+    }
 };
 
 QTEST_MAIN(EditorControlTest)

@@ -126,6 +126,33 @@ private slots:
         for (const auto& b : messageBoxButtons(kind)) expected << QString::fromStdString(b.text);
         QCOMPARE(buttons, expected);
     }
+
+    void enterPressesTheDefaultButton_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("defaultResult");
+        QTest::addColumn<int>("result");
+        QTest::newRow("yes-no, unset: the first") << int(kBoxYesNo) << -1 << int(kResultYes);
+        QTest::newRow("yes-no, no") << int(kBoxYesNo) << int(kResultNo) << int(kResultNo);
+        QTest::newRow("yes-no-cancel, cancel") << int(kBoxYesNoCancel) << int(kResultCancel) << int(kResultCancel);
+        QTest::newRow("ok: a button it lacks") << int(kBoxOk) << int(kResultNo) << int(kResultOk);
+    }
+
+    void enterPressesTheDefaultButton() {
+        QFETCH(int, kind);
+        QFETCH(int, defaultResult);
+        QFETCH(int, result);
+        QtDialogService dialogs;
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(kit::KitMessageBox(dialogs, nullptr, "?", kind, "提示：", kIconError, defaultResult), result);
+        // The scripted service answers Enter the same way.
+        ScriptedDialogService scripted;
+        scripted.messageAnswers = {kAnswerDefaultButton};
+        QCOMPARE(kit::KitMessageBox(scripted, nullptr, "?", kind, "提示：", kIconError, defaultResult), result);
+    }
 };
 
 QTEST_MAIN(KitTest)

@@ -75,6 +75,13 @@ private slots:
         f.pressOk();
         QVERIFY(f.dialogs.messages.empty());
         QVERIFY(!std::filesystem::exists(f.folder.file("界面")));
+        // An item that only has the keyboard focus is not chosen.
+        f.fill(0, QStringLiteral("焦点"), f.folder.path());
+        f.wizard()->typeList()->clearSelection();
+        QVERIFY(f.wizard()->typeList()->currentItem());
+        f.pressOk();
+        QVERIFY(f.dialogs.messages.empty());
+        QVERIFY(!std::filesystem::exists(f.folder.file("焦点")));
         f.fill(0, QStringLiteral("a"), "  ");
         f.pressOk();
         QCOMPARE(f.lastMessage(), QStringLiteral("未指定工程路径!"));
@@ -107,10 +114,15 @@ private slots:
         Fixture f;
         f.folder.write("库/old.txt", "old");
         f.fill(1, QStringLiteral("库"), f.folder.path());
-        f.dialogs.messageAnswers = {kResultNo};
+        // Enter answers "否(&N)": the folder stays.
+        f.dialogs.messageAnswers = {kAnswerDefaultButton};
         f.pressOk();
         QCOMPARE(f.lastMessage(), QStringLiteral("该工程已经存在！是否覆盖目录，操作不可恢复！"));
         QCOMPARE(f.dialogs.messages.back().kind, int(kBoxYesNo));
+        QCOMPARE(f.dialogs.messages.back().defaultResult, int(kResultNo));
+        QCOMPARE(f.folder.read("库/old.txt"), std::string("old"));
+        f.dialogs.messageAnswers = {kResultNo};
+        f.pressOk();
         QCOMPARE(f.folder.read("库/old.txt"), std::string("old"));
         QVERIFY(f.wizard());
         f.dialogs.messageAnswers = {kResultYes};

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -29,6 +31,15 @@ struct Fixture : test::ProgramFixture {
     EditorControl* editor() { return pages().currentEditor(); }
     QString caption(int i) { return pages().caption(i); }
     void type(const QString& text) { QTest::keyClicks(editor(), text); }
+    QStringList outputLines() const {
+        return w()->outputPane()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    /// Makes writing `name` in the project fail: a folder stands in the file's place
+    /// (a read-only folder would not stop root).
+    void blockWriting(const std::string& name) {
+        std::filesystem::remove(project + "/" + name);
+        std::filesystem::create_directory(project + "/" + name);
+    }
 };
 
 }  // namespace
@@ -140,27 +151,136 @@ private slots:
         delete w;
     }
 
-    void failedSavesAreReported() {
+    void failedSavesAreReportedWithTheirReason() {
         Fixture f;
         f.type(QStringLiteral("z"));
-        if (::geteuid() == 0) {
-            // Root writes anywhere; a folder in the file's place makes the write fail.
-            std::filesystem::remove(f.project + "/main.lua");
-            std::filesystem::create_directory(f.project + "/main.lua");
-        } else {
-            ::chmod(f.project.c_str(), 0500);
-        }
+        f.blockWriting("main.lua");
+        const std::string line = "[编译信息] -> 文档未能保存：" + f.project + "/main.lua（";
         f.pages().SavePage();
         QCOMPARE(f.lastMessage(), QStringLiteral("位置错误！"));
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
+        QCOMPARE(f.outputLines().size(), 1);
+        QVERIFY2(f.outputLines()[0].startsWith(QString::fromStdString(line)), qPrintable(f.outputLines()[0]));
+        QVERIFY(f.outputLines()[0].size() > QString::fromStdString(line).size() + 1);  // the reason follows
+        QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);                              // shown
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));  // still unsaved
         QCOMPARE(f.state.project.modified, 1);
-        f.pages().NewDocument();
+        // Saving all pages (F5, Ctrl+Shift+S, autosave) raises no box: one line a page.
+        f.w()->outputPane()->clear();
+        f.dialogs.messages.clear();
         f.pages().SaveAllPages();
-        QVERIFY(f.lastMessage().startsWith(QStringLiteral("以下文件未能保存：")));
-        QVERIFY(f.lastMessage().contains(QStringLiteral("新建文档.lua")));
+        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.outputLines().size(), 1);
+        QVERIFY(f.outputLines()[0].startsWith(QString::fromStdString(line)));
         QCOMPARE(f.state.project.modified, 1);
-        ::chmod(f.project.c_str(), 0700);
+    }
+
+    void newDocumentsAreSavedWhereTheUserSays() {
+        Fixture f;
+        f.pages().NewDocument();
+        f.editor()->setText(QStringLiteral("局部 甲 = "));
+        f.editor()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        f.type(QStringLiteral("1"));
+        // Cancelled: nothing saved, nothing said.
+        f.pages().SavePage();
+        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua(*)"));
+        const FileRequest asked = f.dialogs.fileRequests.back();
+        QVERIFY(asked.save);
+        QCOMPARE(asked.folder, f.project);
+        QCOMPARE(QString::fromStdString(asked.fileName), QStringLiteral("新建文档.lua"));
+        QVERIFY(QString::fromStdString(asked.filter).contains(QStringLiteral("*.lua")));
+        // A name without an extension gets ".lua"; the page takes the file's name.
+        const int listings = f.program->projects().listingsShown();
+        f.dialogs.fileAnswers = {f.project + "/敌人"};
+        f.pages().SavePage();
+        QCOMPARE(f.lastMessage(), QStringLiteral("当前文档保存成功！"));
+        QCOMPARE(gbkToUtf8(f.folder.read("p/敌人.lua")), std::string("局部 甲 = 1"));
+        QCOMPARE(f.caption(1), QStringLiteral("敌人.lua"));
+        QCOMPARE(f.pages().page(1)->path, f.project + "/敌人.lua");
+        QCOMPARE(f.state.project.modified, 0);
+        // The file tree shows the new file.
+        QTRY_VERIFY(f.program->projects().listingsShown() > listings);
+        QTreeWidgetItem* top = f.w()->fileTree()->topLevelItem(0);
+        QStringList files;
+        for (int i = 0; i < top->childCount(); ++i) files << top->child(i)->text(0);
+        QVERIFY(files.contains(QStringLiteral("敌人.lua")));
+        // Saved again: no question, the same file.
+        f.type(QStringLiteral("2"));
+        const std::size_t requests = f.dialogs.fileRequests.size();
+        f.pages().SavePage();
+        QCOMPARE(f.dialogs.fileRequests.size(), requests);
+        QCOMPARE(gbkToUtf8(f.folder.read("p/敌人.lua")), std::string("局部 甲 = 12"));
+    }
+
+    void aNewDocumentNeverTakesAnotherFileSilently() {
+        Fixture f;
+        f.folder.write("p/b.lua", "old b");
+        f.pages().NewDocument();
+        f.type(QStringLiteral("n"));
+        // The completed name is a file already: asked, and Enter keeps the old file.
+        f.dialogs.fileAnswers = {f.project + "/b"};
+        f.dialogs.messageAnswers = {kAnswerDefaultButton};
+        f.pages().SavePage();
+        QCOMPARE(f.dialogs.messages.back().kind, int(kBoxYesNo));
+        QCOMPARE(f.dialogs.messages.back().defaultResult, int(kResultNo));
+        QVERIFY(f.lastMessage().contains(QStringLiteral("已经存在")));
+        QCOMPARE(f.folder.read("p/b.lua"), std::string("old b"));
+        QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua(*)"));
+        // A file open in another page is refused.
+        f.dialogs.fileAnswers = {f.project + "/main"};
+        f.pages().SavePage();
+        QVERIFY(f.lastMessage().contains(QStringLiteral("已在另一个页面中打开")));
+        QCOMPARE(gbkToUtf8(f.folder.read("p/main.lua")), std::string("函数 入口()\r\n结束\r\n"));
+        // "是": replaced.
+        f.dialogs.fileAnswers = {f.project + "/b"};
+        f.dialogs.messageAnswers = {kResultYes};
+        f.pages().SavePage();
+        QCOMPARE(f.folder.read("p/b.lua"), std::string("n"));
+        QCOMPARE(f.caption(1), QStringLiteral("b.lua"));
+    }
+
+    void savingAllPassesOverNewDocuments() {
+        Fixture f;
+        f.type(QStringLiteral("x"));
+        f.pages().NewDocument();
+        f.type(QStringLiteral("y"));
+        f.pages().SaveAllPages();
+        QVERIFY(f.dialogs.messages.empty());
+        QVERIFY(f.dialogs.fileRequests.empty());
+        QVERIFY(f.outputLines().isEmpty());
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua(*)"));  // waits for its own save
+        QCOMPARE(f.state.project.modified, 1);
+        QVERIFY(gbkToUtf8(f.folder.read("p/main.lua")).starts_with("x"));
+    }
+
+    void linesEndAsTheFileDoes_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("eol");
+        QTest::newRow("CR LF file") << QByteArray("a\r\nb\r\n") << QByteArray("\r\n");
+        QTest::newRow("LF file") << QByteArray("a\nb\n") << QByteArray("\n");
+        QTest::newRow("mostly LF") << QByteArray("a\r\nb\nc\n") << QByteArray("\n");
+        QTest::newRow("one line: as new files") << QByteArray("a") << QByteArray("\r\n");
+    }
+
+    void linesEndAsTheFileDoes() {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, eol);
+        Fixture f;
+        f.folder.write("p/x.lua", content.toStdString());
+        f.pages().OpenPage(f.project + "/x.lua", true);
+        f.editor()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        QApplication::clipboard()->setText(QStringLiteral("p\nq\r\nr"));
+        f.editor()->paste();
+        f.pages().SaveAllPages();
+        const QByteArray expected = content + eol + "p" + eol + "q" + eol + "r";
+        QCOMPARE(QByteArray::fromStdString(f.folder.read("p/x.lua")), expected);
+        // A new document ends its lines with CR LF.
+        f.pages().NewDocument();
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        QCOMPARE(f.editor()->text(), QStringLiteral("\r\n"));
     }
 
     void closingPages() {
@@ -171,6 +291,12 @@ private slots:
         f.pages().ClosePage();
         QCOMPARE(f.pages().count(), 2);  // kept open
         QVERIFY(f.lastMessage().contains(QStringLiteral("是否保存")));
+        QCOMPARE(f.dialogs.messages.back().defaultResult, int(kResultYes));  // Enter keeps the work
+        // "是" for a new document asks for its name; cancelling that keeps the page.
+        f.dialogs.messageAnswers = {kResultYes};
+        f.pages().ClosePage();
+        QCOMPARE(f.pages().count(), 2);
+        QCOMPARE(f.dialogs.fileRequests.size(), size_t(1));
         f.dialogs.messageAnswers = {kResultNo};
         f.pages().ClosePage();
         QCOMPARE(f.pages().count(), 1);

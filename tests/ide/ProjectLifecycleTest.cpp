@@ -1,11 +1,15 @@
 // Opening and closing projects in the workstation.
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <filesystem>
+#include <limits>
 
 #include "app/Program.h"
+#include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
 #include "support/ProgramFixture.h"
@@ -25,12 +29,24 @@ struct Fixture : test::ProgramFixture {
         folder.write("projects/" + name + "/Game.lua", utf8ToGbk("函数 入口()\r\n结束\r\n"));
         return folder.file("projects/" + name);
     }
+    Pages& pages() { return program->pages(); }
+    void type(const QString& text) { QTest::keyClicks(pages().currentEditor(), text); }
     QStringList historyItems() const {
         QStringList items;
         for (int i = 4; i < 7; ++i) items << w()->menu(1)->actions().at(i)->text();
         return items;
     }
 };
+
+/// Whether an icon's drawing is wider than tall (a folder) rather than taller (a page).
+bool drawnWide(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) drawn |= QRect(x, y, 1, 1);
+    return drawn.width() > drawn.height();
+}
 
 }  // namespace
 
@@ -70,6 +86,11 @@ private slots:
         QCOMPARE(top->childCount(), 3);  // Game.lua, Project.qmp, img
         QCOMPARE(top->child(2)->text(0), QStringLiteral("img"));
         QCOMPARE(top->child(2)->child(0)->text(0), QStringLiteral("x.png"));
+        // The project and its folders look like folders, files like pages.
+        QVERIFY(drawnWide(top->icon(0)));
+        QVERIFY(drawnWide(top->child(2)->icon(0)));
+        QVERIFY(!drawnWide(top->child(0)->icon(0)));
+        QVERIFY(!drawnWide(top->child(2)->child(0)->icon(0)));
         QVERIFY(f.dialogs.messages.empty());
     }
 
@@ -110,10 +131,91 @@ private slots:
         QVERIFY(!f.state.engineBridge.isOpen());
     }
 
-    void noAutosaveWithZero() {
-        Fixture f("备份间隔=0\r\n");
+    void autosavePeriod_data() {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<int>("period");  // 0: no autosave
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-3" << 0;
+        QTest::newRow("two minutes") << "2" << 120000;
+        QTest::newRow("wraps in 32 bits") << "71583" << std::numeric_limits<int>::max();
+    }
+
+    void autosavePeriod() {
+        QFETCH(QString, minutes);
+        QFETCH(int, period);
+        Fixture f(("备份间隔=" + minutes + "\r\n").toStdString());
         QVERIFY(f.projects().OpenProject(f.makeProject("a")));
-        QVERIFY(!f.projects().autosaveTimer()->isActive());
+        QCOMPARE(f.projects().autosaveTimer()->isActive(), period > 0);
+        if (period > 0) QCOMPARE(f.projects().autosaveTimer()->interval(), period);
+    }
+
+    void closingAsksOnceAboutUnsavedPages() {
+        Fixture f;
+        const std::string a = f.makeProject("a"), b = f.makeProject("b");
+        QVERIFY(f.projects().OpenProject(a));
+        f.type(QStringLiteral("x"));
+        f.pages().NewDocument();
+        f.type(QStringLiteral("y"));
+        f.pages().NewDocument();  // nothing in it: nothing to ask about
+        // Cancel keeps the project, whichever command closes it.
+        f.dialogs.defaultMessageResult = kResultCancel;
+        f.program->commands().CloseProject();
+        QVERIFY(f.state.project.isOpen());
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        const MessageBoxRequest asked = f.dialogs.messages.back();
+        QCOMPARE(asked.kind, int(kBoxYesNoCancel));
+        QCOMPARE(asked.defaultResult, int(kResultYes));  // Enter saves; discarding needs "否"
+        const QString text = QString::fromStdString(asked.text);
+        QVERIFY2(text.contains(QStringLiteral("Game.lua")) && text.count(QStringLiteral("新建文档.lua")) == 1,
+                 qPrintable(text));
+        QVERIFY(!f.projects().OpenProject(b));
+        QCOMPARE(f.state.project.folder, a);
+        f.program->commands().NewProjectCommand();
+        QVERIFY(!f.program->wizard());
+        QVERIFY(!f.projects().QueryCloseWorkstation() && f.state.project.isOpen());
+        QCOMPARE(f.pages().count(), 3);
+        // "是" with the new document's name not given: Game.lua is saved, the project stays.
+        f.dialogs.messageAnswers = {kResultYes};
+        f.program->commands().CloseProject();
+        QVERIFY(f.state.project.isOpen());
+        QVERIFY(gbkToUtf8(f.folder.read("projects/a/Game.lua")).starts_with("x"));
+        // "是" with a name: everything saved, the project closes.
+        f.dialogs.messageAnswers = {kResultYes};
+        f.dialogs.fileAnswers = {a + "/新的"};
+        f.program->commands().CloseProject();
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(f.folder.read("projects/a/新的.lua"), std::string("y"));
+    }
+
+    void discardingAndFailedSaves() {
+        Fixture f;
+        const std::string a = f.makeProject("a"), b = f.makeProject("b");
+        // A pasted change counts too, though it leaves no "(*)".
+        QVERIFY(f.projects().OpenProject(a));
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        f.pages().currentEditor()->paste();
+        f.dialogs.messageAnswers = {kResultNo};
+        QVERIFY(f.projects().OpenProject(b));  // "否": discarded, the other project opens
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QCOMPARE(gbkToUtf8(f.folder.read("projects/a/Game.lua")), std::string("函数 入口()\r\n结束\r\n"));
+        QCOMPARE(f.state.project.folder, b);
+        // A save that fails keeps the project open and says why.
+        f.type(QStringLiteral("z"));
+        std::filesystem::remove(b + "/Game.lua");
+        std::filesystem::create_directory(b + "/Game.lua");
+        f.dialogs.messageAnswers = {kResultYes};
+        QVERIFY(!f.projects().QueryCloseProject());
+        QVERIFY(f.state.project.isOpen());
+        QCOMPARE(f.lastMessage(), QStringLiteral("位置错误！"));
+        QVERIFY(f.w()->outputPane()->toPlainText().contains(QStringLiteral("文档未能保存")));
+        // Closing the last page asks the same question.
+        f.dialogs.messageAnswers = {kResultCancel};
+        f.program->commands().ClosePage();
+        QVERIFY(f.state.project.isOpen());
+        QVERIFY(f.lastMessage().contains(QStringLiteral("Game.lua")));
+        f.dialogs.messageAnswers = {kResultNo};
+        f.program->commands().ClosePage();
+        QVERIFY(!f.state.project.isOpen());
     }
 
     void historyOfFourProjects() {
@@ -208,6 +310,15 @@ private slots:
         QCOMPARE(saved, 1);
         QVERIFY(f.projects().QueryCloseWorkstation());
         QCOMPARE(saved, 2);
+        // What saving all pages passes over (a new document) is asked about once more.
+        f.program->commands().SaveAllPages = [&] { f.pages().SaveAllPages(); };
+        QVERIFY(f.projects().OpenProject(f.makeProject("c")));
+        f.pages().NewDocument();
+        f.type(QStringLiteral("n"));
+        f.dialogs.messageAnswers = {kResultOk, kResultCancel};
+        QVERIFY(!f.projects().QueryCloseWorkstation());
+        QVERIFY(f.lastMessage().contains(QStringLiteral("新建文档.lua")));
+        QVERIFY(f.state.project.isOpen());
     }
 };
 

@@ -140,7 +140,9 @@ void EngineBridge::Close() {
 }
 
 std::string EngineBridge::CheckFile(const std::string& path) {
-    if (!state_ || !engine_) return {};
+    // Passing a script unchecked would hide its errors until the game runs.
+    if (!state_ || !engine_)
+        return path + ": 无法检查语法：引擎的脚本状态未能创建";
     if (!isRegularFile(path)) return {};
     const EngineApi& a = engine_->api();
     const int top = a.getTop(state_);

@@ -94,6 +94,8 @@ public:
     bool isOpen() const { return state_ != nullptr; }
     /// Loads (without running) the script at `path`: "" when it compiles or does
     /// not exist, else the engine's message ("path:line: ..." with dialect words).
+    /// Without a state (none opened, or the engine could not create one) no script
+    /// passes: the text then says that `path` could not be checked.
     /// The stack is left as it was found.
     std::string CheckFile(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/History.h"
 #include "platform/Ini.h"
@@ -86,6 +87,22 @@ ProjectListing listProjectFolder(const std::string& folder) {
 bool opensAsPage(std::string_view path) {
     if (path.find(".lua") != std::string_view::npos) return true;
     return path.find(".txt") != std::string_view::npos && path.find(".bak") == std::string_view::npos;
+}
+
+int autosaveIntervalMs(std::int64_t minutes) {
+    if (minutes <= 0) return 0;
+    constexpr int kLongest = std::numeric_limits<int>::max();
+    if (minutes > kLongest / 60000) return kLongest;
+    return static_cast<int>(minutes * 60000);
+}
+
+std::string withScriptExtension(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    // A dot that starts the name marks a hidden file, not an extension.
+    if (dot == std::string::npos || dot <= nameStart) return path + ".lua";
+    return dot + 1 == path.size() ? path + "lua" : path;
 }
 
 }  // namespace qmr

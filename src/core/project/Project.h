@@ -67,6 +67,16 @@ struct ProjectListing {
 };
 ProjectListing listProjectFolder(const std::string& folder);
 
+/// The autosave period in milliseconds for "备份间隔" `minutes`: 0 (no autosave) for 0
+/// or less; computed in 64 bits and held to the longest period a timer takes
+/// (2^31 - 1 ms, about 24 days), so a large setting never wraps to a negative one.
+int autosaveIntervalMs(std::int64_t minutes);
+
+/// The path a new script is saved under: `path` with ".lua" appended when its file
+/// name has no extension ("a/b" and "a/.b" get one, "a/b." is completed, "a/b.txt"
+/// keeps its own).
+std::string withScriptExtension(const std::string& path);
+
 /// Whether a file of the tree opens as a page: its path contains ".lua", or
 /// contains ".txt" and not ".bak" (case-sensitive, anywhere in the path).
 bool opensAsPage(std::string_view path);

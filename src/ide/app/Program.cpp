@@ -38,7 +38,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.ChooseAndOpenProject = [this] { projects_.ChooseAndOpenProject(); };
     commands_.OpenSampleProject = [this] { projects_.OpenSampleProject(); };
     commands_.OpenHistoryProject = [this](int n) { projects_.OpenHistoryProject(n); };
-    commands_.CloseProject = [this] { projects_.CloseProject(); };
+    commands_.CloseProject = [this] { projects_.QueryCloseProject(); };
     commands_.NewProjectCommand = [this] { NewProjectCommand(); };
     commands_.NewDocument = [this] { pages_.NewDocument(); };
     commands_.OpenDocument = [this] { pages_.OpenDocument(); };
@@ -54,6 +54,12 @@ Program::Program(AppState& state, DialogService& dialogs)
     projects_.ClosePages = [this] { pages_.closeAll(); };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
     projects_.ClearLibraries = [this] { libraries_.clear(); };
+    projects_.QueryClosePages = [this] { return pages_.QueryClosePages(); };
+    pages_.fileCreated = [this](const std::string&) { projects_.FillFileTree(); };
+    pages_.WriteOutput = [this](const std::string& text, int kind) {
+        debug_.WriteOutput(text, kind);
+        if (workstation_) workstation_->bottomTab()->setCurrentIndex(1);  // where the line is seen
+    };
     libraries_.insertAtCaret = [this](const std::string& text) {
         if (EditorControl* editor = pages_.currentEditor())
             editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, text.size(), text.c_str());
@@ -105,9 +111,8 @@ void Program::StartUpWithProject(const std::string& folder) {
 }
 
 void Program::NewProjectCommand() {
-    if (wizard_) return;
+    if (wizard_ || !projects_.QueryCloseProject()) return;
     if (workstation_) workstation_->setLiveWindowFlag(false);
-    projects_.CloseProject();
     wizard_ = new NewProjectWindow(state_, dialogs_);
     wizard_->chooseAndOpenProject = [this] { projects_.ChooseAndOpenProject(); };
     wizard_->openProject = [this](const std::string& folder) {

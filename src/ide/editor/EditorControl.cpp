@@ -172,6 +172,31 @@ void EditorControl::configure(bool wrap) {
     SendScintilla(SCI_SETCARETLINEBACK, QColor(255, 255, 176));
     kinds_.assign(static_cast<std::size_t>(lines()), LineKind::Plain);
     folds_.reset();
+    // New files end their lines as the templates do; pasted text follows the page.
+    SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_CRLF));
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1L);
+}
+
+void EditorControl::adoptLineEnding() {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    long crlf = 0, lf = 0, cr = 0;
+    for (long i = 0; text && i < length; ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < length && text[i + 1] == '\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        } else if (text[i] == '\n') {
+            ++lf;
+        }
+    }
+    long mode = SC_EOL_CRLF;
+    if (lf > crlf && lf >= cr) mode = SC_EOL_LF;
+    else if (cr > crlf && cr > lf) mode = SC_EOL_CR;
+    SendScintilla(SCI_SETEOLMODE, mode);
 }
 
 LineKind EditorControl::kindOfLine(int line) {

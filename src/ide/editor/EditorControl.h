@@ -50,6 +50,10 @@ public:
     void UpdateCaretStatus();
     /// A click in margin 0 (bookmark) or 2 (fold) beside the line of `position`.
     void MarginClick(int position, int margin);
+    /// Makes Enter and pasted text use the line ending most lines of the current
+    /// text end with (CR LF when none ends, as new files and the templates do; a tie
+    /// goes to CR LF, then LF).
+    void adoptLineEnding();
     /// Lines the last fold pass visited.
     int lastFoldVisits() const { return lastFoldVisits_; }
 

@@ -5,10 +5,12 @@
 #include <QTreeWidget>
 
 #include "app/Workstation.h"
+#include "build/ProjectCheck.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "platform/Files.h"
+#include "project/Project.h"
 #include "script/ScriptText.h"
 #include "settings/AppState.h"
 
@@ -59,6 +61,11 @@ QString Pages::caption(int index) const {
     return w ? w->workTab()->tabBar()->tabText(index) : QString();
 }
 
+QString Pages::plainCaption(int index) const {
+    QString text = caption(index);
+    return text.remove(kModifiedMark);
+}
+
 void Pages::setCaption(int index, const QString& caption) {
     if (Workstation* w = workstation_()) w->workTab()->tabBar()->setTabText(index, caption);
 }
@@ -99,7 +106,9 @@ void Pages::OpenPage(const std::string& path, bool load) {
         DecodedText text = decodeText(raw);
         pages_.back().encoding = text.encoding;
         editor->setText(QString::fromStdString(text.text));
+        editor->adoptLineEnding();
         editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+        editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
         if (text.encoding == TextEncoding::Latin1 || text.standIns > 0)
             kit::KitMessageBox(dialogs_, w,
                                "文件 " + path + " 中有 " + std::to_string(text.standIns) +
@@ -130,8 +139,12 @@ void Pages::MarkModified() {
     if (!text.contains(kModifiedMark)) setCaption(index, text + kModifiedMark);
 }
 
-bool Pages::WriteScriptFile(const DocumentPage& p) {
-    if (p.path.empty() || !p.editor) return false;
+bool Pages::WriteScriptFile(const DocumentPage& p, std::string* error) {
+    if (!p.editor) return false;
+    if (p.path.empty()) {
+        if (error) *error = "尚未指定保存位置";
+        return false;
+    }
     const std::string text = cleanPunctuation(p.editor->text().toStdString());
     bool exact = true;
     std::string bytes = encodeText(text, p.encoding, &exact);
@@ -140,55 +153,124 @@ bool Pages::WriteScriptFile(const DocumentPage& p) {
     if (!exact) bytes = text;
     // The same bytes already on disk: nothing to write (a run saves every page first).
     if (auto current = readFileBytes(p.path); current && *current == bytes) return true;
-    return writeFileAtomic(p.path, bytes);
+    return writeFileAtomic(p.path, bytes, error);
 }
 
-bool Pages::saveOne(int index, std::string* failure) {
+bool Pages::saveOne(int index, std::string* reason) {
     const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
-    QString c = caption(index);
-    c.remove(kModifiedMark);
+    const QString c = plainCaption(index);
     if (state_.settings.backupOnSave == "1") {
         const std::string from = state_.project.folder + "/" + c.toStdString();
         if (auto bytes = readFileBytes(from)) writeFileAtomic(from + ".bak", *bytes);
     }
-    if (!WriteScriptFile(p)) {
-        if (failure) *failure = p.path.empty() ? c.toStdString() : p.path;
+    if (!WriteScriptFile(p, reason)) return false;
+    setCaption(index, c);
+    p.editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
+    return true;
+}
+
+bool Pages::choosePath(int index) {
+    Workstation* w = workstation_();
+    auto chosen = dialogs_.chooseFile({w, true, "保存文档", "工程代码文件(*.lua)|*.lua|", state_.project.folder,
+                                       plainCaption(index).toStdString()});
+    if (!chosen || chosen->empty()) return false;
+    const std::string path = withScriptExtension(*chosen);
+    // Two pages on one file would overwrite each other's work.
+    for (const DocumentPage& other : pages_)
+        if (other.path == path) {
+            kit::KitMessageBox(dialogs_, w, "文件 " + path + " 已在另一个页面中打开。", kBoxOk, state_.MessageTitle,
+                               kIconError);
+            return false;
+        }
+    // The dialog asked about the name as typed; the completed name may be taken.
+    if (path != *chosen && isRegularFile(path) &&
+        kit::KitMessageBox(dialogs_, w, "文件 " + path + " 已经存在，是否覆盖？", kBoxYesNo, state_.MessageTitle,
+                           kIconError, kResultNo) != kResultYes)
+        return false;
+    pages_[static_cast<std::size_t>(index)].path = path;
+    const bool marked = caption(index).contains(kModifiedMark);
+    setCaption(index, QString::fromStdString(fileNameOf(path)) + (marked ? kModifiedMark : QString()));
+    return true;
+}
+
+void Pages::reportSaveFailure(int index, const std::string& reason) {
+    const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
+    WriteOutput("文档未能保存：" + (p.path.empty() ? plainCaption(index).toStdString() : p.path) + "（" + reason + "）",
+                kOutputCompile);
+}
+
+bool Pages::hasUnsavedChanges(int index) const {
+    const DocumentPage* p = page(index);
+    if (!p || !p->editor) return false;
+    return caption(index).contains(kModifiedMark) || p->editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
+}
+
+bool Pages::saveAsking(int index) {
+    if (pages_[static_cast<std::size_t>(index)].path.empty() && !choosePath(index)) return false;
+    const std::string path = pages_[static_cast<std::size_t>(index)].path;
+    const bool existed = isRegularFile(path);
+    std::string reason;
+    if (!saveOne(index, &reason)) {
+        kit::KitMessageBox(dialogs_, workstation_(), "位置错误！", kBoxOk, "Qmr 程序提示！", kIconError);
+        reportSaveFailure(index, reason);
         return false;
     }
-    setCaption(index, c);
+    if (!existed) fileCreated(path);
     return true;
 }
 
 void Pages::SavePage() {
     if (!state_.project.isOpen()) return;
     const int index = currentIndex();
-    if (index < 0) return;
-    const bool ok = saveOne(index, nullptr);
-    if (ok) {
-        bool anyModified = false;
-        for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
-        state_.project.modified = anyModified ? 1 : 0;
-    }
-    kit::KitMessageBox(dialogs_, workstation_(), ok ? "当前文档保存成功！" : "位置错误！", kBoxOk, "Qmr 程序提示！",
-                       ok ? kIconInformation : kIconError);
+    if (index < 0 || !saveAsking(index)) return;
+    bool anyModified = false;
+    for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
+    state_.project.modified = anyModified ? 1 : 0;
+    kit::KitMessageBox(dialogs_, workstation_(), "当前文档保存成功！", kBoxOk, "Qmr 程序提示！", kIconInformation);
 }
 
 void Pages::SaveAllPages() {
     if (!state_.project.isOpen()) return;
-    std::string failed;
+    bool failed = false;
+    bool anyModified = false;
     for (int i = 0; i < count(); ++i) {
-        std::string failure;
-        if (!saveOne(i, &failure)) failed += "\r\n" + failure;
+        // A new document waits for its own save, which asks for a name.
+        if (!pages_[static_cast<std::size_t>(i)].path.empty()) {
+            std::string reason;
+            if (!saveOne(i, &reason)) {
+                reportSaveFailure(i, reason);
+                failed = true;
+            }
+        }
+        anyModified |= caption(i).contains(kModifiedMark);
     }
+    state_.project.modified = anyModified ? 1 : 0;
     Workstation* w = workstation_();
-    if (failed.empty()) {
-        state_.project.modified = 0;
-        if (w && w->statusBar()->paneCount() > 0)
-            w->statusBar()->findChild<QWidget*>(QStringLiteral("pane0"))->setToolTip(
-                QStringLiteral("[自动备份]:当前工程保存成功！"));
-        return;
-    }
-    kit::KitMessageBox(dialogs_, w, "以下文件未能保存：" + failed, kBoxOk, state_.MessageTitle, kIconError);
+    if (!failed && w && w->statusBar()->paneCount() > 0)
+        w->statusBar()->findChild<QWidget*>(QStringLiteral("pane0"))->setToolTip(
+            QStringLiteral("[自动备份]:当前工程保存成功！"));
+}
+
+bool Pages::QueryClosePages() {
+    std::vector<int> unsaved;
+    std::string list;
+    for (int i = 0; i < count(); ++i)
+        if (hasUnsavedChanges(i)) {
+            unsaved.push_back(i);
+            list += "    " + plainCaption(i).toStdString() + "\r\n";
+        }
+    if (unsaved.empty()) return true;
+    Workstation* w = workstation_();
+    // "是" is the default: Enter keeps the work; "否" would throw it away.
+    const int answer = kit::KitMessageBox(
+        dialogs_, w,
+        "以下页面的修改尚未保存：\r\n" + list + "是否保存？\r\n“是”保存后关闭工程，“否”放弃修改，“取消”不关闭工程。",
+        kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
+    if (answer == kResultNo) return true;
+    if (answer != kResultYes) return false;
+    for (const int i : unsaved)
+        if (!saveAsking(i)) return false;
+    return true;
 }
 
 void Pages::RenamePage() {
@@ -214,20 +296,17 @@ void Pages::ClosePage() {
     Workstation* w = workstation_();
     const int index = currentIndex();
     if (!w || index < 0) return;
-    // Typed changes are not thrown away without asking.
-    if (caption(index).contains(kModifiedMark)) {
-        const int answer = kit::KitMessageBox(dialogs_, w, "“" + caption(index).toStdString() +
-                                                               "”已被修改，是否保存？", kBoxYesNoCancel,
-                                              state_.MessageTitle, kIconNone);
-        if (answer == kResultCancel) return;
-        if (answer == kResultYes && !saveOne(index, nullptr)) {
-            kit::KitMessageBox(dialogs_, w, "位置错误！", kBoxOk, "Qmr 程序提示！", kIconError);
-            return;
-        }
-    }
+    // The last page closes the project, whose own question covers this page.
     if (w->workTab()->count() <= 1) {
         w->commands().CloseProject();
         return;
+    }
+    // Changes are not thrown away without asking; Enter keeps them.
+    if (hasUnsavedChanges(index)) {
+        const int answer = kit::KitMessageBox(dialogs_, w, "“" + plainCaption(index).toStdString() + "”已被修改，是否保存？",
+                                              kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
+        if (answer != kResultYes && answer != kResultNo) return;
+        if (answer == kResultYes && !saveAsking(index)) return;
     }
     DocumentPage& p = pages_[static_cast<std::size_t>(index)];
     delete p.outlineItem;

@@ -48,10 +48,23 @@ public:
     /// A typed character: the project and the current page are modified.
     void MarkModified();
     /// Writes a page's text (punctuation cleaned) to its path, atomically, in the
-    /// file's own encoding; false when it cannot be written.
-    bool WriteScriptFile(const DocumentPage& page);
+    /// file's own encoding; false when it cannot be written, with the reason in `error`.
+    bool WriteScriptFile(const DocumentPage& page, std::string* error = nullptr);
+    /// Saves the current page; a page without a path first asks for a file name in
+    /// the project folder (cancelled: nothing happens). Says whether it worked; a
+    /// failure also writes its reason as an output line.
     void SavePage();
+    /// Saves every page that has a path, asking nothing; a page that cannot be
+    /// written becomes one output line.
     void SaveAllPages();
+    /// Whether a page holds changes not saved: typed ("(*)") or otherwise made
+    /// since it was opened or saved.
+    bool hasUnsavedChanges(int index) const;
+    /// Before the project closes: asks once about every page with unsaved changes,
+    /// listing them, to save ("是"), discard ("否") or keep the project open
+    /// ("取消"). True when the project may close; false on cancel, on a file name
+    /// not given or on a failed save.
+    bool QueryClosePages();
     void RenamePage();
     void ClosePage();
     /// Destroys every page and leaves one empty tab (the project closed).
@@ -68,10 +81,27 @@ public:
 
     /// Told of the caret line (from 1), column and line count of the current page.
     std::function<void(int, int, int)> onCaretStatus = [](int, int, int) {};
+    /// Where output lines go (the output pane's `WriteOutput`).
+    std::function<void(const std::string& text, int kind)> WriteOutput = [](const std::string&, int) {};
+    /// Told of a file that saving a new document has created.
+    std::function<void(const std::string& path)> fileCreated = [](const std::string&) {};
 
 private:
-    bool saveOne(int index, std::string* failure);
+    /// Saves one page to its path (with the ".bak" copy when set); false with the
+    /// reason when it cannot be written.
+    bool saveOne(int index, std::string* reason);
+    /// A page's save as the user asked for it: a page without a path first gets one
+    /// (`choosePath`); a failed write says "位置错误！" and writes an output line.
+    /// False when nothing was saved.
+    bool saveAsking(int index);
+    /// Asks where a page without a path is to be saved and gives it that path and
+    /// caption; false when the user gives none.
+    bool choosePath(int index);
+    /// Tells of a failed save: an output line with the reason.
+    void reportSaveFailure(int index, const std::string& reason);
     void setCaption(int index, const QString& caption);
+    /// The caption without its "(*)" mark: the page's file name.
+    QString plainCaption(int index) const;
 
     AppState& state_;
     DialogService& dialogs_;

@@ -899,9 +899,9 @@ QIcon toolbarIcon(int index) {
 
 QIcon treeIcon(int index) {
     static const auto* icons = new std::array<QIcon, 9>{
-        makeIcon(iconProjectFile),     makeIcon(iconLibrary),    makeIcon(iconConstantsFolder),
+        makeIcon(iconFolder),          makeIcon(iconLibrary),    makeIcon(iconConstantsFolder),
         makeIcon(iconClass),           makeIcon(iconDataTypesFolder), makeIcon(iconMethod),
-        makeIcon(iconMethodGroup),     makeIcon(iconConstant),   makeIcon(iconFolder),
+        makeIcon(iconMethodGroup),     makeIcon(iconConstant),   makeIcon(iconProjectFile),
     };
     return pick(*icons, index);
 }

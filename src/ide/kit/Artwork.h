@@ -28,9 +28,9 @@ QPixmap toolbarStripPicture(int width);
 /// like indexes outside 0..17, give a null QIcon. Each icon has its own greyed disabled look.
 QIcon toolbarIcon(int index);
 
-/// Tree images, 16 x 16 (with a 32 x 32 version), for indexes 0..8: 0 current project / file,
-/// 1 library, 2 constants folder, 3 class, 4 data types folder, 5 method, 6 method group,
-/// 7 constant, 8 folder. Other indexes give a null QIcon.
+/// Tree images, 16 x 16 (with a 32 x 32 version), for indexes 0..8: 0 folder (the project
+/// and its folders), 1 library, 2 constants folder, 3 class, 4 data types folder, 5 method,
+/// 6 method group, 7 constant, 8 file. Other indexes give a null QIcon.
 QIcon treeIcon(int index);
 
 /// The program icon, a feather writing an ink stroke, at 16, 32, 48, 64 and 128 px.

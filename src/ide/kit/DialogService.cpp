@@ -39,6 +39,13 @@ int messageBoxEscapeResult(int kind) {
     }
 }
 
+int messageBoxDefaultResult(const MessageBoxRequest& request) {
+    const std::vector<MessageBoxButton> buttons = messageBoxButtons(request.kind);
+    for (const auto& b : buttons)
+        if (b.result == request.defaultResult) return b.result;
+    return buttons.front().result;
+}
+
 int QtDialogService::messageBox(const MessageBoxRequest& request) {
     QMessageBox box(request.owner);
     box.setWindowTitle(QString::fromStdString(request.title));
@@ -59,6 +66,7 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
         buttons.emplace_back(button, b.result);
         // Escape and the close button answer as the box's cancelling button.
         if (b.result == messageBoxEscapeResult(request.kind)) box.setEscapeButton(button);
+        if (b.result == messageBoxDefaultResult(request)) box.setDefaultButton(button);
     }
     box.exec();
     for (const auto& [button, result] : buttons)
@@ -90,10 +98,12 @@ std::optional<std::string> QtDialogService::chooseFile(const FileRequest& reques
 
 int ScriptedDialogService::messageBox(const MessageBoxRequest& request) {
     messages.push_back(request);
-    if (messageAnswers.empty()) return defaultMessageResult;
-    int answer = messageAnswers.front();
-    messageAnswers.pop_front();
-    return answer;
+    int answer = defaultMessageResult;
+    if (!messageAnswers.empty()) {
+        answer = messageAnswers.front();
+        messageAnswers.pop_front();
+    }
+    return answer == kAnswerDefaultButton ? messageBoxDefaultResult(request) : answer;
 }
 
 std::optional<std::string> ScriptedDialogService::chooseFolder(const FolderRequest& request) {

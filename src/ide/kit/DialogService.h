@@ -59,7 +59,15 @@ struct MessageBoxRequest {
     int kind = kBoxOk;
     std::string title;
     int icon = kIconNone;
+    int defaultResult = -1;  ///< the result of the button Enter presses; -1: the first button
 };
+
+/// The result of the button Enter presses in `request`: its `defaultResult` when that
+/// is one of its buttons, else the first button's.
+int messageBoxDefaultResult(const MessageBoxRequest& request);
+
+/// As a scripted answer: press the box's default button (Enter).
+inline constexpr int kAnswerDefaultButton = -1;
 
 struct FolderRequest {
     QWidget* owner = nullptr;
@@ -98,7 +106,8 @@ public:
 
 /// Answers from a script, for tests and headless runs: every request is recorded,
 /// and the queued answers are given in order. With no answer queued a message box
-/// gives `defaultMessageResult` and a chooser gives nullopt (cancelled).
+/// gives `defaultMessageResult` and a chooser gives nullopt (cancelled). A message
+/// answer of `kAnswerDefaultButton` gives the box's default button.
 class ScriptedDialogService final : public DialogService {
 public:
     int messageBox(const MessageBoxRequest& request) override;

@@ -499,8 +499,8 @@ QAction* KitMenu::AddMenuItem(const QString& text, const QIcon& icon, std::funct
 QAction* KitMenu::AddSeparator() { return addSeparator(); }
 
 int KitMessageBox(DialogService& dialogs, QWidget* owner, const std::string& text, int kind,
-                  const std::string& title, int icon) {
-    return dialogs.messageBox({owner, text, kind, title, icon});
+                  const std::string& title, int icon, int defaultResult) {
+    return dialogs.messageBox({owner, text, kind, title, icon, defaultResult});
 }
 
 }  // namespace qmr::kit

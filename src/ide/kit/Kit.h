@@ -197,9 +197,11 @@ public:
 };
 
 /// A message box through the dialog service: the button sets of kinds 0-5, the
-/// results 0-6, icons 16 (error) and 64 (information).
+/// results 0-6, icons 16 (error) and 64 (information). `defaultResult` names the
+/// button Enter presses (-1: the first); a question whose yes cannot be undone
+/// passes `kResultNo`.
 int KitMessageBox(DialogService& dialogs, QWidget* owner, const std::string& text, int kind = 0,
-                  const std::string& title = "提示：", int icon = 0);
+                  const std::string& title = "提示：", int icon = 0, int defaultResult = -1);
 
 /// Gives a widget its control name as object name and accessible name.
 void nameControl(QWidget* widget, const QString& name);

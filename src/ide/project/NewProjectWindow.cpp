@@ -107,7 +107,9 @@ void NewProjectWindow::ChoosePath() {
 }
 
 void NewProjectWindow::CreateProject() {
-    const int item = types_->currentItem() ? types_->currentRow() : -1;
+    // The list's current item may only have the keyboard focus; the selection counts.
+    const QList<QListWidgetItem*> selected = types_->selectedItems();
+    const int item = selected.isEmpty() ? -1 : types_->row(selected.first());
     NewProjectPlan plan = planNewProject(item, name_->text().toStdString(), path_->text().toStdString());
     if (plan.outcome == NewProjectPlan::Nothing) return;
     state_.project.type = plan.type;
@@ -119,7 +121,7 @@ void NewProjectWindow::CreateProject() {
     state_.project.folder = plan.folder;
     if (isDirectory(plan.folder) || isRegularFile(plan.folder)) {
         const int answer = kit::KitMessageBox(dialogs_, this, "该工程已经存在！是否覆盖目录，操作不可恢复！",
-                                              kBoxYesNo, state_.MessageTitle, kIconError);
+                                              kBoxYesNo, state_.MessageTitle, kIconError, kResultNo);
         if (answer != kResultYes) return;
         if (!removeProjectFolder(plan.folder, state_.ProgramFolder)) {
             kit::KitMessageBox(dialogs_, this, "该目录不能被覆盖：" + plan.folder, kBoxOk, state_.MessageTitle,

@@ -19,7 +19,7 @@
 namespace qmr {
 
 namespace {
-constexpr int kImageProject = 0;
+constexpr int kImageFolder = 0;  // the project and its folders
 constexpr int kImageFile = 8;
 }  // namespace
 
@@ -87,7 +87,8 @@ bool ProjectController::OpenProject(const std::string& folder) {
         message("该工程不存在,请检查..", kIconError);
         return false;
     }
-    // 2-4.
+    // 2-4. Unsaved pages are asked about before anything closes.
+    if (state_.project.isOpen() && !QueryClosePages()) return false;
     CloseProject();
     state_.engineBridge.Open();
     readProjectFile(trimmed, state_.project);
@@ -109,7 +110,7 @@ bool ProjectController::OpenProject(const std::string& folder) {
     // 7-9.
     w->ShowProjectPanes(true);
     state_.project.open = 1;
-    if (state_.settings.autosaveMinutes > 0) autosave_->start(state_.settings.autosaveMinutes * 60000);
+    if (const int period = autosaveIntervalMs(state_.settings.autosaveMinutes); period > 0) autosave_->start(period);
     // 10. The status bar.
     kit::StatusBar* bar = w->statusBar();
     bar->removePanes();
@@ -150,9 +151,16 @@ void ProjectController::CloseProject() {
     }
     ClearLibraries();
     ClosePages();
-    if (state_.settings.autosaveMinutes > 0) autosave_->stop();
+    autosave_->stop();
     state_.project.reset();
     state_.engineBridge.Close();
+}
+
+bool ProjectController::QueryCloseProject() {
+    if (!state_.project.isOpen()) return true;
+    if (!QueryClosePages()) return false;
+    CloseProject();
+    return true;
 }
 
 bool ProjectController::QueryCloseWorkstation() {
@@ -164,8 +172,9 @@ bool ProjectController::QueryCloseWorkstation() {
         if (answer == kResultCancel) return false;
     }
     commands_.SaveAllPages();
-    CloseProject();
-    return true;
+    // What saving all pages leaves (new documents, files that could not be written)
+    // is asked about before it is lost.
+    return QueryCloseProject();
 }
 
 void ProjectController::FillFileTree() {
@@ -188,12 +197,12 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
     QTreeWidget* tree = w->fileTree();
     tree->clear();
     auto* top = new QTreeWidgetItem(tree, {QStringLiteral("当前工程")});
-    top->setIcon(0, kit::treeIcon(kImageProject));
+    top->setIcon(0, kit::treeIcon(kImageFolder));
     for (const std::string& file : listing.files)
         (new QTreeWidgetItem(top, {QString::fromStdString(file)}))->setIcon(0, kit::treeIcon(kImageFile));
     for (const auto& folder : listing.folders) {
         auto* item = new QTreeWidgetItem(top, {QString::fromStdString(folder.name)});
-        item->setIcon(0, kit::treeIcon(kImageProject));
+        item->setIcon(0, kit::treeIcon(kImageFolder));
         item->setData(0, Qt::UserRole, true);
         for (const std::string& file : folder.files)
             (new QTreeWidgetItem(item, {QString::fromStdString(file)}))->setIcon(0, kit::treeIcon(kImageFile));

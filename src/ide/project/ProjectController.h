@@ -32,13 +32,19 @@ public:
     void ChooseAndOpenProject();
     void OpenSampleProject();
     void OpenHistoryProject(int n);
-    /// Opens the project in `folder`; false when it could not be opened.
+    /// Opens the project in `folder`; false when it could not be opened, or when
+    /// the open project's unsaved pages kept it open (`QueryClosePages`).
     bool OpenProject(const std::string& folder);
+    /// Closes the open project, whatever its pages hold.
     void CloseProject();
+    /// "关闭工程": asks about unsaved pages first; false when the project stays open.
+    bool QueryCloseProject();
     /// Whether the workstation may close: asks about unsaved work, saves and closes the project.
     bool QueryCloseWorkstation();
     /// Double click on an item of the file tree.
     void OpenTreeFile(QTreeWidgetItem* item);
+    /// Lists the project folder into the file tree, on a worker thread.
+    void FillFileTree();
 
     QTimer* autosaveTimer() const { return autosave_; }
     /// Set when a listing of the project folder has been put into the file tree.
@@ -50,9 +56,10 @@ public:
     std::function<void()> ScanVariables = [] {};
     std::function<void()> ClosePages = [] {};
     std::function<void()> ClearLibraries = [] {};
+    /// Asks about pages with unsaved changes; false when the project must stay open.
+    std::function<bool()> QueryClosePages = [] { return true; };
 
 private:
-    void FillFileTree();
     void showListing(quint64 generation, const ProjectListing& listing);
     void message(const std::string& text, int icon);
 

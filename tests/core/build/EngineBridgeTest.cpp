@@ -82,8 +82,9 @@ TEST(EngineBridge, CheckFileReportsSyntaxErrorsOnly) {
     ASSERT_TRUE(check.ok) << check.text;
 
     EngineBridge bridge;
-    EXPECT_EQ(bridge.CheckFile(folder.file("x.lua")), "");  // no state yet
-    EXPECT_FALSE(bridge.Open());                            // no engine yet
+    const std::string unchecked = ": 无法检查语法：引擎的脚本状态未能创建";
+    EXPECT_EQ(bridge.CheckFile(folder.file("x.lua")), folder.file("x.lua") + unchecked);  // no state yet
+    EXPECT_FALSE(bridge.Open());                                                        // no engine yet
     bridge.setEngine(check.engine.get());
     ASSERT_TRUE(bridge.Open());
     EXPECT_TRUE(bridge.isOpen());
@@ -102,9 +103,23 @@ TEST(EngineBridge, CheckFileReportsSyntaxErrorsOnly) {
 
     bridge.Close();
     EXPECT_FALSE(bridge.isOpen());
-    EXPECT_EQ(bridge.CheckFile(folder.file("bad.lua")), "");
+    EXPECT_EQ(bridge.CheckFile(folder.file("good.lua")), folder.file("good.lua") + unchecked);
     ASSERT_TRUE(bridge.Open());  // reopens after a close
     bridge.Close();
+}
+
+TEST(EngineBridge, AStateTheEngineCannotCreateFailsEveryCheck) {
+    test::TempProgramFolder folder;
+    installEngine(folder, QMR_STATELESS_ENGINE);
+    EngineCheck check = CheckEngine(folder.path());
+    ASSERT_TRUE(check.ok) << check.text;
+    EngineBridge bridge;
+    bridge.setEngine(check.engine.get());
+    EXPECT_FALSE(bridge.Open());
+    EXPECT_FALSE(bridge.isOpen());
+    folder.write("good.lua", "x = 1\n");
+    EXPECT_EQ(bridge.CheckFile(folder.file("good.lua")),
+              folder.file("good.lua") + ": 无法检查语法：引擎的脚本状态未能创建");
 }
 
 }  // namespace

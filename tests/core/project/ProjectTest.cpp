@@ -70,6 +70,28 @@ TEST(ProjectFolder, ListingAndWhichFilesOpen) {
     for (const auto& c : cases) EXPECT_EQ(opensAsPage(c.path), c.opens) << c.path;
 }
 
+TEST(Autosave, IntervalNeverWrapsAndIsHeldToATimersRange) {
+    struct Case { std::int64_t minutes; int ms; };
+    const Case cases[] = {
+        {0, 0}, {-5, 0}, {1, 60000}, {2, 120000},
+        {35791, 2147460000},                 // the last whole minute a timer takes
+        {35792, 2147483647},                 // one more would pass 2^31 - 1 ms
+        {71583, 2147483647},                 // wrapped to a negative period in 32 bits
+        {2147483647, 2147483647},            // the largest "备份间隔" that reads as a number
+        {INT64_MAX, 2147483647},
+    };
+    for (const auto& c : cases) EXPECT_EQ(autosaveIntervalMs(c.minutes), c.ms) << c.minutes;
+}
+
+TEST(NewScript, ExtensionAddedOnlyWhenTheNameHasNone) {
+    struct Case { const char* typed; const char* saved; };
+    const Case cases[] = {
+        {"/p/敌人", "/p/敌人.lua"},     {"/p/a.lua", "/p/a.lua"},       {"/p/notes.txt", "/p/notes.txt"},
+        {"/p.d/readme", "/p.d/readme.lua"}, {"/p/.hidden", "/p/.hidden.lua"}, {"/p/a.", "/p/a.lua"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withScriptExtension(c.typed), c.saved) << c.typed;
+}
+
 TEST(NewProject, PlanChecksTypeNameAndPath) {
     struct Case { int item; const char* name; const char* path; NewProjectPlan::Outcome outcome; const char* result; };
     const Case cases[] = {
