@@ -39,6 +39,11 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
         err << "quillmoor: 该工程不存在,请检查.. (" << folder << ")\n";
         return kExitFailure;
     }
+    // A project file that is there but cannot be read (a FIFO, no permission) is named with its reason.
+    if (std::string reason, file = projectFilePath(folder); pathExists(file) && !readFileBytes(file, &reason)) {
+        err << "quillmoor: 无法读取 " << file << "：" << reason << "\n";
+        return kExitFailure;
+    }
     readProjectFile(folder, info);
     if (!isRegularFile(info.entryPath)) {
         err << "quillmoor: 入口文件 " << info.entryPath << " 不存在，请检查！\n";

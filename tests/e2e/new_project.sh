@@ -37,5 +37,12 @@ ls -A "$work" | grep -q '^\.qmr-replaced' && fail "an old folder was left aside"
 # A line break in a name would break the project file.
 "$program" new game "$work" $'两\n行' 2>"$work/err" && fail "a name with a line break was accepted"
 grep -q '控制字符' "$work/err" || fail "control character message: $(cat "$work/err")"
+# A project file that cannot be read is named with the reason, never waited on.
+"$program" new game "$work" 管道 >/dev/null || fail "new game 管道"
+rm "$work/管道/Project.qmp" && mkfifo "$work/管道/Project.qmp"
+timeout 20 "$program" check "$work/管道" >/dev/null 2>"$work/err"
+rc=$?; [ "$rc" -eq 1 ] || fail "check with a FIFO as its project file exit $rc"
+grep -q 'Project.qmp：是一个命名管道' "$work/err" || fail "FIFO project file message: $(cat "$work/err")"
+
 [ "$failures" -eq 0 ] && echo "new project: all passed"
 exit $((failures > 0))

@@ -209,8 +209,8 @@ bool isMountRoot(const struct statx& info) {
 /// stops it. Walks the tree without recursion and with one folder open at a time, so
 /// deep trees neither overflow the stack nor run out of file handles.
 std::string removalRefusal(const std::string& top, const struct statx& topInfo) {
-    // The superuser's right to remove others' entries from a sticky folder.
-    const bool owner = ::geteuid() == 0;
+    // The superuser may remove others' entries from a sticky folder.
+    const bool superuser = ::geteuid() == 0;
     std::vector<std::pair<std::string, struct statx>> folders{{top, topInfo}};
     while (!folders.empty()) {
         const auto [folder, info] = std::move(folders.back());
@@ -219,7 +219,14 @@ std::string removalRefusal(const std::string& top, const struct statx& topInfo) 
         if (!dir) return cannotRemoveText(folder, errno);
         std::string refusal;
         bool mayChange = false;  // an empty folder goes without the right to change it
-        while (dirent* entry = ::readdir(dir)) {
+        for (;;) {
+            // An entry the listing failed to give could not be checked.
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                if (errno) refusal = cannotRemoveText(folder, errno);
+                break;
+            }
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
             const std::string path = folder + "/" + std::string(name);
@@ -243,7 +250,7 @@ std::string removalRefusal(const std::string& top, const struct statx& topInfo) 
                 refusal = cannotRemoveText(path, EPERM);
                 break;
             }
-            if ((info.stx_mode & S_ISVTX) && !owner && e.stx_uid != ::geteuid() && info.stx_uid != ::geteuid()) {
+            if ((info.stx_mode & S_ISVTX) && !superuser && e.stx_uid != ::geteuid() && info.stx_uid != ::geteuid()) {
                 refusal = cannotRemoveText(path, EPERM);
                 break;
             }
