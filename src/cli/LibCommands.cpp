@@ -19,10 +19,11 @@ std::string terminalText(std::string text) { return replaceAll(text, "\r\n", "\n
 
 namespace {
 
-/// The bytes of a library file, or a message on `err` and nullopt.
+/// The bytes of a file, or a message with the reason on `err` and nullopt.
 std::optional<std::string> readLibraryFile(const std::string& path, std::ostream& err) {
-    auto bytes = readFileBytes(path);
-    if (!bytes) err << "quillmoor: cannot read " << path << "\n";
+    std::string reason;
+    auto bytes = readFileBytes(path, &reason);
+    if (!bytes) err << "quillmoor: cannot read " << path << ": " << reason << "\n";
     return bytes;
 }
 
@@ -82,11 +83,8 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
         err << "usage: quillmoor lib pack SOURCE.lua -o FILE.qlb\n";
         return kExitUsage;
     }
-    auto bytes = readFileBytes(source);
-    if (!bytes) {
-        err << "quillmoor: cannot read " << source << "\n";
-        return kExitFailure;
-    }
+    auto bytes = readLibraryFile(source, err);
+    if (!bytes) return kExitFailure;
     out << outputLine("编译器打开...开始处理编码...", 1) << "\n";
     const auto start = tickCount();
     const std::string text = decodeText(*bytes).text;
@@ -96,8 +94,14 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
         err << "quillmoor: " << source << " holds characters that GBK cannot store\n";
         return kExitFailure;
     }
-    if (!writeFileAtomic(target, text.empty() ? std::string() : MakeLibraryBytes(text))) {
-        err << "quillmoor: cannot write " << target << "\n";
+    std::string reason;
+    const std::string library = MakeLibraryBytes(text, &reason);
+    if (!reason.empty()) {
+        err << "quillmoor: " << reason << "\n";
+        return kExitFailure;
+    }
+    if (!writeFileAtomic(target, library, &reason)) {
+        err << "quillmoor: cannot write " << target << ": " << reason << "\n";
         return kExitFailure;
     }
     out << outputLine("编译成功..输出地址:" + target, 1) << "\n";

@@ -25,23 +25,18 @@ int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostrea
         err << "quillmoor: " << plan.message << "\n";
         return kExitFailure;
     }
-    if (isDirectory(plan.folder) || isRegularFile(plan.folder)) {
-        if (!force) {
-            err << "quillmoor: " << plan.folder << " exists already (--force replaces it)\n";
-            return kExitFailure;
-        }
-        if (!removeProjectFolder(plan.folder, state.ProgramFolder)) {
-            err << "quillmoor: " << plan.folder << " cannot be replaced\n";
-            return kExitFailure;
-        }
+    if (pathExists(plan.folder) && !force) {
+        err << "quillmoor: " << plan.folder << " exists already (--force replaces it)\n";
+        return kExitFailure;
     }
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    if (!writeNewProject(plan, local, templateUserName())) {
-        err << "quillmoor: cannot create " << plan.folder << "\n";
-        return kExitFailure;
-    }
+    std::string message;
+    const bool made = force ? replaceWithNewProject(plan, local, templateUserName(), state.ProgramFolder, &message)
+                            : writeNewProject(plan, local, templateUserName(), &message);
+    if (!message.empty()) err << "quillmoor: " << message << "\n";
+    if (!made) return kExitFailure;
     out << plan.folder << "\n";
     return kExitOk;
 }

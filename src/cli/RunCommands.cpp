@@ -42,6 +42,11 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
         err << "quillmoor: 该工程不存在,请检查.. (" << folder << ")\n";
         return kExitFailure;
     }
+    // A project file that is there but cannot be read (a FIFO, no permission) is named with its reason.
+    if (std::string reason, file = projectFilePath(folder); pathExists(file) && !readFileBytes(file, &reason)) {
+        err << "quillmoor: 无法读取 " << file << "：" << reason << "\n";
+        return kExitFailure;
+    }
     readProjectFile(folder, info);
     if (runMode && info.type != kGameProject) {
         err << "quillmoor: 该工程不是游戏工程,不能运行: " << folder << "\n";

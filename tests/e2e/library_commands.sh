@@ -39,6 +39,30 @@ printf '\xf0\x9f\x98\x80 = 1\n' > "$work/emoji.lua"
 "$program" lib pack "$work/emoji.lua" -o "$work/e.qlb" >/dev/null 2>&1 && fail "non-GBK source succeeded"
 [ -e "$work/e.qlb" ] && fail "a failed pack left a file"
 
+# Writing follows a symbolic link and refuses what is not a regular file; reading
+# refuses it without waiting (a FIFO would block, /dev/zero never ends).
+ln -s 示例.qlb "$work/link.qlb"
+"$program" lib pack "$work/src.lua" -o "$work/link.qlb" >/dev/null || fail "pack through a link"
+[ -L "$work/link.qlb" ] || fail "the link was replaced by a file"
+"$program" lib unpack "$work/示例.qlb" | cmp -s - "$work/src.lua" || fail "the link's target was not written"
+mkfifo "$work/pipe.qlb"
+timeout 20 "$program" lib pack "$work/src.lua" -o "$work/pipe.qlb" >/dev/null 2>"$work/err"
+rc=$?; [ "$rc" -eq 1 ] || fail "pack into a FIFO exit $rc"
+[ -p "$work/pipe.qlb" ] || fail "the FIFO was replaced"
+grep -q '命名管道' "$work/err" || fail "FIFO message: $(cat "$work/err")"
+for file in "$work/pipe.qlb" /dev/zero; do
+  timeout 20 "$program" lib info "$file" >/dev/null 2>"$work/err"
+  rc=$?; [ "$rc" -eq 1 ] || fail "info on $file exit $rc"
+  grep -q '不是普通文件' "$work/err" || fail "info on $file message: $(cat "$work/err")"
+done
+
+# A source over the library size limit is refused: the reader could not open the result.
+truncate -s 65M "$work/big.lua"
+"$program" lib pack "$work/big.lua" -o "$work/big.qlb" >/dev/null 2>"$work/err" && fail "an oversized library was packed"
+grep -q '64 MiB' "$work/err" || fail "size limit message: $(cat "$work/err")"
+[ -e "$work/big.qlb" ] && fail "an oversized pack left a file"
+rm -f "$work/big.lua"
+
 # The standard library ships packed in the program folder.
 "$program" lib info "$1/lib/core.qlb" | grep -q '^库名：标准支持库$' || fail "core.qlb"
 

@@ -112,6 +112,7 @@ private slots:
 
     void overwriteAsksFirst() {
         Fixture f;
+        f.folder.write("库/Project.qmp", "[配置]\r\n");
         f.folder.write("库/old.txt", "old");
         f.fill(1, QStringLiteral("库"), f.folder.path());
         // Enter answers "否(&N)": the folder stays.
@@ -131,6 +132,19 @@ private slots:
         QVERIFY(std::filesystem::exists(f.folder.file("库/Qlb.lua")));
         QVERIFY(f.state.project.isOpen());
         QCOMPARE(f.state.project.type, 2);
+    }
+
+    void aFolderThatIsNotAProjectIsNotOverwritten() {
+        Fixture f;
+        f.folder.write("照片/a.jpg", "mine");
+        f.fill(0, QStringLiteral("照片"), f.folder.path());
+        const std::size_t before = f.dialogs.messages.size();
+        f.pressOk();
+        QCOMPARE(f.dialogs.messages.size(), before + 1);  // refused without asking
+        QCOMPARE(f.dialogs.messages.back().kind, int(kBoxOk));
+        QVERIFY(f.lastMessage().startsWith(QStringLiteral("该目录不是工程目录")));
+        QCOMPARE(f.folder.read("照片/a.jpg"), std::string("mine"));
+        QVERIFY(f.wizard());
     }
 
     void closingTheWindowEndsTheProgram() {

@@ -1,5 +1,7 @@
-// Splitting the history value.
+// Splitting the history value, and which folders it can hold.
 #include "app/History.h"
+
+#include <algorithm>
 
 namespace qmr {
 
@@ -16,6 +18,12 @@ std::vector<std::string> splitHistory(std::string_view value) {
         start = end + 1;
     }
     return entries;
+}
+
+bool fitsHistory(std::string_view folder) {
+    return std::none_of(folder.begin(), folder.end(), [](char c) {
+        return c == '$' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
 }
 
 }  // namespace qmr

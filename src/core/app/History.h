@@ -12,4 +12,9 @@ namespace qmr {
 /// between two "$" is one.
 std::vector<std::string> splitHistory(std::string_view value);
 
+/// True when `folder` can stand in the history value: a "$" would split it into two
+/// entries, and a line break or another control character (below 0x20, and 0x7F) would
+/// break the line of "Config.ini". Such folders still open; they are only not remembered.
+bool fitsHistory(std::string_view folder);
+
 }  // namespace qmr

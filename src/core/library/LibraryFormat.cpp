@@ -105,7 +105,7 @@ std::string Unscramble(std::string_view data, std::string_view key) {
 }
 
 std::string PackEntry(std::string_view data) {
-    if (data.empty()) return {};
+    if (data.empty() || data.size() > kMaxUnpackedLength) return {};
     // The engine's compressor is zlib's compress; calling it here gives the same bytes.
     uLongf room = compressBound(static_cast<uLong>(data.size()));
     std::string out(8 + room, '\0');
@@ -148,8 +148,16 @@ std::string ReadLibraryText(const std::string& path) {
     return bytes ? libraryTextFromBytes(*bytes) : std::string();
 }
 
-std::string MakeLibraryBytes(std::string_view text) {
-    return PackEntry(Scramble(utf8ToGbk(text), kLibraryKey));
+std::string MakeLibraryBytes(std::string_view text, std::string* error) {
+    const std::string stored = utf8ToGbk(text);
+    if (stored.size() > kMaxLibraryTextBytes) {
+        if (error)
+            *error = "支持库源码过大：GBK 编码后 " + std::to_string(stored.size()) + " 字节，超过上限 " +
+                     std::to_string(kMaxLibraryTextBytes) + " 字节（64 MiB），无法编译";
+        return {};
+    }
+    if (error) error->clear();
+    return PackEntry(Scramble(stored, kLibraryKey));
 }
 
 }  // namespace qmr

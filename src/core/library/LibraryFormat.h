@@ -1,6 +1,7 @@
 // The ".qlb" container: a scrambled text, compressed, behind the "QMR" mark.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +14,12 @@ inline constexpr std::string_view kLibraryKey = "kwerb61904";
 /// The key of the scripts appended to a published game.
 inline constexpr std::string_view kPublishKey = "tulmop40972";
 
-/// Largest payload a container may claim; anything larger is treated as damage.
+/// Largest payload a container holds: the reader treats a larger claim as damage and
+/// the writer refuses to make one, so every container written can be read back.
 inline constexpr std::uint32_t kMaxUnpackedLength = 64u << 20;
+
+/// Largest library text, in GBK bytes: the payload less the scrambler's 8 leading bytes.
+inline constexpr std::size_t kMaxLibraryTextBytes = kMaxUnpackedLength - 8;
 
 /// Scrambles `data` with `key`: a check word, the masked seed bytes, then the payload
 /// XORed with a key stream drawn from the millisecond tick count and a random m.
@@ -29,7 +34,8 @@ std::string scrambleWith(std::string_view data, std::string_view key, std::uint3
 /// key give empty bytes; a wrong key gives unreadable bytes of the same length.
 std::string Unscramble(std::string_view data, std::string_view key);
 
-/// Compresses `data` behind the "QMR" mark and its length. Empty data gives empty bytes.
+/// Compresses `data` behind the "QMR" mark and its length. Empty data, and data longer
+/// than `kMaxUnpackedLength`, give empty bytes.
 std::string PackEntry(std::string_view data);
 
 /// Restores what `PackEntry` made. A short file, a missing mark, a length past
@@ -46,7 +52,9 @@ std::string libraryTextFromBytes(std::string_view fileBytes);
 /// `libraryTextFromBytes` of the file at `path`; "" when it cannot be read.
 std::string ReadLibraryText(const std::string& path);
 
-/// The bytes of a ".qlb" file for a library text in UTF-8 (stored as GBK).
-std::string MakeLibraryBytes(std::string_view text);
+/// The bytes of a ".qlb" file for a library text in UTF-8 (stored as GBK). A text of
+/// more than `kMaxLibraryTextBytes` GBK bytes gives empty bytes, and `error`, when
+/// given, receives a message saying so (it is cleared otherwise).
+std::string MakeLibraryBytes(std::string_view text, std::string* error = nullptr);
 
 }  // namespace qmr

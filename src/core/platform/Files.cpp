@@ -1,7 +1,8 @@
-// Whole-file reads and atomic writes over POSIX calls.
+// Whole-file reads and safe writes over POSIX calls.
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,29 +12,159 @@
 #include <cstring>
 
 namespace qmr {
+namespace {
 
-std::optional<std::string> readFileBytes(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+constexpr const char* kReadOnlyText = "文件是只读的";
+
+/// Why a file of type `mode` is not read or written as a file.
+std::string notAFileText(mode_t mode) {
+    if (S_ISDIR(mode)) return systemErrorText(EISDIR);
+    if (S_ISFIFO(mode)) return "是一个命名管道，不是普通文件";
+    if (S_ISSOCK(mode)) return "是一个套接字，不是普通文件";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "是一个设备，不是普通文件";
+    return "不是普通文件";
+}
+
+std::string tooLargeText() { return "文件过大（超过 " + std::to_string(kMaxReadBytes >> 20) + " MiB）"; }
+
+/// Why the file described by `st` is not read, or "".
+std::string readRefusal(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return notAFileText(st.st_mode);
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return tooLargeText();
+    return {};
+}
+
+bool setReason(std::string* error, std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+}
+
+/// Writes all of `bytes` at `offset`; 0 or the errno value.
+int writeAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return errno;
         }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += n;
     }
+    return 0;
+}
+
+/// Reads from `fd` to its end into `out`; 0, the errno value, or EFBIG past `kMaxReadBytes`.
+int readAllAt(int fd, std::string& out) {
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buffer, static_cast<size_t>(n));
+        offset += n;
+        if (out.size() > kMaxReadBytes) return EFBIG;
+    }
+}
+
+/// The file a chain of symbolic links at `path` ends in (`path` itself when it is not a
+/// link; a name that does not exist yet when the last link is broken). 0 or an errno value.
+int resolveLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (hops == 40) return ELOOP;
+        char link[PATH_MAX];
+        ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) == sizeof link) return ENAMETOOLONG;
+        std::string next(link, static_cast<size_t>(n));
+        target = next.front() == '/' ? next : folderOf(target) + next;
+    }
+}
+
+/// "" when this process may write the existing file `path`, else why not. The
+/// superuser passes every permission check, so for it a file without any write bit
+/// counts as read-only, as it does for editors.
+std::string writeRefusal(const std::string& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno == EACCES || errno == EPERM ? kReadOnlyText : systemErrorText(errno);
+    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kReadOnlyText;
+    return {};
+}
+
+/// Rewrites the regular file `path` in place; see `writeFileAtomic`.
+bool writeInPlace(const std::string& path, const struct stat& before, std::string_view bytes,
+                  std::string* error) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return setReason(error, systemErrorText(errno));
+    struct stat st {};
+    int failure = ::fstat(fd, &st) != 0 ? errno : 0;
+    // Another file put in its place since the checks is not written.
+    if (!failure && (!S_ISREG(st.st_mode) || st.st_ino != before.st_ino || st.st_dev != before.st_dev))
+        failure = EAGAIN;
+    std::string old;
+    if (!failure) failure = readAllAt(fd, old);
+    if (failure) {
+        ::close(fd);
+        return setReason(error, failure == EFBIG ? tooLargeText() : systemErrorText(failure));
+    }
+    // Reserve the blocks first, so a full disk is found before a byte changes.
+    if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+        failure = errno;
+        ::ftruncate(fd, static_cast<off_t>(old.size()));
+        ::close(fd);
+        return setReason(error, systemErrorText(failure));
+    }
+    failure = writeAllAt(fd, bytes, 0);
+    if (!failure && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
+    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (!failure) {
+        std::string back;
+        failure = readAllAt(fd, back);
+        if (!failure && back != bytes) failure = EIO;
+    }
+    if (failure) {
+        writeAllAt(fd, old, 0);
+        ::ftruncate(fd, static_cast<off_t>(old.size()));
+        ::fsync(fd);
+    }
+    if (::close(fd) != 0 && !failure) failure = errno;
+    return failure ? setReason(error, systemErrorText(failure)) : true;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::string& path, std::string* error) {
+    auto fail = [error](std::string reason) -> std::optional<std::string> {
+        setReason(error, std::move(reason));
+        return std::nullopt;
+    };
+    // Looking first keeps devices and FIFOs from being opened at all; the same checks on
+    // the open file catch one that took a regular file's place in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail(systemErrorText(errno));
+    if (std::string refusal = readRefusal(st); !refusal.empty()) return fail(refusal);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(systemErrorText(errno));
+    std::string refusal = ::fstat(fd, &st) != 0 ? systemErrorText(errno) : readRefusal(st);
+    if (!refusal.empty()) {
+        ::close(fd);
+        return fail(refusal);
+    }
+    // The flag only kept the open from waiting; reads of a file wait as usual.
+    if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::string bytes;
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    const int failure = readAllAt(fd, bytes);
     ::close(fd);
+    if (failure) return fail(failure == EFBIG ? tooLargeText() : systemErrorText(failure));
     return bytes;
 }
 
@@ -50,6 +181,9 @@ std::string systemErrorText(int errorNumber) {
         case ENAMETOOLONG: return "文件名过长";
         case EEXIST: return "文件已存在";
         case EIO: return "输入/输出错误";
+        case ELOOP: return "符号链接层数过多";
+        case EFBIG: return "文件过大";
+        case EAGAIN: return "文件在写入时被替换";
         case EMFILE:
         case ENFILE: return "打开的文件过多";
         default: return std::strerror(errorNumber);
@@ -57,48 +191,62 @@ std::string systemErrorText(int errorNumber) {
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-    auto fail = [error](int errorNumber) {
-        if (error) *error = systemErrorText(errorNumber);
-        return false;
-    };
+    std::string target;
+    if (int e = resolveLinks(path, target)) return setReason(error, systemErrorText(e));
+    struct stat st {};
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return setReason(error, systemErrorText(errno));
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) return setReason(error, notAFileText(st.st_mode));
+        if (std::string refusal = writeRefusal(target, st); !refusal.empty()) return setReason(error, refusal);
+    }
+
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::string temp = path + ".~" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++) + "-" + std::to_string(stamp % 100000) + ".tmp";
-
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-        mode = st.st_mode & 07777;
+    const std::string folder = folderOf(target);
+    // The name is cut so that a long file name still leaves room for the suffix.
+    const std::string temp = folder + "." + target.substr(folder.size(), 100) + ".~" +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                             std::to_string(stamp % 100000) + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) {
+        const int e = errno;
+        if (exists && (e == EACCES || e == EPERM)) return writeInPlace(target, st, bytes, error);
+        return setReason(error, systemErrorText(e));
     }
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return fail(errno);
     int failure = 0;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            ok = false;
-            break;
+    if (exists) {
+        // The copy takes the old file's owner, group and bits before it holds a byte.
+        struct stat made {};
+        bool kept = ::fstat(fd, &made) == 0;
+        if (kept && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
+            kept = ::fchown(fd, st.st_uid, st.st_gid) == 0;
+        if (!kept) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return writeInPlace(target, st, bytes, error);
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        if (::fchmod(fd, st.st_mode & 07777) != 0) failure = errno;
     }
-    if (ok && ::fsync(fd) != 0) failure = errno, ok = false;
-    if (::close(fd) != 0 && ok) failure = errno, ok = false;
-    // The umask may have narrowed the mode; give the file the old bits back.
-    if (ok) ::chmod(temp.c_str(), mode);
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno, ok = false;
-    if (!ok) {
+    if (!failure) failure = writeAllAt(fd, bytes, 0);
+    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure) {
         ::unlink(temp.c_str());
-        return fail(failure);
+        return setReason(error, systemErrorText(failure));
+    }
+    // The rename is durable once the folder is; a failure here loses nothing already written.
+    if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -1,26 +1,47 @@
-// Whole-file reads and writes that never truncate a user's file on failure.
+// Whole-file reads and the one write routine of the program, which never truncates
+// a user's file on failure and never replaces what is not a regular file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qmr {
 
-/// Reads a whole file as bytes; nullopt when it cannot be opened or read
-/// (missing, a folder, no permission).
-std::optional<std::string> readFileBytes(const std::string& path);
+/// Largest file `readFileBytes` reads: 256 MiB. No file the program works with comes
+/// near it (a library holds at most 64 MiB of text, compressed; scripts and settings
+/// are far smaller), so anything larger is not one of ours and would only exhaust memory.
+inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
 
-/// Writes `bytes` to `path` through a temporary file in the same folder that is
-/// then renamed over it, so a failed write leaves the old file whole. Keeps the
-/// permission bits of an existing file. Returns false (and leaves no temporary
-/// file behind) when anything fails; `error`, when given, then receives the
-/// reason in words the user can read (see `systemErrorText`).
+/// Reads a whole regular file as bytes. Returns nullopt when it cannot be opened or
+/// read, when it is not a regular file (a folder, a FIFO, a device or a socket is
+/// refused without waiting for it) or when it is larger than `kMaxReadBytes`;
+/// `error`, when given, then receives the reason in words the user can read.
+std::optional<std::string> readFileBytes(const std::string& path, std::string* error = nullptr);
+
+/// Writes `bytes` to `path`, the single way the program writes a file.
+/// - A symbolic link is followed (through a chain of them) and its target written;
+///   the link stays a link.
+/// - A target that exists and is not a regular file (a folder, a device, a FIFO, a
+///   socket) is refused, and so is a file the user may not write (a read-only file).
+/// - Otherwise the bytes go to a temporary file beside the target that then replaces
+///   it, so a failed write leaves the old file whole. The new file keeps the old one's
+///   permission bits, owner and group.
+/// - When that cannot be done but the file itself is writable (its folder is read-only,
+///   or the owner or group could not be kept), the file is rewritten in place: the old
+///   bytes are kept in memory, the new ones written and read back in full, and on any
+///   failure the old bytes are put back.
+/// Returns false (leaving no temporary file behind) when anything fails; `error`,
+/// when given, then receives the reason in words the user can read.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 /// The reason for a failed file operation, in Chinese, for an errno value
 /// ("权限不够" for EACCES); the system's own wording for rarer ones.
 std::string systemErrorText(int errorNumber);
+
+/// True when something stands at `path`, a broken symbolic link included.
+bool pathExists(const std::string& path);
 
 /// True when `path` names an existing regular file (following symbolic links).
 bool isRegularFile(const std::string& path);

@@ -1,6 +1,9 @@
 // INI reading and in-place writing that keeps every other line byte for byte.
 #include "platform/Ini.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -113,17 +116,20 @@ std::string_view lineBreakOf(std::string_view text) {
     return (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
 }
 
-/// The file's text in UTF-8 with the encoding to write it back in; a missing file is empty GBK.
-DecodedText loadIni(const std::string& path) {
-    auto bytes = readFileBytes(path);
-    if (!bytes) return {};
-    return decodeText(*bytes);
+/// The file's text in UTF-8 with the encoding to write it back in; a missing file is
+/// empty GBK. Nullopt (with the reason in `error`) when the file is there but cannot be
+/// read: writing it then would lose every other line.
+std::optional<DecodedText> loadIni(const std::string& path, std::string* error = nullptr) {
+    auto bytes = readFileBytes(path, error);
+    if (bytes) return decodeText(*bytes);
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return DecodedText{};
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::string readIni(const std::string& path, std::string_view section, std::string_view key) {
-    DecodedText file = loadIni(path);
+    DecodedText file = loadIni(path).value_or(DecodedText{});
     const std::string& text = file.text;
     auto lines = splitLines(text);
     Location where = locate(text, lines, trim(section), trim(key));
@@ -148,8 +154,10 @@ std::string readIni(const std::string& path, std::string_view section, std::stri
 }
 
 bool writeIni(const std::string& path, std::string_view section, std::string_view key,
-              std::string_view value) {
-    DecodedText file = loadIni(path);
+              std::string_view value, std::string* error) {
+    std::optional<DecodedText> loaded = loadIni(path, error);
+    if (!loaded) return false;
+    DecodedText& file = *loaded;
     std::string& text = file.text;
     const std::string_view br = lineBreakOf(text);
     const std::string_view sec = trim(section), k = trim(key);
@@ -167,11 +175,13 @@ bool writeIni(const std::string& path, std::string_view section, std::string_vie
         if (!text.empty() && text.back() != '\n') text += br;
         text += "[" + std::string(sec) + "]" + std::string(br) + entry + std::string(br);
     }
-    return writeFileAtomic(path, encodeText(text, file.encoding));
+    return writeFileAtomic(path, encodeText(text, file.encoding), error);
 }
 
 bool removeIniKey(const std::string& path, std::string_view section, std::string_view key) {
-    DecodedText file = loadIni(path);
+    std::optional<DecodedText> loaded = loadIni(path);
+    if (!loaded) return false;
+    DecodedText& file = *loaded;
     auto lines = splitLines(file.text);
     Location where = locate(file.text, lines, trim(section), trim(key));
     if (!where.keyLine) return true;

@@ -22,9 +22,10 @@ std::string readIni(const std::string& path, std::string_view section, std::stri
 /// section at the end of the file; creates the file when missing. Every other line
 /// keeps its bytes. The file keeps the encoding it was read in (new files are GBK)
 /// and its line-break style (new files use CR LF). The write is atomic. Returns
-/// false when the file cannot be written.
+/// false, leaving the file as it was, when it cannot be read or written; `error`,
+/// when given, then receives the reason.
 bool writeIni(const std::string& path, std::string_view section, std::string_view key,
-              std::string_view value);
+              std::string_view value, std::string* error = nullptr);
 
 /// Removes the first `key` of `section`; true when the file was left without it.
 bool removeIniKey(const std::string& path, std::string_view section, std::string_view key);

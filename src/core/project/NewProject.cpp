@@ -1,11 +1,19 @@
 // The new-project wizard's logic and templates.
 #include "project/NewProject.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/Codec.h"
 #include "platform/Files.h"
@@ -142,20 +150,35 @@ NewProjectPlan planNewProject(int listItem, std::string_view nameBox, std::strin
         plan.message = "工程名称不能包含路径分隔符“/”“\\”，也不能是“.”或“..”!";
         return plan;
     }
+    if (std::any_of(plan.name.begin(), plan.name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        plan.message = "工程名称不能包含换行符、制表符等控制字符!";
+        return plan;
+    }
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     plan.folder = (path == "/" ? path : path + "/") + plan.name;
     plan.outcome = NewProjectPlan::Ready;
     return plan;
 }
 
-bool removeProjectFolder(const std::string& folder, const std::string& programFolder) {
+namespace {
+
+bool setMessage(std::string* message, std::string text) {
+    if (message) *message = std::move(text);
+    return false;
+}
+
+std::string cannotRemoveText(const std::string& path, int errorNumber) {
+    return "该目录中有不能删除的内容，不能覆盖：" + path + "（" + systemErrorText(errorNumber) + "）";
+}
+
+/// True when `folder` is the file-system root, the home folder or the program folder,
+/// or holds one of them.
+bool isProtected(const std::string& folder, const std::string& programFolder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path target = fs::weakly_canonical(fs::path(folder), ec);
-    if (ec || target.empty()) return false;
-    struct stat st {};
-    // A symbolic link named as the project folder is not followed: only the link would go.
-    if (::lstat(folder.c_str(), &st) != 0) return false;
+    if (ec || target.empty()) return true;
     auto holds = [&](const fs::path& protectedPath) {
         std::error_code e;
         const fs::path p = fs::weakly_canonical(protectedPath, e);
@@ -166,26 +189,181 @@ bool removeProjectFolder(const std::string& folder, const std::string& programFo
             if (*t != *q) return false;
         return t == target.end();
     };
-    if (target == target.root_path() || holds("/")) return false;
-    if (const char* home = std::getenv("HOME"); home && *home && holds(home)) return false;
-    if (!programFolder.empty() && holds(programFolder)) return false;
-    // remove_all never follows symbolic links inside the folder; it removes the links.
-    fs::remove_all(fs::path(folder), ec);
-    return !ec;
+    if (target == target.root_path() || holds("/")) return true;
+    if (const char* home = std::getenv("HOME"); home && *home && holds(home)) return true;
+    return !programFolder.empty() && holds(programFolder);
 }
 
-bool writeNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user) {
+/// Reads the type, owner, mode and attributes of `path` itself; 0 or an errno value.
+int statEntry(const std::string& path, struct statx& info) {
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &info) == 0
+               ? 0
+               : errno;
+}
+
+bool isMountRoot(const struct statx& info) {
+    return (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+/// "" when this process can remove the folder `top` with everything in it, else what
+/// stops it. Walks the tree without recursion and with one folder open at a time, so
+/// deep trees neither overflow the stack nor run out of file handles.
+std::string removalRefusal(const std::string& top, const struct statx& topInfo) {
+    // The superuser may remove others' entries from a sticky folder.
+    const bool superuser = ::geteuid() == 0;
+    std::vector<std::pair<std::string, struct statx>> folders{{top, topInfo}};
+    while (!folders.empty()) {
+        const auto [folder, info] = std::move(folders.back());
+        folders.pop_back();
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return cannotRemoveText(folder, errno);
+        std::string refusal;
+        bool mayChange = false;  // an empty folder goes without the right to change it
+        for (;;) {
+            // An entry the listing failed to give could not be checked.
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                if (errno) refusal = cannotRemoveText(folder, errno);
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "/" + std::string(name);
+            if (!mayChange && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+                refusal = cannotRemoveText(path, errno);
+                break;
+            }
+            mayChange = true;
+            struct statx e {};
+            if (int failure = statEntry(path, e)) {
+                refusal = cannotRemoveText(path, failure);
+                break;
+            }
+            // Removing across a mount would delete another file system's files.
+            if (isMountRoot(e) || e.stx_dev_major != topInfo.stx_dev_major ||
+                e.stx_dev_minor != topInfo.stx_dev_minor) {
+                refusal = "该目录中挂载了其他文件系统，不能覆盖：" + path;
+                break;
+            }
+            if (e.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) {
+                refusal = cannotRemoveText(path, EPERM);
+                break;
+            }
+            if ((info.stx_mode & S_ISVTX) && !superuser && e.stx_uid != ::geteuid() && info.stx_uid != ::geteuid()) {
+                refusal = cannotRemoveText(path, EPERM);
+                break;
+            }
+            if (S_ISDIR(e.stx_mode)) folders.emplace_back(path, e);
+        }
+        ::closedir(dir);
+        if (!refusal.empty()) return refusal;
+    }
+    return {};
+}
+
+/// True when `folder` has no entries; false (with `failure` set) when it cannot be listed.
+bool isEmptyFolder(const std::string& folder, int& failure) {
+    failure = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        failure = errno;
+        return false;
+    }
+    bool empty = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+}  // namespace
+
+std::string replaceRefusal(const std::string& folder, const std::string& programFolder) {
+    struct statx info {};
+    if (int failure = statEntry(folder, info))
+        return failure == ENOENT ? std::string()
+                                 : "该目录不能被覆盖：" + folder + "（" + systemErrorText(failure) + "）";
+    if (S_ISLNK(info.stx_mode)) return "该位置是一个符号链接，不能覆盖：" + folder;
+    if (!S_ISDIR(info.stx_mode)) return "该位置不是目录，不能覆盖：" + folder;
+    if (isProtected(folder, programFolder) || isMountRoot(info)) return "该目录不能被覆盖：" + folder;
+    struct stat file {};
+    const bool project = ::lstat(projectFilePath(folder).c_str(), &file) == 0 && S_ISREG(file.st_mode);
+    int failure = 0;
+    if (!project && !isEmptyFolder(folder, failure)) {
+        if (failure) return "该目录不能被覆盖：" + folder + "（" + systemErrorText(failure) + "）";
+        return "该目录不是工程目录（没有 " + std::string(kProjectFileName) + "），也不是空目录，不能覆盖：" + folder;
+    }
+    // Moving the folder aside needs the right to change its parent.
+    const std::string parent = folderOf(folder).empty() ? std::string(".") : folderOf(folder);
+    struct statx parentInfo {};
+    if (int e = statEntry(parent, parentInfo)) return "该目录不能被覆盖：" + folder + "（" + systemErrorText(e) + "）";
+    int denied = ::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ? errno : 0;
+    if (!denied && (parentInfo.stx_mode & S_ISVTX) && ::geteuid() != 0 && parentInfo.stx_uid != ::geteuid() &&
+        info.stx_uid != ::geteuid())
+        denied = EPERM;
+    if (denied) return "该目录不能被覆盖：" + folder + "（" + systemErrorText(denied) + "）";
+    return removalRefusal(folder, info);
+}
+
+bool writeNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user, std::string* message) {
     if (plan.outcome != NewProjectPlan::Ready) return false;
-    if (::mkdir(plan.folder.c_str(), 0755) != 0) return false;
+    if (::mkdir(plan.folder.c_str(), 0755) != 0)
+        return setMessage(message, "无法创建工程目录 " + plan.folder + "：" + systemErrorText(errno));
     const std::string file = projectFilePath(plan.folder);
-    bool ok = writeIni(file, kConfigSection, project_key::Name, plan.name);
-    ok = ok && writeIni(file, kConfigSection, project_key::Type, std::to_string(plan.type));
     const bool game = plan.type == kGameProject;
-    ok = ok && writeIni(file, kConfigSection, project_key::Entry, game ? "Game.lua" : "Qlb.lua");
-    if (game) ok = ok && writeIni(file, kConfigSection, project_key::Libraries, "core.qlb$");
-    const std::string text = FillTemplate(game ? gameTemplate() : libraryTemplate(), now, user);
-    ok = ok && writeFileAtomic(plan.folder + (game ? "/Game.lua" : "/Qlb.lua"), utf8ToGbk(text));
-    return ok;
+    std::string reason, failed = file;
+    bool ok = writeIni(file, kConfigSection, project_key::Name, plan.name, &reason) &&
+              writeIni(file, kConfigSection, project_key::Type, std::to_string(plan.type), &reason) &&
+              writeIni(file, kConfigSection, project_key::Entry, game ? "Game.lua" : "Qlb.lua", &reason) &&
+              (!game || writeIni(file, kConfigSection, project_key::Libraries, "core.qlb$", &reason));
+    if (ok) {
+        failed = plan.folder + (game ? "/Game.lua" : "/Qlb.lua");
+        const std::string text = FillTemplate(game ? gameTemplate() : libraryTemplate(), now, user);
+        ok = writeFileAtomic(failed, utf8ToGbk(text), &reason);
+    }
+    if (!ok) {
+        // The folder was made just now and holds only what was written here.
+        std::error_code ignored;
+        std::filesystem::remove_all(plan.folder, ignored);
+        return setMessage(message, "无法写入 " + failed + "：" + reason);
+    }
+    return true;
+}
+
+bool replaceWithNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user,
+                           const std::string& programFolder, std::string* message) {
+    if (message) message->clear();
+    if (plan.outcome != NewProjectPlan::Ready) return false;
+    if (std::string refusal = replaceRefusal(plan.folder, programFolder); !refusal.empty())
+        return setMessage(message, refusal);
+    if (!pathExists(plan.folder)) return writeNewProject(plan, now, user, message);
+    // A hidden name in the same parent: the move stays on one file system and is one rename.
+    static std::atomic<unsigned> counter{0};
+    std::string aside;
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
+        aside = folderOf(plan.folder) + ".qmr-replaced-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter++);
+        failure = ::renameat2(AT_FDCWD, plan.folder.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0
+                      ? 0
+                      : errno;
+    }
+    if (failure)
+        return setMessage(message, "该目录不能被覆盖：" + plan.folder + "（" + systemErrorText(failure) + "）");
+    if (!writeNewProject(plan, now, user, message)) {
+        ::rename(aside.c_str(), plan.folder.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(aside, ec);
+    if (ec) setMessage(message, "旧的工程目录未能全部删除，剩余部分在：" + aside + "（" + systemErrorText(ec.value()) + "）");
+    return true;
 }
 
 }  // namespace qmr

@@ -1,4 +1,4 @@
-// Creating a project: the wizard's checks, the safe removal of an old folder, the
+// Creating a project: the wizard's checks, the safe replacement of an old folder, the
 // project file and the first script from its template.
 #pragma once
 
@@ -34,16 +34,32 @@ struct NewProjectPlan {
 /// Checks the list item (0 game, 1 library, anything else: nothing), the name and the
 /// path as the wizard does. A name that is a path of its own ("a/b", ".", "..") is
 /// refused: it would make the project folder something other than a new folder in
-/// the path.
+/// the path. So is a name with a control character (a line break, a tab, bytes below
+/// 0x20 and 0x7F): it would break the lines of "Project.qmp" and "Config.ini".
 NewProjectPlan planNewProject(int listItem, std::string_view nameBox, std::string_view pathBox);
 
-/// Deletes `folder` with everything in it, never following a symbolic link out of
-/// it. Refuses (false, nothing deleted) the file-system root, the home folder, the
-/// program folder and any folder that holds one of them.
-bool removeProjectFolder(const std::string& folder, const std::string& programFolder);
-
 /// Creates the project folder (one level) with its "Project.qmp" and first script.
-/// False when the folder exists already or cannot be created.
-bool writeNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user);
+/// False when the folder exists already or anything cannot be created; `message`,
+/// when given, then says what failed and the system's reason, and a folder made
+/// before the failure is removed again.
+bool writeNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user,
+                     std::string* message = nullptr);
+
+/// Why whatever stands at `folder` may not be replaced by a new project, or "" when it
+/// may (or when nothing is there). Only a real folder (not a symbolic link) that holds
+/// "Project.qmp" or nothing at all may go, and only when it is not the file-system root,
+/// the home folder or the program folder nor holds one of them, has no other file
+/// system mounted in it, and this process can remove everything in it; so it is either
+/// removed whole or not touched.
+std::string replaceRefusal(const std::string& folder, const std::string& programFolder);
+
+/// Replaces the folder of `plan` by a new project, after `replaceRefusal` allowed it:
+/// the old folder is first moved aside in its parent, the new project is written, and
+/// only then the old folder is deleted; when the new project cannot be written, the old
+/// folder is put back. False, with the reason in `message`, when nothing was replaced.
+/// True also when the old folder could not be deleted in full afterwards; `message` then
+/// names where its rest was left.
+bool replaceWithNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user,
+                           const std::string& programFolder, std::string* message = nullptr);
 
 }  // namespace qmr

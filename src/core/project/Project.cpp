@@ -28,6 +28,7 @@ void readProjectFile(const std::string& folder, ProjectInfo& info) {
 
 std::string removeFromHistory(std::string_view history, const std::string& folder) {
     std::string value(history);
+    if (!fitsHistory(folder)) return value;  // never added, and its "$" would cut other entries
     const std::string needle = folder + "$";
     for (std::size_t at = value.find(needle); at != std::string::npos; at = value.find(needle, at))
         value.erase(at, needle.size());
@@ -35,6 +36,7 @@ std::string removeFromHistory(std::string_view history, const std::string& folde
 }
 
 HistoryUpdate AddToHistory(std::string_view history, const std::string& folder) {
+    if (!fitsHistory(folder)) return {std::string(history), splitHistory(history)};
     std::string rest = folder.empty() ? std::string(history) : removeFromHistory(history, folder);
     std::vector<std::string> entries = splitHistory(rest);
     if (entries.size() == 3) entries.pop_back();

@@ -44,14 +44,16 @@ void readProjectFile(const std::string& folder, ProjectInfo& info);
 
 /// "历史" after `folder` was opened: every `folder` + "$" removed, the rest split
 /// into at most three entries of which two stay, `folder` in front. Also gives the
-/// entries shown by the menu (folder first).
+/// entries shown by the menu (folder first). A folder that does not `fitsHistory`
+/// leaves the value as it is.
 struct HistoryUpdate {
     std::string value;
     std::vector<std::string> entries;
 };
 HistoryUpdate AddToHistory(std::string_view history, const std::string& folder);
 
-/// "历史" with every occurrence of `folder` + "$" removed (case-sensitive).
+/// "历史" with every occurrence of `folder` + "$" removed (case-sensitive); unchanged
+/// for a folder that does not `fitsHistory`.
 std::string removeFromHistory(std::string_view history, const std::string& folder);
 
 /// One level of a project folder as the file tree shows it: the files, then each

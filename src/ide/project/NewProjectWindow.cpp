@@ -119,17 +119,16 @@ void NewProjectWindow::CreateProject() {
         return;
     }
     state_.project.folder = plan.folder;
-    if (isDirectory(plan.folder) || isRegularFile(plan.folder)) {
+    const bool replace = pathExists(plan.folder);
+    if (replace) {
+        if (std::string refusal = replaceRefusal(plan.folder, state_.ProgramFolder); !refusal.empty()) {
+            kit::KitMessageBox(dialogs_, this, refusal, kBoxOk, state_.MessageTitle, kIconError);
+            return;
+        }
         const int answer = kit::KitMessageBox(dialogs_, this, "该工程已经存在！是否覆盖目录，操作不可恢复！",
                                               kBoxYesNo, state_.MessageTitle, kIconError, kResultNo);
         if (answer != kResultYes) return;
-        if (!removeProjectFolder(plan.folder, state_.ProgramFolder)) {
-            kit::KitMessageBox(dialogs_, this, "该目录不能被覆盖：" + plan.folder, kBoxOk, state_.MessageTitle,
-                               kIconError);
-            return;
-        }
     }
-    if (isDirectory(plan.folder)) return;
     std::tm now{};
     if (clock) {
         now = clock();
@@ -137,8 +136,15 @@ void NewProjectWindow::CreateProject() {
         std::time_t t = std::time(nullptr);
         localtime_r(&t, &now);
     }
-    // A parent folder that is not there creates nothing; opening then reports the folder missing.
-    writeNewProject(plan, now, templateUserName());
+    if (replace) {
+        std::string message;
+        const bool made = replaceWithNewProject(plan, now, templateUserName(), state_.ProgramFolder, &message);
+        if (!message.empty()) kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+        if (!made) return;
+    } else {
+        // A parent folder that is not there creates nothing; opening then reports the folder missing.
+        writeNewProject(plan, now, templateUserName());
+    }
     openProject(plan.folder);
 }
 

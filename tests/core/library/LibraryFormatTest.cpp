@@ -107,5 +107,23 @@ TEST(LibraryFormat, LibraryFilesHoldGbkText) {
     EXPECT_EQ(ReadLibraryText(dir.file("junk.qlb")), "");
 }
 
+TEST(LibraryFormat, WriterAndReaderShareOneSizeLimit) {
+    // The largest payload packs and reads back; one byte more is not packed at all.
+    std::string largest(kMaxUnpackedLength, 'a');
+    const std::string packed = PackEntry(largest);
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(UnpackEntry(packed).size(), kMaxUnpackedLength);
+    largest.push_back('a');
+    EXPECT_EQ(PackEntry(largest), "");
+    largest.clear();
+
+    std::string error;
+    EXPECT_EQ(MakeLibraryBytes(std::string(kMaxLibraryTextBytes + 1, 'b'), &error), "");
+    EXPECT_NE(error.find("支持库源码过大"), std::string::npos) << error;
+    EXPECT_NE(error.find("64 MiB"), std::string::npos) << error;
+    EXPECT_FALSE(MakeLibraryBytes("--&库&1&\r\n", &error).empty());
+    EXPECT_EQ(error, "");
+}
+
 }  // namespace
 }  // namespace qmr

@@ -3,12 +3,17 @@
 #include "project/Project.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "app/History.h"
 #include "platform/Codec.h"
 #include "platform/Ini.h"
+#include "support/ChildProcess.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -49,6 +54,21 @@ TEST(History, OpeningMovesTheFolderToTheFrontAndKeepsThree) {
     EXPECT_EQ(AddToHistory("/a$/B$", "/A").value, "/A$/a$/B$");
     EXPECT_EQ(removeFromHistory("/x$/y$/x$", "/x"), "/y$");
     EXPECT_EQ(removeFromHistory("/x$/y$", "/X"), "/x$/y$");
+}
+
+TEST(History, FoldersThatWouldBreakTheLineAreNotRemembered) {
+    struct Case { const char* folder; bool fits; };
+    const Case cases[] = {{"/游戏/我的 游戏", true}, {"/a\nb", false}, {"/a\rb", false}, {"/a\tb", false},
+                          {"/a\x7f", false}, {"/a\x01", false}, {"/a$b", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitsHistory(c.folder), c.fits) << c.folder;
+        if (c.fits) continue;
+        HistoryUpdate update = AddToHistory("/x$/a$", c.folder);
+        EXPECT_EQ(update.value, "/x$/a$") << c.folder;
+        EXPECT_EQ(update.entries, (V{"/x", "/a"})) << c.folder;
+        // "/a$b" removed as text would have cut the entry "/a".
+        EXPECT_EQ(removeFromHistory("/x$/a$b$", c.folder), "/x$/a$b$") << c.folder;
+    }
 }
 
 TEST(ProjectFolder, ListingAndWhichFilesOpen) {
@@ -105,6 +125,11 @@ TEST(NewProject, PlanChecksTypeNameAndPath) {
         {0, ".", "/x", NewProjectPlan::Message, ""},
         {0, "a/b", "/x", NewProjectPlan::Message, ""},
         {0, "a\\b", "/x", NewProjectPlan::Message, ""},
+        {0, "a\nb", "/x", NewProjectPlan::Message, "工程名称不能包含换行符、制表符等控制字符!"},
+        {0, "a\rb", "/x", NewProjectPlan::Message, "工程名称不能包含换行符、制表符等控制字符!"},
+        {0, "a\tb", "/x", NewProjectPlan::Message, "工程名称不能包含换行符、制表符等控制字符!"},
+        {1, "\x01游戏", "/x", NewProjectPlan::Message, "工程名称不能包含换行符、制表符等控制字符!"},
+        {0, "a\x7f", "/x", NewProjectPlan::Message, "工程名称不能包含换行符、制表符等控制字符!"},
     };
     for (const auto& c : cases) {
         NewProjectPlan p = planNewProject(c.item, c.name, c.path);
@@ -156,29 +181,122 @@ TEST(NewProject, WritesProjectFileAndTemplateInGbk) {
     EXPECT_TRUE(libText.ends_with("\r\n--]]"));
     EXPECT_NE(libText.find("\r\n\t\t返回 a\r\n"), std::string::npos);
 
-    // A parent folder that does not exist: nothing is written.
-    EXPECT_FALSE(writeNewProject(planNewProject(0, "x", dir.file("no/such")), at20210305(), ""));
+    // A parent folder that does not exist: nothing is written, and the message says why.
+    std::string message;
+    EXPECT_FALSE(writeNewProject(planNewProject(0, "x", dir.file("no/such")), at20210305(), "", &message));
+    EXPECT_EQ(message, "无法创建工程目录 " + dir.file("no/such/x") + "：没有那个文件或目录");
 }
 
-TEST(NewProject, RemovingAnOldFolderIsSafe) {
-    test::TempProgramFolder dir;
-    dir.write("old/a.lua", "1");
-    dir.write("old/sub/b.txt", "2");
-    dir.write("outside/keep.txt", "keep");
-    std::filesystem::create_directory_symlink(dir.file("outside"), dir.file("old/link"));
-    EXPECT_TRUE(removeProjectFolder(dir.file("old"), "/nonexistent/program/"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("old")));
-    EXPECT_EQ(dir.read("outside/keep.txt"), "keep");  // the link went, not what it named
+bool hasLeftovers(const std::string& folder) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(".qmr-replaced")) return true;
+    return false;
+}
 
-    dir.write("prog/quillmoor", "x");
-    EXPECT_FALSE(removeProjectFolder(dir.file("prog"), dir.file("prog/")));
-    EXPECT_FALSE(removeProjectFolder(dir.path(), dir.file("prog/")));  // holds the program folder
-    EXPECT_TRUE(std::filesystem::exists(dir.file("prog/quillmoor")));
-    EXPECT_FALSE(removeProjectFolder("/", ""));
-    const char* home = std::getenv("HOME");
-    if (home && *home) {
-        EXPECT_FALSE(removeProjectFolder(home, ""));
+TEST(NewProject, ReplacesOnlyAProjectOrAnEmptyFolder) {
+    test::TempProgramFolder dir;
+    namespace fs = std::filesystem;
+    dir.write("项目/Project.qmp", "[配置]\r\n");
+    dir.write("项目/extra.txt", "old");
+    dir.write("项目/sub/b.txt", "old");
+    fs::create_directory(dir.file("空"));
+    dir.write("杂物/photo.jpg", "mine");
+    dir.write("文件", "a file");
+    dir.write("别处/Project.qmp", "[配置]\r\n");
+    dir.write("别处/keep.txt", "keep");
+    fs::create_directory_symlink(dir.file("别处"), dir.file("链接"));
+    dir.write("prog/Project.qmp", "[配置]\r\n");  // a project, yet the program folder
+    dir.write("proj/sub/a.lua", "");
+    dir.write("proj/Project.qmp", "[配置]\r\n");
+    fs::create_directory_symlink(dir.file("别处"), dir.file("proj/sub/to-elsewhere"));
+
+    struct Case { const char* name; bool replaced; const char* message; };
+    const Case cases[] = {
+        {"项目", true, ""},
+        {"空", true, ""},
+        {"杂物", false, "该目录不是工程目录（没有 Project.qmp），也不是空目录，不能覆盖："},
+        {"文件", false, "该位置不是目录，不能覆盖："},
+        {"链接", false, "该位置是一个符号链接，不能覆盖："},
+        {"prog", false, "该目录不能被覆盖："},
+        {"proj", true, ""},  // a link inside goes, not what it names
+        {"新", true, ""},    // nothing there yet
+    };
+    for (const auto& c : cases) {
+        const NewProjectPlan plan = planNewProject(0, c.name, dir.path());
+        std::string message = "unset";
+        EXPECT_EQ(replaceWithNewProject(plan, at20210305(), "ann", dir.file("prog/"), &message), c.replaced)
+            << c.name << ": " << message;
+        if (c.replaced) {
+            EXPECT_EQ(message, "") << c.name;
+            EXPECT_EQ(readIni(plan.folder + "/Project.qmp", "配置", "入口文件"), "Game.lua") << c.name;
+            EXPECT_TRUE(fs::exists(plan.folder + "/Game.lua")) << c.name;
+        } else {
+            EXPECT_EQ(message, c.message + plan.folder) << c.name;
+        }
     }
+    EXPECT_FALSE(fs::exists(dir.file("项目/extra.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("项目/sub")));
+    EXPECT_EQ(dir.read("杂物/photo.jpg"), "mine");
+    EXPECT_EQ(dir.read("文件"), "a file");
+    EXPECT_EQ(dir.read("别处/keep.txt"), "keep");
+    EXPECT_TRUE(fs::is_symlink(dir.file("链接")));
+    EXPECT_FALSE(fs::exists(dir.file("prog/Game.lua")));
+    EXPECT_FALSE(hasLeftovers(dir.path()));
+
+    EXPECT_NE(replaceRefusal("/", ""), "");
+    if (const char* home = std::getenv("HOME"); home && *home && fs::is_directory(home)) {
+        EXPECT_NE(replaceRefusal(home, ""), "");
+    }
+}
+
+TEST(NewProject, ReplacingRemovesAllOrNothing) {
+    test::TempProgramFolder dir;
+    dir.write("游戏/Project.qmp", "[配置]\r\n");
+    dir.write("游戏/a.lua", "1");
+    dir.write("游戏/锁/b.txt", "2");
+    const bool root = ::geteuid() == 0;
+    // The user owns the project but not the folder "锁" inside it, so "b.txt" cannot go.
+    if (root) {
+        for (const char* p : {"游戏", "游戏/Project.qmp", "游戏/a.lua"})
+            ASSERT_EQ(::chown(dir.file(p).c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
+    } else {
+        ::chmod(dir.file("游戏/锁").c_str(), 0555);
+    }
+    const NewProjectPlan plan = planNewProject(0, "游戏", dir.path());
+    test::ChildResult result = test::runUnprivileged(dir.path(), [&](test::ChildChecks& c) {
+        std::string message;
+        c.expect(!replaceWithNewProject(plan, at20210305(), "", "", &message), "replaced");
+        c.expect(message == "该目录中有不能删除的内容，不能覆盖：" + dir.file("游戏/锁/b.txt") + "（权限不够）",
+                 "message: " + message);
+    });
+    ::chmod(dir.file("游戏/锁").c_str(), 0755);
+    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
+    EXPECT_EQ(result.failures, "");
+    EXPECT_EQ(dir.read("游戏/a.lua"), "1");
+    EXPECT_EQ(dir.read("游戏/锁/b.txt"), "2");
+    EXPECT_FALSE(hasLeftovers(dir.path()));
+}
+
+TEST(NewProject, AFailedReplacementPutsTheOldFolderBack) {
+    test::TempProgramFolder dir;
+    dir.write("游戏/Project.qmp", "[配置]\r\n");
+    dir.write("游戏/a.lua", "1");
+    const NewProjectPlan plan = planNewProject(0, "游戏", dir.path());
+    // A file-size limit lets the project file be written but not the template, as a
+    // disk that fills up halfway would.
+    test::ChildResult result = test::runInChild([&](test::ChildChecks& c) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message;
+        c.expect(!replaceWithNewProject(plan, at20210305(), "", "", &message), "replaced");
+        c.expect(message == "无法写入 " + plan.folder + "/Game.lua：文件过大", "message: " + message);
+    });
+    EXPECT_EQ(result.failures, "");
+    EXPECT_EQ(dir.read("游戏/Project.qmp"), "[配置]\r\n");
+    EXPECT_EQ(dir.read("游戏/a.lua"), "1");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("游戏/Game.lua")));
+    EXPECT_FALSE(hasLeftovers(dir.path()));
 }
 
 }  // namespace
