@@ -250,6 +250,58 @@ TEST(Engine, BadInputNeverCrashes) {
     ASSERT_EQ(Kel_loadfile(s.L, dir.file("big.lua").c_str()), 0) << lua_tostring(s.L, -1);
 }
 
+TEST(Engine, PrecompiledChunksAreRefusedEverywhere) {
+    // Bytecode has no verifier: a damaged chunk crashes whoever loads it.
+    qmr::test::TempProgramFolder dir;
+    std::string chunk;
+    {
+        State s;
+        ASSERT_EQ(luaL_loadstring(s.L, "return 'ran'"), 0);
+        lua_getglobal(s.L, "string");
+        lua_getfield(s.L, -1, "dump");
+        lua_pushvalue(s.L, -3);
+        ASSERT_EQ(lua_pcall(s.L, 1, 1, 0), 0);
+        size_t n = 0;
+        const char* bytes = lua_tolstring(s.L, -1, &n);
+        chunk.assign(bytes, n);
+    }
+    ASSERT_EQ(chunk[0], '\x1b');
+    std::string mutated = chunk;
+    for (std::size_t i = 5; i < mutated.size(); i += 3) mutated[i] = static_cast<char>(mutated[i] ^ 0x5A);
+    dir.write("chunk.lua", chunk);
+    dir.write("mutated.lua", mutated);
+    dir.write("bom-and-chunk.lua", "\xEF\xBB\xBF" + chunk);
+    const std::string refused = "不能加载预编译的代码块，只能加载脚本文本";
+
+    for (const char* name : {"chunk.lua", "mutated.lua", "bom-and-chunk.lua"}) {
+        State s;
+        EXPECT_NE(Kel_loadfile(s.L, dir.file(name).c_str()), 0) << name;
+        const std::string message = lua_tostring(s.L, -1) ? lua_tostring(s.L, -1) : "";
+        if (std::string(name) != "bom-and-chunk.lua")  // after a BOM it is no chunk, just bad text
+            EXPECT_NE(message.find(dir.file(name) + ": " + refused), std::string::npos) << message;
+    }
+    State s;
+    EXPECT_NE(Kel_loadbuffer(s.L, mutated.data(), mutated.size(), "@lib.qlb"), 0);
+    lua_pop(s.L, 1);
+    // From inside a game: loadstring, load, loadfile, dofile and require.
+    lua_pushlstring(s.L, chunk.data(), chunk.size());
+    lua_setglobal(s.L, "chunk");
+    lua_getglobal(s.L, "package");
+    lua_pushstring(s.L, (dir.path() + "?.lua").c_str());
+    lua_setfield(s.L, -2, "path");
+    lua_pop(s.L, 1);
+    const std::string path = dir.file("chunk.lua");
+    const std::string cases[] = {
+        "局部 f, e = loadstring(chunk) 返回 e",
+        "局部 f, e = load(chunk) 返回 e",
+        "局部 给 = chunk 局部 f, e = load(函数() 局部 c = 给 给 = 空 返回 c 结束) 返回 e",
+        "局部 f, e = loadfile('" + path + "') 返回 e",
+        "局部 ok, e = pcall(dofile, '" + path + "') 返回 e",
+        "局部 ok, e = pcall(require, 'chunk') 返回 e",
+    };
+    for (const std::string& source : cases) EXPECT_NE(s.run(source).find(refused), std::string::npos) << source;
+}
+
 }  // namespace
 
 #include "library/LibraryFormat.h"

@@ -13,11 +13,12 @@
 namespace kel {
 namespace {
 
-/// Bytes of a script as UTF-8 text by the read rule; binary chunks stay as they are.
-std::string scriptText(std::string_view bytes) {
-    if (!bytes.empty() && bytes[0] == '\x1b') return std::string(bytes);
-    return qmr::decodeText(bytes).text;
-}
+/// Bytes of a script as UTF-8 text by the read rule.
+std::string scriptText(std::string_view bytes) { return qmr::decodeText(bytes).text; }
+
+/// LuaJIT bytecode has no verifier: a damaged or hostile chunk can crash the
+/// program that loads it, so only script text is ever loaded.
+bool isPrecompiledChunk(std::string_view bytes) { return !bytes.empty() && bytes[0] == '\x1b'; }
 
 int loadstringDialect(lua_State* L) {
     size_t length = 0;
@@ -60,10 +61,17 @@ int loadDialect(lua_State* L) {
     return 2;
 }
 
+/// Loads standard input as a dialect script.
+int loadStandardInput(lua_State* L) {
+    std::string source;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) source.append(buffer, n);
+    return loadDialectBuffer(L, source, "=stdin");
+}
+
 int loadfileDialect(lua_State* L) {
     if (lua_isnoneornil(L, 1)) {
-        // Standard input: no dialect file to read; Lua's own loader serves.
-        if (luaL_loadfile(L, nullptr) == 0) return 1;
+        if (loadStandardInput(L) == 0) return 1;
     } else if (loadDialectFile(L, luaL_checkstring(L, 1)) == 0) {
         return 1;
     }
@@ -75,7 +83,7 @@ int loadfileDialect(lua_State* L) {
 int dofileDialect(lua_State* L) {
     const char* path = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
-    int status = path ? loadDialectFile(L, path) : luaL_loadfile(L, nullptr);
+    int status = path ? loadDialectFile(L, path) : loadStandardInput(L);
     if (status != 0) lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
@@ -127,9 +135,15 @@ void rewriteErrorMessage(lua_State* L) {
 }
 
 int loadDialectBuffer(lua_State* L, std::string_view bytes, const char* chunkname) {
+    if (isPrecompiledChunk(bytes)) {
+        const char* name = chunkname && (*chunkname == '@' || *chunkname == '=') ? chunkname + 1 : chunkname;
+        lua_pushfstring(L, "%s: 不能加载预编译的代码块，只能加载脚本文本", name ? name : "?");
+        return LUA_ERRSYNTAX;
+    }
     std::string text = scriptText(bytes);
     std::string lua = translateDialect(text);
-    int status = luaL_loadbuffer(L, lua.data(), lua.size(), chunkname);
+    // Text only, whatever the translation gives.
+    int status = luaL_loadbufferx(L, lua.data(), lua.size(), chunkname, "t");
     if (status != 0) rewriteErrorMessage(L);
     return status;
 }
