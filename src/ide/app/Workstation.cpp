@@ -90,7 +90,6 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this] { pumpIfOn(); });
-    connect(messageLoop_, &MessageLoopSwitch::switched, this, [this] { pumpIfOn(); });
     LayoutWorkstation();
 }
 
@@ -336,12 +335,6 @@ void Workstation::RegisterShortcuts() {
     shortcuts_.RegisterShortcuts(availability_, [this](std::string_view name) { return commands_.has(name); });
 }
 void Workstation::UnregisterShortcuts() { shortcuts_.UnregisterShortcuts(); }
-
-void MessageLoopSwitch::start(int period) {
-    const bool was = isActive();
-    period_ = std::max(0, period);
-    if (was != isActive()) emit switched(isActive());
-}
 
 void Workstation::pumpIfOn() {
     if (messageLoop_->isActive()) MessagePump(state_.project.isOpen());

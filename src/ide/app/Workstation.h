@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -30,13 +31,11 @@ class MessageLoopSwitch : public QObject {
     Q_OBJECT
 public:
     explicit MessageLoopSwitch(QObject* parent) : QObject(parent) {}
-    void start(int period);
-    void stop() { start(0); }
+    /// On with a period above 0, off with 0.
+    void start(int period) { period_ = std::max(0, period); }
+    void stop() { period_ = 0; }
     int interval() const { return period_; }
     bool isActive() const { return period_ > 0; }
-
-signals:
-    void switched(bool on);
 
 private:
     int period_ = 0;
