@@ -84,6 +84,28 @@ private slots:
         delete w;
     }
 
+    void theWebSiteSaysWhenTheDesktopCannotOpenIt() {
+        test::TempProgramFolder folder;
+        AppState state(folder.path());
+        state.MessageTitle = kMessageTitleText;
+        ScriptedDialogService dialogs;
+        Dialogs d(state, dialogs);
+        d.OpenWebSite();
+        QCOMPARE(dialogs.openedUrls, std::vector<std::string>{WebSiteAddress(state).toStdString()});
+        QVERIFY(dialogs.messages.empty());
+        // The about window's link goes the same way.
+        dialogs.urlOpens = false;
+        d.AboutWindow();
+        QTest::mouseClick(d.aboutWindow()->findChild<kit::KitLink*>(QStringLiteral("访问官网")), Qt::LeftButton);
+        QCOMPARE(dialogs.openedUrls.size(), size_t(2));
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(dialogs.messages[0].text),
+                 QString::fromStdString("桌面无法打开在线文档，请在浏览器中打开：\r\n" + folder.path() + "docs/index.html"));
+        QCOMPARE(dialogs.messages[0].icon, int(kIconError));
+        QCOMPARE(QString::fromStdString(dialogs.messages[0].title), QStringLiteral("Qmr 程序提示！"));
+        delete d.aboutWindow();
+    }
+
     void aboutOpensOnce() {
         test::TempProgramFolder folder;
         AppState state(folder.path());

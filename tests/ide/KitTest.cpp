@@ -1,5 +1,7 @@
 // The UI kit: control events in their order, caption buttons, hooks, message boxes.
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -52,6 +54,44 @@ private slots:
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(200, 60));  // released elsewhere
         QCOMPARE(seen, (QStringList{"513", "514"}));
         QCOMPARE(button->accessibleName(), QStringLiteral("确定"));
+    }
+
+    void aButtonThatOpenedAMenuOrABoxIsNotLeftPressed() {
+        QWidget parent;
+        parent.resize(300, 100);
+        QMenu menu;
+        menu.addAction(QStringLiteral("项"));
+        auto* menuButton = kit::createButton(&parent, 10, 10, 80, 24, QStringLiteral("菜单"));
+        menuButton->BindEvent(kit::kEventPress, [&] { menu.popup(menuButton->mapToGlobal(QPoint(0, 24))); });
+        auto* boxButton = kit::createButton(&parent, 100, 10, 80, 24, QStringLiteral("提示"));
+        boxButton->BindEvent(kit::kEventPress, [&] {
+            QDialog box(&parent);
+            // The release comes while the box is open, and goes to the box.
+            QTimer::singleShot(0, &box, [&box] {
+                QTest::mouseRelease(&box, Qt::LeftButton);
+                box.accept();
+            });
+            box.exec();
+        });
+        int clicked = 0;
+        auto* plain = kit::createButton(&parent, 190, 10, 80, 24, QStringLiteral("普通"));
+        plain->BindEvent(kit::kEventClick, [&] { ++clicked; });
+        parent.show();
+
+        QTest::mousePress(menuButton, Qt::LeftButton);
+        QTRY_VERIFY(menu.isVisible());
+        menu.hide();
+        QVERIFY(!menuButton->isDown());
+        QTest::mouseRelease(menuButton, Qt::LeftButton);
+
+        QTest::mousePress(boxButton, Qt::LeftButton);
+        QVERIFY(!boxButton->isDown());
+
+        // A button whose press opens nothing is drawn pressed until released.
+        QTest::mousePress(plain, Qt::LeftButton);
+        QVERIFY(plain->isDown());
+        QTest::mouseRelease(plain, Qt::LeftButton);
+        QCOMPARE(clicked, 1);
     }
 
     void captionFlagsAndHooks() {

@@ -129,10 +129,30 @@ private slots:
         QCOMPARE(messageBoxButtons(kBoxYesNoCancel)[1].result, int(kResultNo));
     }
 
+    void fileFilterConversion_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qt");
+        // A description that names its patterns already keeps them once.
+        QTest::newRow("named") << "工程代码文件(*.lua)|*.lua|" << "工程代码文件(*.lua)";
+        QTest::newRow("named, two") << "支持库文件(*.qlb)|*.qlb|全部|*.*|" << "支持库文件(*.qlb);;全部 (*.*)";
+        QTest::newRow("plain") << "脚本|*.lua;*.txt|全部|*.*|" << "脚本 (*.lua *.txt);;全部 (*.*)";
+        // Brackets that say something else: Qt reads the last pair, so ours go last.
+        QTest::newRow("other patterns") << "脚本(*.lua)|*.lua;*.txt|" << "脚本(*.lua) (*.lua *.txt)";
+        QTest::newRow("named with ;") << "图片(*.png;*.bmp)|*.png;*.bmp|" << "图片(*.png;*.bmp) (*.png *.bmp)";
+        QTest::newRow("no end bar") << "脚本|*.lua" << "脚本 (*.lua)";
+        QTest::newRow("empty") << "" << "";
+    }
+
     void fileFilterConversion() {
-        QCOMPARE(qtFileFilter("支持库文件(*.qlb)|*.qlb|"), std::string("支持库文件(*.qlb) (*.qlb)"));
-        QCOMPARE(qtFileFilter("脚本|*.lua;*.txt|全部|*.*|"), std::string("脚本 (*.lua *.txt);;全部 (*.*)"));
-        QCOMPARE(qtFileFilter(""), std::string());
+        QFETCH(QString, filter);
+        QFETCH(QString, qt);
+        QCOMPARE(QString::fromStdString(qtFileFilter(filter.toStdString())), qt);
+    }
+
+    void qtSpeaksChinese() {
+        QVERIFY(installQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
     }
 };
 

@@ -1,5 +1,7 @@
 // The workstation window: controls, layout, menus, toolbar, tool mode and shortcuts.
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -10,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "app/Program.h"
+#include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
 #include "support/ProgramFixture.h"
@@ -22,6 +25,25 @@ struct Fixture : test::ProgramFixture {
     using ProgramFixture::ProgramFixture;
     std::string config(const char* key) const { return state.readConfig(key); }
 };
+
+/// A started program with a project "p" open on its entry script.
+struct ProjectFixture : Fixture {
+    std::string project;
+    ProjectFixture() {
+        folder.write("p/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=p\r\n工程类型=1\r\n入口文件=main.lua\r\n"));
+        folder.write("p/main.lua", utf8ToGbk("函数 入口()\r\n结束\r\n"));
+        project = folder.file("p");
+        program->projects().OpenProject(project);
+    }
+    EditorControl* editor() { return program->pages().currentEditor(); }
+};
+
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+/// The menu item of a command-table row.
+QAction* menuItem(Workstation* w, const CommandRow& row) {
+    return w->menu(row.menu)->actions().at(row.position - 1);
+}
 
 QStringList menuTexts(QMenu* menu) {
     QStringList texts;
@@ -46,7 +68,7 @@ private slots:
             QVERIFY2(c, name);
             QCOMPARE(c->accessibleName(), QString::fromUtf8(name));
         }
-        QVERIFY(f.w()->findChild<QTimer*>(QStringLiteral("消息循环")));
+        QVERIFY(f.w()->findChild<MessageLoopSwitch*>(QStringLiteral("消息循环")));
         QVERIFY(f.w()->findChild<QTimer*>(QStringLiteral("调试检测")));
         QCOMPARE(f.w()->windowTitle(), QStringLiteral("工作站 - Quillmoor beta 2"));
         // Start page shown, project panes hidden.
@@ -119,19 +141,35 @@ private slots:
         QStringList ran;
         auto& c = f.program->commands();
         c.OpenHistoryProject = [&](int n) { ran << QStringLiteral("history %1").arg(n); };
-        c.InsertCurrentTime = [&] { ran << QStringLiteral("time"); };
         c.ClosePage = [&] { ran << QStringLiteral("close page"); };
+        QAction* time = f.w()->menu(3)->actions().at(4);
+        QVERIFY(!time->isEnabled());  // no handler yet: shown disabled, does nothing
+        time->trigger();
+        c.InsertCurrentTime = [&] { ran << QStringLiteral("time"); };
+        emit f.w()->menu(3)->aboutToShow();  // a menu looks again each time it opens
+        QVERIFY(time->isEnabled());
         f.w()->menu(1)->actions().at(5)->trigger();
-        f.w()->menu(3)->actions().at(4)->trigger();
+        time->trigger();
         f.w()->menu(6)->actions().at(1)->trigger();
         QCOMPARE(ran, (QStringList{"history 2", "time", "close page"}));
-        // The menu-bar button opens its menu when pressed.
+        // The menu-bar button opens its menu when pressed, and is not left drawn
+        // pressed once the menu has closed.
         auto* button = f.w()->findChild<kit::KitButton*>(QStringLiteral("帮助"));
         QCOMPARE(button->geometry(), QRect(476, 8, 44, 24));
         QTest::mousePress(button, Qt::LeftButton);
         QTRY_VERIFY(f.w()->menu(5)->isVisible());
         f.w()->menu(5)->hide();
+        // The release went to the menu, so nothing else will lift the button.
+        QVERIFY(!button->isDown());
         QTest::mouseRelease(button, Qt::LeftButton);
+        // "退出" closes the window, asking first.
+        int asked = 0;
+        c.QueryCloseWorkstation = [&] {
+            ++asked;
+            return false;
+        };
+        f.w()->menu(1)->actions().at(8)->trigger();
+        QCOMPARE(asked, 1);
     }
 
     void toolbar() {
@@ -145,7 +183,7 @@ private slots:
             QCOMPARE(a->isSeparator(), tips[i] == nullptr);
             if (!tips[i]) continue;
             QCOMPARE(a->toolTip(), QString::fromUtf8(tips[i]));
-            QCOMPARE(a->isEnabled(), i != 14);
+            QCOMPARE(a->isEnabled(), i != 14 && f.program->commands().has(toolbarCommand(i)->name));
             QVERIFY(a->text().isEmpty());
             QVERIFY(!a->icon().isNull());
         }
@@ -157,6 +195,8 @@ private slots:
         c.OutdentLine = [&] { ran << "outdent"; };
         c.StartDebug = [&] { ran << "debug"; };
         c.SetWordWrap = [&](bool on) { ran << (on ? "wrap on" : "wrap off"); };
+        c.PublishCommand = [&] { ran << "publish"; };
+        f.w()->refreshCommands();
         f.w()->toolbarAction(6)->trigger();
         f.w()->toolbarAction(7)->trigger();
         f.w()->toolbarAction(13)->trigger();
@@ -166,6 +206,10 @@ private slots:
         QVERIFY(!f.w()->toolbarAction(13)->isEnabled());
         QVERIFY(f.w()->toolbarAction(14)->isEnabled());
         QVERIFY(!f.w()->toolbarAction(15)->isEnabled());
+        f.w()->setRunning(false);
+        QVERIFY(f.w()->toolbarAction(13)->isEnabled());
+        QVERIFY(!f.w()->toolbarAction(14)->isEnabled());
+        QVERIFY(f.w()->toolbarAction(15)->isEnabled());
 
         Fixture wrapped("自动换行=1\r\n");
         QVERIFY(wrapped.w()->toolbarAction(17)->isChecked());
@@ -270,6 +314,145 @@ private slots:
         QVERIFY(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
+    }
+
+    void everyCommandHasAHandlerOrIsShownDisabled() {
+        Fixture f;
+        Workstation* w = f.w();
+        const WorkstationCommands& c = f.program->commands();
+        w->RegisterShortcuts();
+        int bound = 0, unbound = 0;
+        for (const CommandRow& row : CommandTable) {
+            const QString name = text(row.name);
+            QVERIFY2(WorkstationCommands::knows(row.name), qPrintable(name));
+            const bool has = c.has(row.name);
+            (has ? bound : unbound)++;
+            if (row.menu != 0) {
+                QCOMPARE(menuItem(w, row)->isEnabled(), has);
+                if (row.name != "OpenHistoryProject") QCOMPARE(menuItem(w, row)->text(), text(row.label));
+            }
+            if (row.toolbarSlot >= 0 && row.during != RunState::Running)
+                QCOMPARE(w->toolbarAction(row.toolbarSlot)->isEnabled(), has);
+            // A key whose command has no handler is not taken.
+            if (row.virtualKey != 0)
+                QCOMPARE(QString::fromStdString(w->shortcuts().commandFor(row.modifiers, row.virtualKey)),
+                         has ? name : QString());
+        }
+        // Both kinds exist today, so the walk has looked at each.
+        QVERIFY(bound > 0 && unbound > 0);
+
+        // Ctrl+L has no command yet: it reaches the editor, which cuts the line.
+        w->ShowProjectPanes(true);
+        auto* editor = new QsciScintilla(w->workTab()->page(0));
+        editor->setGeometry(6, 26, 400, 200);
+        editor->show();
+        QApplication::setActiveWindow(w);
+        editor->setFocus();
+        editor->setText(QStringLiteral("第一行\n第二行"));
+        QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("第二行"));
+        // Pressing a disabled button or item does nothing.
+        w->toolbarAction(toolbarCommand(10)->toolbarSlot)->trigger();
+        menuItem(w, *findCommand("OpenLibraryViewer"))->trigger();
+        QVERIFY(f.dialogs.messages.empty());
+    }
+
+    void theEditorsOwnCommandsWorkOnTheCurrentPage() {
+        ProjectFixture f;
+        auto& c = f.program->commands();
+        EditorControl* editor = f.editor();
+        QVERIFY(editor);
+        editor->selectAll();
+        c.CopySelection();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("函数 入口()\r\n结束\r\n"));
+        c.CutSelection();
+        QCOMPARE(editor->text(), QString());
+        c.UndoEdit();
+        QCOMPARE(editor->text(), QStringLiteral("函数 入口()\r\n结束\r\n"));
+        c.RedoEdit();
+        QCOMPARE(editor->text(), QString());
+        QApplication::clipboard()->setText(QStringLiteral("局部 甲 = 1"));
+        c.PasteClipboard();
+        QCOMPARE(editor->text(), QStringLiteral("局部 甲 = 1"));
+        // Without a project they do nothing.
+        f.program->projects().CloseProject();
+        c.PasteClipboard();
+        c.UndoEdit();
+    }
+
+    void statusBarFollowsTheCurrentPage() {
+        ProjectFixture f;
+        kit::StatusBar* bar = f.w()->statusBar();
+        auto status = [bar] { return QStringList{bar->paneText(1), bar->paneText(2), bar->paneText(3)}; };
+        f.editor()->setCursorPosition(1, 2);
+        QTRY_COMPARE(status(), (QStringList{"2", "2", "3"}));  // the editor's own report
+        // Switching pages reports the new page's caret at once, before any edit.
+        f.program->pages().NewDocument();
+        QCOMPARE(f.w()->workTab()->currentIndex(), 1);
+        QCOMPARE(status(), (QStringList{"1", "0", "1"}));
+        f.w()->workTab()->setCurrentIndex(0);
+        QCOMPARE(status(), (QStringList{"2", "2", "3"}));
+    }
+
+    void shortcutsFollowTheFocus() {
+        ProjectFixture f;
+        Workstation* w = f.w();
+        QApplication::setActiveWindow(w);
+        f.editor()->setFocus();
+        QVERIFY(w->messageLoopTimer()->isActive());
+        QVERIFY(w->shortcuts().registered());
+        // Another window takes the focus: the keys are given back at once, without a timer.
+        QLineEdit other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        other.setFocus();
+        QVERIFY(!w->shortcuts().registered());
+        QApplication::setActiveWindow(w);
+        f.editor()->setFocus();
+        QVERIFY(w->shortcuts().registered());
+        // With the project closed the switch is off and focus changes do nothing.
+        f.program->projects().CloseProject();
+        QVERIFY(!w->messageLoopTimer()->isActive());
+        QApplication::setActiveWindow(&other);
+        other.setFocus();
+        QApplication::setActiveWindow(w);
+        w->setFocus();
+        QVERIFY(!w->shortcuts().registered());
+    }
+
+    void minimumSizeKeepsTheMenuBarClearOfTheCaptionButtons() {
+        Fixture f;
+        Workstation* w = f.w();
+        w->ShowProjectPanes(true);
+        w->resize(600, 400);
+        QCOMPARE(w->size(), QSize(Workstation::kMinimumWidth, Workstation::kMinimumHeight));
+        const QRect inside = w->rect();
+        for (const char* name : {"程序", "编辑", "插入", "工具", "帮助"}) {
+            const QRect button = w->control(QString::fromUtf8(name))->geometry();
+            QVERIFY(inside.contains(button));
+            for (int flag : {kit::kCaptionButton256, kit::kCaptionButton64, kit::kCaptionMinimise,
+                             kit::kCaptionMaximise, kit::kCaptionClose})
+                QVERIFY2(!button.intersects(w->captionButton(flag)->geometry()), name);
+        }
+        for (const char* name : {"状态信息", "框底部", "框工作", "tools"})
+            QVERIFY2(inside.contains(w->control(QString::fromUtf8(name))->geometry()), name);
+        QVERIFY(!w->control(QStringLiteral("框底部"))->geometry().intersects(
+            w->control(QStringLiteral("状态信息"))->geometry()));
+    }
+
+    void openingTheProjectFolderSaysWhenTheDesktopCannot() {
+        ProjectFixture f;
+        f.program->commands().OpenProjectFolder();
+        QCOMPARE(f.dialogs.openedUrls, std::vector<std::string>{"file://" + f.project});
+        QVERIFY(f.dialogs.messages.empty());
+        f.dialogs.urlOpens = false;
+        f.program->commands().OpenProjectFolder();
+        QCOMPARE(f.lastMessage(), QString::fromStdString("桌面无法打开工程目录：\r\n" + f.project));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
+        // Without a project there is no folder to open.
+        f.program->projects().CloseProject();
+        f.program->commands().OpenProjectFolder();
+        QCOMPARE(f.dialogs.openedUrls.size(), size_t(2));
     }
 
     void captionButtons() {

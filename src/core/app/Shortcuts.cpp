@@ -3,11 +3,13 @@
 
 namespace qmr {
 
-void ShortcutRegistry::RegisterShortcuts(const Availability& available) {
+void ShortcutRegistry::RegisterShortcuts(const Availability& available, const Bound& bound) {
     if (registered_) return;
-    for (const ShortcutRow& row : ShortcutTable) {
+    for (const CommandRow& row : CommandTable) {
+        if (row.virtualKey == 0) continue;
+        if (bound && !bound(row.name)) continue;
         if (available && !available(row.modifiers, row.virtualKey)) continue;
-        list_.push_back({row.modifiers, row.virtualKey, nextId_++, std::string(row.command)});
+        list_.push_back({row.modifiers, row.virtualKey, nextId_++, std::string(row.name)});
     }
     registered_ = true;
 }

@@ -6,35 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CommandTable.h"
+
 namespace qmr {
-
-/// Modifier bits as the shortcut table counts them.
-inline constexpr int kModAlt = 1;
-inline constexpr int kModControl = 2;
-inline constexpr int kModShift = 4;
-
-/// One row of the shortcut table: modifiers value, virtual key, command, key text.
-struct ShortcutRow {
-    int modifiers;
-    int virtualKey;
-    std::string_view command;
-    std::string_view keys;
-};
-
-/// The shortcuts in the order they are registered.
-inline constexpr ShortcutRow ShortcutTable[] = {
-    {kModControl, 83, "SavePage", "Ctrl+S"},
-    {kModControl | kModShift, 83, "SaveAllPages", "Ctrl+Shift+S"},
-    {kModControl, 75, "CommentSelection", "Ctrl+K"},
-    {kModControl, 77, "UncommentSelection", "Ctrl+M"},
-    {kModControl, 188, "OutdentLine", "Ctrl+,"},
-    {kModControl, 190, "IndentLine", "Ctrl+."},
-    {kModControl, 70, "OpenFindWindow", "Ctrl+F"},
-    {kModControl, 76, "InsertLocal", "Ctrl+L"},
-    {0, 116, "StartDebug", "F5"},
-    {0, 117, "StopRun", "F6"},
-    {0, 118, "PublishCommand", "F7"},
-};
 
 /// One registered shortcut.
 struct ShortcutRegistration {
@@ -44,16 +18,20 @@ struct ShortcutRegistration {
     std::string command;
 };
 
-/// The registration list: while registered, each key that could be had runs its
-/// command; a key that could not be had is skipped and uses no identifier.
+/// The registration list of the command table's keys: while registered, each key
+/// that could be had runs its command; a key that could not be had, or whose
+/// command has no handler, is skipped and uses no identifier.
 class ShortcutRegistry {
 public:
     /// Whether a key can be had (another program may hold it).
     using Availability = std::function<bool(int modifiers, int virtualKey)>;
+    /// Whether a command has a handler; a key without one is left to whoever else wants it.
+    using Bound = std::function<bool(std::string_view command)>;
 
-    /// Registers every row in order unless already registered. Counts as
-    /// registered afterwards, whatever the number of successes.
-    void RegisterShortcuts(const Availability& available = {});
+    /// Registers every keyed row in table order unless already registered. Counts
+    /// as registered afterwards, whatever the number of successes. A missing
+    /// `available` or `bound` admits every row.
+    void RegisterShortcuts(const Availability& available = {}, const Bound& bound = {});
     /// Empties the list, resets the identifiers and counts as unregistered.
     void UnregisterShortcuts();
 

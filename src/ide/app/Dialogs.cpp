@@ -1,7 +1,7 @@
 // The settings dialog, the about window and the web site.
 #include "app/Dialogs.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QUrl>
@@ -95,7 +95,8 @@ void Dialogs::AboutWindow() {
                                   QStringLiteral("墨羽 Quillmoor\n中文关键字 Lua 方言的 2D 游戏开发工作站。"));
     kit::nameControl(text, QStringLiteral("关于说明"));
     text->setContentsMargins(0, 4, 0, 0);
-    kit::createLink(w, 330, 168, 100, 24, QStringLiteral("访问官网"), WebSiteAddress(state_));
+    auto* link = kit::createLink(w, 330, 168, 100, 24, QStringLiteral("访问官网"), WebSiteAddress(state_));
+    link->BindEvent(kit::kEventClick, [this] { OpenWebSite(); });
     auto* frame = new QGroupBox(QStringLiteral("版权声明"), w);
     kit::nameControl(frame, QStringLiteral("版权声明"));
     frame->setGeometry(13, 192, 374, 70);
@@ -113,6 +114,12 @@ void Dialogs::AboutWindow() {
     aboutOpen_ = true;
 }
 
-void Dialogs::OpenWebSite() { QDesktopServices::openUrl(QUrl(WebSiteAddress(state_))); }
+void Dialogs::OpenWebSite() {
+    const QString address = WebSiteAddress(state_);
+    if (dialogs_.openUrl(address.toStdString())) return;
+    kit::KitMessageBox(dialogs_, QApplication::activeWindow(),
+                       "桌面无法打开在线文档，请在浏览器中打开：\r\n" + QUrl(address).toLocalFile().toStdString(), kBoxOk,
+                       state_.MessageTitle, kIconError);
+}
 
 }  // namespace qmr

@@ -28,7 +28,8 @@ public:
     void SaveSettings();
     /// Opens the about window unless it is open already.
     void AboutWindow();
-    /// Opens `WebSiteAddress` in the browser, without waiting.
+    /// Opens `WebSiteAddress` in the browser, without waiting; when the desktop
+    /// cannot, says so in a message box naming the file.
     void OpenWebSite();
 
     kit::KitWindow* settingsWindow() const { return settings_; }

@@ -2,11 +2,9 @@
 #include "app/Program.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QUrl>
-
-#include <QPushButton>
 
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
@@ -71,10 +69,30 @@ Program::Program(AppState& state, DialogService& dialogs)
         workstation_->statusBar()->setPaneText(3, QString::number(lines));
     };
     commands_.QueryCloseWorkstation = [this] { return projects_.QueryCloseWorkstation(); };
-    commands_.OpenProjectFolder = [this] {
-        if (state_.project.isOpen())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(state_.project.folder)));
+    commands_.CloseWorkstation = [this] {
+        if (workstation_) workstation_->close();
     };
+    commands_.OpenProjectFolder = [this] { OpenProjectFolder(); };
+    // The editor's own commands, on the current page.
+    auto onEditor = [this](void (QsciScintilla::*edit)()) {
+        return [this, edit] {
+            if (!state_.project.isOpen()) return;
+            if (EditorControl* editor = pages_.currentEditor()) (editor->*edit)();
+        };
+    };
+    commands_.UndoEdit = onEditor(&QsciScintilla::undo);
+    commands_.RedoEdit = onEditor(&QsciScintilla::redo);
+    commands_.CutSelection = onEditor(&QsciScintilla::cut);
+    commands_.CopySelection = onEditor(&QsciScintilla::copy);
+    commands_.PasteClipboard = onEditor(&QsciScintilla::paste);
+}
+
+void Program::OpenProjectFolder() {
+    if (!state_.project.isOpen()) return;
+    const std::string& folder = state_.project.folder;
+    if (dialogs_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)).toString().toStdString())) return;
+    kit::KitMessageBox(dialogs_, workstation_, "桌面无法打开工程目录：\r\n" + folder, kBoxOk, state_.MessageTitle,
+                       kIconError);
 }
 
 Program::~Program() {
@@ -96,7 +114,7 @@ Program::~Program() {
 StartMode Program::StartUp() {
     const StartMode mode = prepareStartUp(state_);
     if (mode == StartMode::Toolbox) {
-        toolbox_ = new Toolbox(state_, dialogs_);
+        toolbox_ = new Toolbox(state_, dialogs_, commands_);
         toolbox_->ShowWithEffect(7);
         return mode;
     }
@@ -131,8 +149,10 @@ Workstation* Program::createWorkstation() {
     workstation_ = new Workstation(state_, dialogs_, commands_);
     // It takes the new-project window's place; that window goes once this event is handled.
     if (wizard_) wizard_->deleteLater();
-    connect(workstation_->messageLoopTimer(), &QTimer::timeout, workstation_,
-            [this, w = workstation_.data()] { w->MessagePump(state_.project.isOpen()); });
+    // The status bar follows the page that becomes current.
+    connect(workstation_->workTab(), &kit::TabControl::currentChanged, this, [this] {
+        if (EditorControl* editor = pages_.currentEditor()) editor->UpdateCaretStatus();
+    });
     connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });

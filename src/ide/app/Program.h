@@ -45,6 +45,8 @@ public:
 
     /// Replaces the workstation by the new-project window.
     void NewProjectCommand();
+    /// Opens the project folder on the desktop; says so when the desktop cannot.
+    void OpenProjectFolder();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;

@@ -1,22 +1,43 @@
 // The toolbox: the small tool window that replaces the workstation in toolbox mode.
 #pragma once
 
+#include <array>
+
 #include "kit/Kit.h"
 
 namespace qmr {
 
 struct AppState;
+struct CommandRow;
+struct WorkstationCommands;
 class DialogService;
 
+/// "QMR开发工具箱": a banner, the boxes "总在最前" and "工具箱模式", and one button
+/// for each of the six tools that the workstation's tool menu also launches.
 class Toolbox : public kit::KitWindow {
     Q_OBJECT
 public:
-    Toolbox(AppState& state, DialogService& dialogs);
+    /// Builds the window, not yet shown. The tools' launch operations are the
+    /// ones in `commands`.
+    Toolbox(AppState& state, DialogService& dialogs, const WorkstationCommands& commands);
     ~Toolbox() override;
+
+    /// Runs the launch operation of `row`; a tool that is not built yet says that
+    /// it comes in a later version.
+    void launch(const CommandRow& row);
+
+    kit::KitCheckBox* topMostBox() const { return topMostBox_; }
+    kit::KitCheckBox* toolModeBox() const { return toolModeBox_; }
+    /// The tool buttons, in the order of the tool menu.
+    const std::array<kit::KitButton*, 6>& toolButtons() const { return toolButtons_; }
 
 private:
     AppState& state_;
     DialogService& dialogs_;
+    const WorkstationCommands& commands_;
+    kit::KitCheckBox* topMostBox_ = nullptr;
+    kit::KitCheckBox* toolModeBox_ = nullptr;
+    std::array<kit::KitButton*, 6> toolButtons_{};
 };
 
 }  // namespace qmr

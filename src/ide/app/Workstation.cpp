@@ -34,6 +34,8 @@ std::pair<int, int> tableKey(const QKeyEvent* event) {
     return {modifiers, vk};
 }
 
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
 QTreeWidget* makeTree(QWidget* parent, const QString& name, QRect geometry) {
     auto* tree = new QTreeWidget(parent);
     nameControl(tree, name);
@@ -56,7 +58,7 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
                0, true);
     SetCloseEffect(7);
     SetClickHook([this](int flag) {
-        if (flag == kit::kCaptionButton256) commands_.SettingsDialog();
+        if (flag == kit::kCaptionButton256) runIfBound(commands_.SettingsDialog);
     });
     createControls();
     BuildMenus();
@@ -74,7 +76,8 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     LoadSettings(state_.settings, state_.configPath());
     // 10. Closing asks about unsaved work first.
     SetMessageHook([this](int message) {
-        if (message == kit::kMessageClose) return commands_.QueryCloseWorkstation() ? kit::kGoOn : 0;
+        if (message == kit::kMessageClose && commands_.QueryCloseWorkstation)
+            return commands_.QueryCloseWorkstation() ? kit::kGoOn : 0;
         return kit::kGoOn;
     });
     // 11. From here on, destroying the window ends the program.
@@ -82,14 +85,18 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     // 12. Word wrap as it was left.
     toolbarActions_[17]->setChecked(state_.readConfig(config::WordWrap) == "1");
 
+    refreshCommands();
+    // Below this the menu bar and the caption buttons would meet.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { pumpIfOn(); });
     LayoutWorkstation();
 }
 
 Workstation::~Workstation() {
     SetMessageHook(nullptr);
     qApp->removeEventFilter(this);
-    commands_.DeleteRunnerFile();
+    runIfBound(commands_.DeleteRunnerFile);
     // Destroyed for good (not replaced by the new-project window): the program ends.
     if (liveWindow_) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
@@ -114,13 +121,13 @@ void Workstation::createControls() {
         label->setToolTip(QString::fromUtf8(link.tip));
         label->setAccessibleDescription(QString::fromUtf8(link.tip));
         WorkstationCommands::Command* command = link.command;
-        label->BindEvent(kit::kEventPress, [command] { (*command)(); });
+        label->BindEvent(kit::kEventPress, [command] { runIfBound(*command); });
     }
 
     variableTree_ = makeTree(this, QStringLiteral("自动完成变量狂"), {200, 8, 24, 24});
     variableTree_->hide();
 
-    messageLoop_ = new QTimer(this);
+    messageLoop_ = new MessageLoopSwitch(this);
     messageLoop_->setObjectName(QStringLiteral("消息循环"));
     debugWatch_ = new QTimer(this);
     debugWatch_->setObjectName(QStringLiteral("调试检测"));
@@ -202,103 +209,53 @@ void Workstation::createToolbar() {
     toolbar_->setGeometry(6, 32, 410, 26);
     toolbar_->setIconSize(QSize(16, 16));
     toolbar_->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; }"));
-    static const char* const tips[18] = {
-        "新建文档", "打开文档", "保存当前脚本 Ctrl+S", "保存工程", "打开工程目录", nullptr,
-        "减少缩进", "增加缩进", nullptr, "查找", "上标签", "下标签", nullptr,
-        "调试运行 F5", "停止调试 F6", "编译 F7", nullptr, "自动换行"};
-    for (int i = 0; i < 18; ++i) {
-        if (!tips[i]) {
-            toolbarActions_[i] = toolbar_->addSeparator();
+    for (int slot = 0; slot < kToolbarSlots; ++slot) {
+        const CommandRow* row = toolbarCommand(slot);
+        if (!row) {
+            toolbarActions_[static_cast<std::size_t>(slot)] = toolbar_->addSeparator();
             continue;
         }
-        QAction* action = toolbar_->addAction(kit::toolbarIcon(i), QString());
-        const QString tip = QString::fromUtf8(tips[i]);
+        QAction* action = toolbar_->addAction(kit::toolbarIcon(row->icon), QString());
+        const QString tip = text(row->tip);
         action->setToolTip(tip);
         action->setObjectName(tip);
         if (QWidget* button = toolbar_->widgetForAction(action)) nameControl(button, tip);
-        if (i == 17) action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, i] { toolbarClicked(i); });
-        toolbarActions_[i] = action;
-    }
-    toolbarActions_[14]->setEnabled(false);
-}
-
-void Workstation::toolbarClicked(int index) {
-    WorkstationCommands& c = commands_;
-    switch (index) {
-        case 0: c.NewDocument(); break;
-        case 1: c.OpenDocument(); break;
-        case 2: c.SavePage(); break;
-        case 3: c.SaveAllPages(); break;
-        case 4: c.OpenProjectFolder(); break;
-        case 6: c.IndentLine(); break;   // "减少缩进" moves the line right, as it always has
-        case 7: c.OutdentLine(); break;
-        case 9: c.OpenFindWindow(); break;
-        case 10: c.PreviousBookmark(); break;
-        case 11: c.NextBookmark(); break;
-        case 13: c.StartDebug(); break;
-        case 14: c.StopRun(); break;
-        case 15: c.PublishCommand(); break;
-        case 17: c.SetWordWrap(toolbarActions_[17]->isChecked()); break;
-        default: break;
+        action->setCheckable(row->checkable);
+        connect(action, &QAction::triggered, this,
+                [this, row, action] { commands_.run(*row, action->isChecked()); });
+        toolbarActions_[static_cast<std::size_t>(slot)] = action;
     }
 }
 
 void Workstation::BuildMenus() {
-    for (auto& m : menus_) m = new kit::KitMenu(this);
-    WorkstationCommands& c = commands_;
-    auto item = [](kit::KitMenu* menu, const char* text, WorkstationCommands::Command* command) {
-        return menu->AddMenuItem(QString::fromUtf8(text), QIcon(), [command] { (*command)(); });
-    };
-    kit::KitMenu* m1 = menus_[0];
-    item(m1, "打开工程", &c.ChooseAndOpenProject);
-    item(m1, "打开例程", &c.OpenSampleProject);
-    item(m1, "关闭工程", &c.CloseProject);
-    m1->AddSeparator();
-    for (int i = 0; i < 3; ++i)
-        historyItems_[static_cast<std::size_t>(i)] = m1->AddMenuItem(
-            QStringLiteral("..."), QIcon(), [this, i] { commands_.OpenHistoryProject(i + 1); });
+    static const char* const names[kMenuCount] = {"程序菜单", "编辑菜单", "插入菜单", "工具菜单", "帮助菜单", "页面菜单"};
+    for (int m = 1; m <= kMenuCount; ++m) {
+        auto* menu = new kit::KitMenu(this);
+        nameControl(menu, QString::fromUtf8(names[m - 1]));
+        menus_[static_cast<std::size_t>(m - 1)] = menu;
+        for (int position = 1; position <= menuLength(m); ++position) {
+            const CommandRow* row = menuCommand(m, position);
+            if (!row) {
+                menu->AddSeparator();
+                continue;
+            }
+            QAction* action = menu->AddMenuItem(text(row->label), QIcon(), [this, row] { commands_.run(*row); });
+            menuActions_.emplace_back(action, row);
+            if (row->name == "OpenHistoryProject") historyItems_[static_cast<std::size_t>(row->argument - 1)] = action;
+        }
+        connect(menu, &QMenu::aboutToShow, this, &Workstation::refreshCommands);
+    }
     setHistoryTexts(splitHistory(state_.readConfig(config::History)));
-    m1->AddSeparator();
-    m1->AddMenuItem(QStringLiteral("退出"), QIcon(), [this] { close(); });
+}
 
-    kit::KitMenu* m2 = menus_[1];
-    item(m2, "撤销      (Ctrl+ Z)", &c.UndoEdit);
-    item(m2, "重做      (Ctrl+ Y)", &c.RedoEdit);
-    m2->AddSeparator();
-    item(m2, "剪切      (Ctrl+ X)", &c.CutSelection);
-    item(m2, "复制      (Ctrl+ C)", &c.CopySelection);
-    item(m2, "粘贴      (Ctrl+ V)", &c.PasteClipboard);
-    item(m2, "查找替换  (Ctrl+ F)", &c.OpenFindWindow);
-    m2->AddSeparator();
-    item(m2, "注释选中  (Ctrl+ K)", &c.CommentSelection);
-    item(m2, "取消注释  (Ctrl+ M)", &c.UncommentSelection);
-
-    kit::KitMenu* m3 = menus_[2];
-    item(m3, "局部变量  (Ctrl+ L)", &c.InsertLocal);
-    item(m3, "对象成员", &c.InsertMember);
-    item(m3, "函数体", &c.InsertFunctionBody);
-    m3->AddSeparator();
-    item(m3, "当前时间", &c.InsertCurrentTime);
-
-    kit::KitMenu* m4 = menus_[3];
-    item(m4, "支持库查看", &c.OpenLibraryViewer);
-    item(m4, "批量更名", &c.OpenBatchRename);
-    item(m4, "屏幕取色", &c.OpenColourPicker);
-    item(m4, "图片切割", &c.OpenImageSlicer);
-    item(m4, "图片格式转换", &c.OpenImageConverter);
-    item(m4, "粒子编辑器", &c.LaunchParticleEditor);
-
-    kit::KitMenu* m5 = menus_[4];
-    item(m5, "在线文档", &c.OpenWebSite);
-    item(m5, "关于QMR", &c.AboutWindow);
-
-    kit::KitMenu* m6 = menus_[5];
-    item(m6, "重命名", &c.RenamePage);
-    item(m6, "关闭页面", &c.ClosePage);
-
-    static const char* const names[6] = {"程序菜单", "编辑菜单", "插入菜单", "工具菜单", "帮助菜单", "页面菜单"};
-    for (int i = 0; i < 6; ++i) nameControl(menus_[static_cast<std::size_t>(i)], QString::fromUtf8(names[i]));
+void Workstation::refreshCommands() {
+    for (const auto& [action, row] : menuActions_) action->setEnabled(commands_.has(row->name));
+    for (int slot = 0; slot < kToolbarSlots; ++slot) {
+        const CommandRow* row = toolbarCommand(slot);
+        if (!row) continue;
+        const bool allowed = row->during == RunState::Any || (row->during == RunState::Running) == running_;
+        toolbarActions_[static_cast<std::size_t>(slot)]->setEnabled(allowed && commands_.has(row->name));
+    }
 }
 
 void Workstation::setHistoryTexts(const std::vector<std::string>& entries) {
@@ -374,8 +331,14 @@ void Workstation::setShortcutAvailability(ShortcutRegistry::Availability availab
     availability_ = std::move(availability);
 }
 
-void Workstation::RegisterShortcuts() { shortcuts_.RegisterShortcuts(availability_); }
+void Workstation::RegisterShortcuts() {
+    shortcuts_.RegisterShortcuts(availability_, [this](std::string_view name) { return commands_.has(name); });
+}
 void Workstation::UnregisterShortcuts() { shortcuts_.UnregisterShortcuts(); }
+
+void Workstation::pumpIfOn() {
+    if (messageLoop_->isActive()) MessagePump(state_.project.isOpen());
+}
 
 void Workstation::MessagePump(bool projectOpen) {
     if (!projectOpen) return;
@@ -386,26 +349,27 @@ void Workstation::MessagePump(bool projectOpen) {
 }
 
 void Workstation::setRunning(bool running) {
-    toolbarActions_[13]->setEnabled(!running);
-    toolbarActions_[15]->setEnabled(!running);
-    toolbarActions_[14]->setEnabled(running);
+    running_ = running;
+    refreshCommands();
 }
 
 void Workstation::changeEvent(QEvent* event) {
     kit::KitWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) focusFlag_ = isActiveWindow();
+    if (event->type() == QEvent::ActivationChange) {
+        focusFlag_ = isActiveWindow();
+        pumpIfOn();
+    }
 }
 
 bool Workstation::dispatchShortcut(QKeyEvent* event) {
     if (!shortcuts_.registered()) return false;
     const auto [modifiers, key] = tableKey(event);
     if (key == 0) return false;
-    const std::string command = shortcuts_.commandFor(modifiers, key);
-    if (command.empty()) return false;
+    const CommandRow* row = findCommand(shortcuts_.commandFor(modifiers, key));
+    // A command that lost its handler since leaves its key to the editor.
+    if (!row || !commands_.has(row->name)) return false;
     // A held key runs its command once.
-    if (event->type() == QEvent::KeyPress && !event->isAutoRepeat()) {
-        if (const WorkstationCommands::Command* run = commands_.byName(command)) (*run)();
-    }
+    if (event->type() == QEvent::KeyPress && !event->isAutoRepeat()) commands_.run(*row);
     event->accept();
     return true;
 }
@@ -426,11 +390,11 @@ QWidget* Workstation::control(const QString& name) const {
 }
 
 QAction* Workstation::toolbarAction(int index) const {
-    return index >= 0 && index < 18 ? toolbarActions_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < kToolbarSlots ? toolbarActions_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 kit::KitMenu* Workstation::menu(int number) const {
-    return number >= 1 && number <= 6 ? menus_[static_cast<std::size_t>(number - 1)] : nullptr;
+    return number >= 1 && number <= kMenuCount ? menus_[static_cast<std::size_t>(number - 1)] : nullptr;
 }
 
 }  // namespace qmr

@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
+#include "app/CommandTable.h"
 #include "app/Shortcuts.h"
 #include "app/WorkstationCommands.h"
 #include "kit/Kit.h"
@@ -21,9 +24,30 @@ namespace qmr {
 struct AppState;
 class DialogService;
 
+/// The switch "消息循环". It keeps the face of the timer it stands for (started
+/// with a period of 5 while a project is open, stopped at 0), but never ticks:
+/// focus changes run `MessagePump` while it is on, so an idle workstation sleeps.
+class MessageLoopSwitch : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageLoopSwitch(QObject* parent) : QObject(parent) {}
+    /// On with a period above 0, off with 0.
+    void start(int period) { period_ = std::max(0, period); }
+    void stop() { period_ = 0; }
+    int interval() const { return period_; }
+    bool isActive() const { return period_ > 0; }
+
+private:
+    int period_ = 0;
+};
+
 class Workstation : public kit::KitWindow {
     Q_OBJECT
 public:
+    /// The smallest size at which the menu bar and the caption buttons stay apart.
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kMinimumHeight = 480;
+
     Workstation(AppState& state, DialogService& dialogs, WorkstationCommands& commands);
     ~Workstation() override;
 
@@ -36,12 +60,18 @@ public:
     /// Shortcuts work while registered (and the workstation or its editor has the focus).
     void RegisterShortcuts();
     void UnregisterShortcuts();
-    /// The routine of the timer "消息循环"; `projectOpen` says whether a project is open.
+    /// Registers the shortcuts while the workstation or its editor has the focus and
+    /// unregisters them otherwise; nothing while no project is open (`projectOpen`).
+    /// Runs at every focus change while the switch "消息循环" is on.
     void MessagePump(bool projectOpen);
     /// Sets the texts of the history items (items 5-7 of the "程序" menu).
     void setHistoryTexts(const std::vector<std::string>& entries);
     /// Enables the toolbar for a debug run (13 and 15 off, 14 on) or for editing.
     void setRunning(bool running);
+    /// Enables each menu item and toolbar button whose command has a handler (and
+    /// that the debug-run state allows); the others are shown disabled. Menus do it
+    /// themselves each time they open.
+    void refreshCommands();
 
     bool hasFocusFlag() const { return focusFlag_; }
     bool liveWindowFlag() const { return liveWindow_; }
@@ -63,7 +93,7 @@ public:
     QTreeWidget* libraryTree() const { return libraryTree_; }
     QTreeWidget* outlineTree() const { return outlineTree_; }
     QTreeWidget* fileTree() const { return fileTree_; }
-    QTimer* messageLoopTimer() const { return messageLoop_; }
+    MessageLoopSwitch* messageLoopTimer() const { return messageLoop_; }
     QTimer* debugWatchTimer() const { return debugWatch_; }
     kit::KitCheckBox* toolModeBox() const { return toolModeBox_; }
 
@@ -77,8 +107,8 @@ private:
     void createToolbar();
     void BuildMenus();
     void createMenuBar();
-    void toolbarClicked(int index);
     bool dispatchShortcut(QKeyEvent* event);
+    void pumpIfOn();
 
     AppState& state_;
     DialogService& dialogs_;
@@ -86,6 +116,7 @@ private:
 
     bool focusFlag_ = false;
     bool liveWindow_ = false;
+    bool running_ = false;
     ShortcutRegistry shortcuts_;
     ShortcutRegistry::Availability availability_;
 
@@ -103,11 +134,12 @@ private:
     QLabel* helpLabel_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
     QTreeWidget* searchResults_ = nullptr;
-    QTimer* messageLoop_ = nullptr;
+    MessageLoopSwitch* messageLoop_ = nullptr;
     QTimer* debugWatch_ = nullptr;
     kit::KitCheckBox* toolModeBox_ = nullptr;
-    std::array<QAction*, 18> toolbarActions_{};
-    std::array<kit::KitMenu*, 6> menus_{};
+    std::array<QAction*, kToolbarSlots> toolbarActions_{};
+    std::array<kit::KitMenu*, kMenuCount> menus_{};
+    std::vector<std::pair<QAction*, const CommandRow*>> menuActions_;
     std::array<QAction*, 3> historyItems_{};
 };
 

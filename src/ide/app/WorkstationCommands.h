@@ -1,74 +1,88 @@
-// The operations that the workstation's menus, toolbar, shortcuts and start page run.
+// The operations that the workstation's menus, toolbar, shortcuts, start page and the toolbox run.
 #pragma once
 
 #include <functional>
-#include <string>
+#include <string_view>
 
 namespace qmr {
 
+struct CommandRow;
+
 /// Every command the workstation dispatches, by the name of its operation. Each
-/// starts as doing nothing; the parts of the program that own an operation put
-/// theirs in when they are set up.
+/// starts without a handler; the parts of the program that own an operation put
+/// theirs in when they are set up. A command without a handler is shown disabled.
 struct WorkstationCommands {
     using Command = std::function<void()>;
 
     // Projects.
-    Command ChooseAndOpenProject = [] {};
-    Command OpenSampleProject = [] {};
-    Command CloseProject = [] {};
-    std::function<void(int)> OpenHistoryProject = [](int) {};
-    Command NewProjectCommand = [] {};
-    Command OpenProjectFolder = [] {};
-    /// True when the workstation may close (unsaved work was dealt with).
-    std::function<bool()> QueryCloseWorkstation = [] { return true; };
+    Command ChooseAndOpenProject;
+    Command OpenSampleProject;
+    Command CloseProject;
+    std::function<void(int)> OpenHistoryProject;
+    Command NewProjectCommand;
+    Command OpenProjectFolder;
+    /// Asks the workstation to close ("退出").
+    Command CloseWorkstation;
+    /// True when the workstation may close (unsaved work was dealt with); none: it may.
+    std::function<bool()> QueryCloseWorkstation;
 
     // Editing.
-    Command UndoEdit = [] {};
-    Command RedoEdit = [] {};
-    Command CutSelection = [] {};
-    Command CopySelection = [] {};
-    Command PasteClipboard = [] {};
-    Command OpenFindWindow = [] {};
-    Command CommentSelection = [] {};
-    Command UncommentSelection = [] {};
-    Command InsertLocal = [] {};
-    Command InsertMember = [] {};
-    Command InsertFunctionBody = [] {};
-    Command InsertCurrentTime = [] {};
-    Command IndentLine = [] {};
-    Command OutdentLine = [] {};
-    Command PreviousBookmark = [] {};
-    Command NextBookmark = [] {};
-    std::function<void(bool)> SetWordWrap = [](bool) {};
+    Command UndoEdit;
+    Command RedoEdit;
+    Command CutSelection;
+    Command CopySelection;
+    Command PasteClipboard;
+    Command OpenFindWindow;
+    Command CommentSelection;
+    Command UncommentSelection;
+    Command InsertLocal;
+    Command InsertMember;
+    Command InsertFunctionBody;
+    Command InsertCurrentTime;
+    Command IndentLine;
+    Command OutdentLine;
+    Command PreviousBookmark;
+    Command NextBookmark;
+    std::function<void(bool)> SetWordWrap;
 
     // Pages.
-    Command NewDocument = [] {};
-    Command OpenDocument = [] {};
-    Command SavePage = [] {};
-    Command SaveAllPages = [] {};
-    Command RenamePage = [] {};
-    Command ClosePage = [] {};
+    Command NewDocument;
+    Command OpenDocument;
+    Command SavePage;
+    Command SaveAllPages;
+    Command RenamePage;
+    Command ClosePage;
 
     // Build and run.
-    Command StartDebug = [] {};
-    Command StopRun = [] {};
-    Command PublishCommand = [] {};
+    Command StartDebug;
+    Command StopRun;
+    Command PublishCommand;
     /// Deletes the debug runner's temporary file; run when the workstation goes.
-    Command DeleteRunnerFile = [] {};
+    Command DeleteRunnerFile;
 
     // Tools and help.
-    Command OpenLibraryViewer = [] {};
-    Command OpenBatchRename = [] {};
-    Command OpenColourPicker = [] {};
-    Command OpenImageSlicer = [] {};
-    Command OpenImageConverter = [] {};
-    Command LaunchParticleEditor = [] {};
-    Command OpenWebSite = [] {};
-    Command AboutWindow = [] {};
-    Command SettingsDialog = [] {};
+    Command OpenLibraryViewer;
+    Command OpenBatchRename;
+    Command OpenColourPicker;
+    Command OpenImageSlicer;
+    Command OpenImageConverter;
+    Command LaunchParticleEditor;
+    Command OpenWebSite;
+    Command AboutWindow;
+    Command SettingsDialog;
 
-    /// The command of a shortcut-table name ("SavePage"), or nullptr.
-    const Command* byName(const std::string& name) const;
+    /// Whether `name` is one of the operations above that a command-table row can name.
+    static bool knows(std::string_view name);
+    /// Whether the operation `name` has a handler; false for a name it does not know.
+    bool has(std::string_view name) const;
+    /// Runs `row`'s operation with the row's argument (a check button's with
+    /// `checked`); does nothing when the operation has no handler.
+    void run(const CommandRow& row, bool checked = false) const;
 };
+
+/// Runs `command` when it has a handler.
+inline void runIfBound(const WorkstationCommands::Command& command) {
+    if (command) command();
+}
 
 }  // namespace qmr

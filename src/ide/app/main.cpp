@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
     // The program ends when the workstation or the toolbox says so, not when a
     // window happens to be the last (the new-project window replaces the workstation).
     QApplication::setQuitOnLastWindowClosed(false);
+    // The standard dialogs speak the program's language; without the translations
+    // installed they stay in English.
+    qmr::installQtTranslations();
     qmr::QtDialogService dialogs;
 
     // A missing engine library, or one of the wrong version, ends the program here.

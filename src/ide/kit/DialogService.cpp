@@ -1,9 +1,14 @@
 // The dialog service: real Qt dialogs and a scripted stand-in.
 #include "kit/DialogService.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
+#include <QUrl>
 
 namespace qmr {
 
@@ -96,6 +101,10 @@ std::optional<std::string> QtDialogService::chooseFile(const FileRequest& reques
     return file.toStdString();
 }
 
+bool QtDialogService::openUrl(const std::string& url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
 int ScriptedDialogService::messageBox(const MessageBoxRequest& request) {
     messages.push_back(request);
     int answer = defaultMessageResult;
@@ -122,6 +131,11 @@ std::optional<std::string> ScriptedDialogService::chooseFile(const FileRequest& 
     return answer;
 }
 
+bool ScriptedDialogService::openUrl(const std::string& url) {
+    openedUrls.push_back(url);
+    return urlOpens;
+}
+
 std::string FileDialog(DialogService& dialogs, const FileRequest& request, const std::string& defaultExtension) {
     auto chosen = dialogs.chooseFile(request);
     if (!chosen || chosen->empty()) return {};
@@ -143,10 +157,22 @@ std::string qtFileFilter(const std::string& filter) {
         for (char& c : patterns)
             if (c == ';') c = ' ';
         if (!out.empty()) out += ";;";
-        out += description + " (" + patterns + ")";
+        const std::string bracketed = "(" + patterns + ")";
+        const bool named = description.size() >= bracketed.size() &&
+                           description.compare(description.size() - bracketed.size(), bracketed.size(), bracketed) == 0;
+        out += named ? description : description + " " + bracketed;
         pos = end + 1;
     }
     return out;
+}
+
+bool installQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 }  // namespace qmr

@@ -94,6 +94,9 @@ public:
     virtual std::optional<std::string> chooseFolder(const FolderRequest& request) = 0;
     /// Asks for a file to open or save; nullopt when the user cancels.
     virtual std::optional<std::string> chooseFile(const FileRequest& request) = 0;
+    /// Hands `url` (a web address or a "file://" place) to the desktop, without
+    /// waiting; false when the desktop could not open it.
+    virtual bool openUrl(const std::string& url) = 0;
 };
 
 /// Real dialogs on the screen.
@@ -102,6 +105,7 @@ public:
     int messageBox(const MessageBoxRequest& request) override;
     std::optional<std::string> chooseFolder(const FolderRequest& request) override;
     std::optional<std::string> chooseFile(const FileRequest& request) override;
+    bool openUrl(const std::string& url) override;
 };
 
 /// Answers from a script, for tests and headless runs: every request is recorded,
@@ -113,22 +117,32 @@ public:
     int messageBox(const MessageBoxRequest& request) override;
     std::optional<std::string> chooseFolder(const FolderRequest& request) override;
     std::optional<std::string> chooseFile(const FileRequest& request) override;
+    /// Opens nothing: records `url` and answers `urlOpens`.
+    bool openUrl(const std::string& url) override;
 
     std::deque<int> messageAnswers;
     std::deque<std::optional<std::string>> folderAnswers;
     std::deque<std::optional<std::string>> fileAnswers;
     int defaultMessageResult = kResultOk;
+    bool urlOpens = true;
 
     std::vector<MessageBoxRequest> messages;
     std::vector<FolderRequest> folderRequests;
     std::vector<FileRequest> fileRequests;
+    std::vector<std::string> openedUrls;
 };
 
 /// The open/save dialog through `dialogs`: the chosen path, or "" when cancelled.
 /// When `defaultExtension` is given and the path does not contain it anywhere, it is appended.
 std::string FileDialog(DialogService& dialogs, const FileRequest& request, const std::string& defaultExtension);
 
-/// Turns a filter of "description|patterns|" pairs into Qt's ";;"-separated form.
+/// Turns a filter of "description|patterns|" pairs into Qt's ";;"-separated form,
+/// "description (patterns)"; a description that already ends with its patterns in
+/// brackets ("工程代码文件(*.lua)") is taken as it is.
 std::string qtFileFilter(const std::string& filter);
+
+/// Loads Qt's own Chinese translations (from Qt's translations folder), so the
+/// standard file and folder dialogs speak Chinese; false when they are not installed.
+bool installQtTranslations();
 
 }  // namespace qmr

@@ -2,6 +2,7 @@
 #include "kit/Kit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -365,8 +366,16 @@ KitButton::KitButton(QWidget* parent, const QString& text) : QPushButton(text, p
 
 void KitButton::mousePressEvent(QMouseEvent* event) {
     QPointer<KitButton> self(this);
-    if (event->button() == Qt::LeftButton) fire(kEventPress);
-    if (self) QPushButton::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return QPushButton::mousePressEvent(event);
+    fire(kEventPress);
+    if (!self) return;
+    // A routine that opened a menu or a box took the mouse: the release will not
+    // come back here, so the button must not be drawn pressed.
+    if (tookTheMouse()) {
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
 }
 
 void KitButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -377,6 +386,11 @@ void KitButton::mouseReleaseEvent(QMouseEvent* event) {
     if (!self) return;
     QPushButton::mouseReleaseEvent(event);
     if (self && inside) fire(kEventClick);
+}
+
+bool KitButton::tookTheMouse() {
+    return QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+           !(QGuiApplication::mouseButtons() & Qt::LeftButton);
 }
 
 KitCheckBox::KitCheckBox(QWidget* parent, const QString& text) : QCheckBox(text, parent) {}

@@ -125,7 +125,9 @@ private:
     std::map<int, std::function<void()>> routines_;
 };
 
-/// A button: 513 on press, 514 on release, then 10244 when released over it.
+/// A button: 513 on press, 514 on release, then 10244 when released over it. A
+/// 513 routine that opens a menu or a message box leaves the button up: the
+/// release then belongs to that menu or box.
 class KitButton : public QPushButton, public KitControl {
     Q_OBJECT
 public:
@@ -134,6 +136,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    static bool tookTheMouse();
 };
 
 /// A check box: 513 on press; on release 514 runs first, then the box flips in

@@ -6,18 +6,27 @@
 namespace qmr {
 namespace {
 
+const std::vector<std::string> kKeyOrder = {
+    "SavePage", "SaveAllPages", "CommentSelection", "UncommentSelection", "OutdentLine", "IndentLine",
+    "OpenFindWindow", "InsertLocal", "StartDebug", "StopRun", "PublishCommand"};
+
+std::vector<std::string> commands(const ShortcutRegistry& r) {
+    std::vector<std::string> names;
+    for (const auto& entry : r.list()) names.push_back(entry.command);
+    return names;
+}
+
 TEST(Shortcuts, RegisterInTableOrderWithConsecutiveIdentifiers) {
     ShortcutRegistry r;
     EXPECT_FALSE(r.registered());
     r.RegisterShortcuts();
     ASSERT_TRUE(r.registered());
-    ASSERT_EQ(r.list().size(), std::size(ShortcutTable));
-    for (std::size_t i = 0; i < r.list().size(); ++i) {
-        EXPECT_EQ(r.list()[i].id, static_cast<int>(i + 1));
-        EXPECT_EQ(r.list()[i].command, ShortcutTable[i].command);
-    }
+    EXPECT_EQ(commands(r), kKeyOrder);
+    for (std::size_t i = 0; i < r.list().size(); ++i) EXPECT_EQ(r.list()[i].id, static_cast<int>(i + 1));
     EXPECT_EQ(r.commandFor(kModControl | kModShift, 83), "SaveAllPages");
     EXPECT_EQ(r.commandFor(kModControl, 83), "SavePage");
+    EXPECT_EQ(r.commandFor(kModControl, 188), "OutdentLine");
+    EXPECT_EQ(r.commandFor(kModControl, 190), "IndentLine");
     EXPECT_EQ(r.commandFor(0, 116), "StartDebug");
     EXPECT_EQ(r.commandFor(kModAlt, 83), "");
     EXPECT_EQ(r.commandForId(11), "PublishCommand");
@@ -29,13 +38,24 @@ TEST(Shortcuts, KeysThatCannotBeHadUseNoIdentifier) {
     EXPECT_TRUE(r.registered());
     EXPECT_EQ(r.commandFor(0, 117), "");
     EXPECT_EQ(r.commandForId(10), "PublishCommand");  // F7 took F6's place
-    EXPECT_EQ(r.list().size(), std::size(ShortcutTable) - 1);
+    EXPECT_EQ(r.list().size(), kKeyOrder.size() - 1);
 
     // Nothing can be had: still counts as registered, with an empty list.
     ShortcutRegistry none;
     none.RegisterShortcuts([](int, int) { return false; });
     EXPECT_TRUE(none.registered());
     EXPECT_TRUE(none.list().empty());
+}
+
+TEST(Shortcuts, KeysOfCommandsWithoutHandlerAreNotTaken) {
+    ShortcutRegistry r;
+    r.RegisterShortcuts({}, [](std::string_view command) {
+        return command == "SavePage" || command == "StartDebug" || command == "StopRun";
+    });
+    EXPECT_EQ(commands(r), (std::vector<std::string>{"SavePage", "StartDebug", "StopRun"}));
+    EXPECT_EQ(r.commandForId(2), "StartDebug");
+    EXPECT_EQ(r.commandFor(kModControl, 76), "");  // Ctrl+L stays the editor's
+    EXPECT_EQ(r.commandFor(0, 118), "");
 }
 
 TEST(Shortcuts, RegisteringTwiceChangesNothingAndUnregisteringStartsOver) {

@@ -1,0 +1,119 @@
+// The toolbox window: its controls, the two check boxes and the tool buttons.
+#include <QtTest>
+
+#include "app/CommandTable.h"
+#include "app/Program.h"
+#include "kit/DialogService.h"
+#include "support/ProgramFixture.h"
+
+using namespace qmr;
+
+namespace {
+
+/// A program started in toolbox mode.
+struct Fixture : test::ProgramFixture {
+    Fixture() : ProgramFixture("工具模式=1\r\n") {}
+    Toolbox* t() const { return program->toolbox(); }
+    std::string toolMode() const { return state.readConfig(config::ToolMode); }
+};
+
+}  // namespace
+
+class ToolboxTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::setEffectsEnabled(false); }
+
+    void controlsInTheirPlaces() {
+        Fixture f;
+        Toolbox* t = f.t();
+        QVERIFY(t);
+        QCOMPARE(t->windowTitle(), QStringLiteral("QMR开发工具箱"));
+        QCOMPARE(t->size(), QSize(200, 400));
+        QVERIFY(t->isVisible());
+        // Icon, title, close and minimise; no maximise.
+        QCOMPARE(t->captionFlags(), kit::kCaptionIcon | kit::kCaptionTitle | kit::kCaptionClose | kit::kCaptionMinimise);
+        QVERIFY(t->captionButton(kit::kCaptionMinimise));
+        QVERIFY(!t->captionButton(kit::kCaptionMaximise));
+
+        QCOMPARE(t->topMostBox()->geometry(), QRect(12, 134, 100, 24));
+        QCOMPARE(t->topMostBox()->accessibleName(), QStringLiteral("总在最前"));
+        QVERIFY(!t->topMostBox()->isChecked());
+        QCOMPARE(t->toolModeBox()->geometry(), QRect(92, 134, 100, 24));
+        QCOMPARE(t->toolModeBox()->accessibleName(), QStringLiteral("工具箱模式"));
+        QVERIFY(t->toolModeBox()->isChecked());
+
+        const QStringList texts{"支持库  查看", "文件批量更名", "屏 幕  取 色", "图 片  切 割", "图片格式转换", "粒子  编辑器"};
+        for (int i = 0; i < 6; ++i) {
+            kit::KitButton* b = t->toolButtons()[static_cast<std::size_t>(i)];
+            QVERIFY(b);
+            QCOMPARE(b->text(), texts[i]);
+            QCOMPARE(b->accessibleName(), texts[i]);
+            QCOMPARE(b->geometry(), QRect(12, 160 + 30 * i, 176, 30));
+            QCOMPARE(b->font().pointSize(), 14);
+        }
+    }
+
+    void toolModeBoxSwitchesTheNextStart() {
+        Fixture f;
+        kit::KitCheckBox* box = f.t()->toolModeBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+        QCOMPARE(f.toolMode(), std::string("0"));
+        QCOMPARE(f.state.settings.toolMode, std::string("0"));
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+        QCOMPARE(f.toolMode(), std::string("1"));
+        QVERIFY(box->isChecked());
+        // A press released outside the box changes nothing.
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(8, 12));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(8, 300));
+        QCOMPARE(f.toolMode(), std::string("1"));
+        QVERIFY(box->isChecked());
+        // The mode itself changes at the next start.
+        QVERIFY(f.program->toolbox());
+        QVERIFY(!f.program->workstation());
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+        test::ProgramFixture next("工具模式=" + f.toolMode() + "\r\n");
+        QVERIFY(next.program->workstation());
+        QVERIFY(!next.program->toolbox());
+    }
+
+    void topMostKeepsTheToolboxAboveOtherWindows() {
+        Fixture f;
+        Toolbox* t = f.t();
+        QTest::mouseClick(t->topMostBox(), Qt::LeftButton, {}, QPoint(8, 12));
+        QVERIFY(t->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(t->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(t->isVisible());
+        QTest::mouseClick(t->topMostBox(), Qt::LeftButton, {}, QPoint(8, 12));
+        QVERIFY(!(t->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(t->isVisible());
+        QCOMPARE(f.toolMode(), std::string("1"));  // the other box is left alone
+    }
+
+    void toolsNotBuiltYetSaySoOnPress() {
+        Fixture f;
+        const char* labels[6] = {"支持库查看", "批量更名", "屏幕取色", "图片切割", "图片格式转换", "粒子编辑器"};
+        for (int i = 0; i < 6; ++i) {
+            f.dialogs.messages.clear();
+            // The message comes when the button goes down.
+            QTest::mousePress(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);
+            QCOMPARE(f.dialogs.messages.size(), size_t(1));
+            QCOMPARE(f.lastMessage(), QString::fromUtf8("“%1”将在后续版本中提供。").arg(QString::fromUtf8(labels[i])));
+            QCOMPARE(f.dialogs.messages[0].icon, int(kIconInformation));
+            QCOMPARE(f.dialogs.messages[0].kind, int(kBoxOk));
+            QTest::mouseRelease(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);
+        }
+        // A tool that exists opens instead, the same one the workstation's tool menu runs.
+        int opened = 0;
+        f.program->commands().OpenColourPicker = [&] { ++opened; };
+        f.dialogs.messages.clear();
+        QTest::mousePress(f.t()->toolButtons()[2], Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QVERIFY(f.dialogs.messages.empty());
+    }
+};
+
+QTEST_MAIN(ToolboxTest)
+#include "ToolboxTest.moc"
