@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "app/Dialogs.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -81,6 +83,14 @@ private slots:
         w->findChild<QLineEdit*>(QStringLiteral("备份间隔"))->setText(QStringLiteral("abc"));
         d.SaveSettings();
         QCOMPARE(state.readConfig(config::AutosaveMinutes), std::string("abc"));
+        // A settings file that cannot be written is not reported as saved.
+        ::chmod(state.configPath().c_str(), 0444);
+        dialogs.messages.clear();
+        d.SaveSettings();
+        ::chmod(state.configPath().c_str(), 0644);
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(dialogs.messages[0].text).startsWith(QStringLiteral("当前配置未能保存！")));
+        QCOMPARE(dialogs.messages[0].icon, int(kIconError));
         delete w;
     }
 

@@ -27,8 +27,8 @@ std::string AppState::readConfig(std::string_view key) const {
     return readIni(configPath(), kConfigSection, key);
 }
 
-bool AppState::writeConfig(std::string_view key, std::string_view value) const {
-    return writeIni(configPath(), kConfigSection, key, value);
+bool AppState::writeConfig(std::string_view key, std::string_view value, std::string* error) const {
+    return writeIni(configPath(), kConfigSection, key, value, error);
 }
 
 StartMode prepareStartUp(AppState& state) {

@@ -60,8 +60,9 @@ struct AppState {
     std::string configPath() const { return ProgramFolder + kConfigFileName; }
     /// Reads a key of section "配置" of "Config.ini" ("" when missing).
     std::string readConfig(std::string_view key) const;
-    /// Writes a key of section "配置" of "Config.ini"; false when the file could not be written.
-    bool writeConfig(std::string_view key, std::string_view value) const;
+    /// Writes a key of section "配置" of "Config.ini"; false when the file could not be
+    /// written, with the reason in `error` when given.
+    bool writeConfig(std::string_view key, std::string_view value, std::string* error = nullptr) const;
 };
 
 /// The start-up steps that need no window: reads the tool mode; in workstation

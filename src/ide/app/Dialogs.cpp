@@ -75,11 +75,22 @@ void Dialogs::SaveSettings() {
         auto* box = settings_->findChild<kit::KitCheckBox*>(QString::fromUtf8(text));
         return box && box->isChecked() ? "1" : "0";
     };
-    state_.writeConfig(config::OpenOutputFolder, checked("编译后打开编译目录"));
-    state_.writeConfig(config::RunAfterCompile, checked("编译后自动运行程序"));
-    state_.writeConfig(config::BackupOnSave, checked("存盘时添加 .BAK 备份文件"));
     auto* edit = settings_->findChild<QLineEdit*>(QStringLiteral("备份间隔"));
-    state_.writeConfig(config::AutosaveMinutes, edit ? edit->text().toStdString() : std::string("0"));
+    const std::pair<std::string_view, std::string> values[] = {
+        {config::OpenOutputFolder, checked("编译后打开编译目录")},
+        {config::RunAfterCompile, checked("编译后自动运行程序")},
+        {config::BackupOnSave, checked("存盘时添加 .BAK 备份文件")},
+        {config::AutosaveMinutes, edit ? edit->text().toStdString() : std::string("0")},
+    };
+    std::string error;
+    bool saved = true;
+    for (const auto& [key, value] : values)
+        if (!(saved = state_.writeConfig(key, value, &error))) break;
+    if (!saved) {
+        kit::KitMessageBox(dialogs_, settings_, "当前配置未能保存！" + state_.configPath() + "：" + error, kBoxOk,
+                           state_.MessageTitle, kIconError);
+        return;
+    }
     kit::KitMessageBox(dialogs_, settings_, "当前配置已经保存！下次启动才会生效！", kBoxOk, state_.MessageTitle,
                        kIconInformation);
 }
