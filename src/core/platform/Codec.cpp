@@ -13,18 +13,31 @@ namespace {
 // glibc's CP936 is Windows' code page 936 (GBK plus the euro sign at 0x80).
 constexpr const char* kGbkName = "CP936";
 
-/// Converts UTF-8 with iconv, replacing what cannot be converted: an invalid or
-/// unmappable character is skipped and `replacement` written.
-std::string convert(std::string_view input, const char* from, const char* to,
-                    std::string_view replacement, bool* exact) {
+/// One UTF-8 to GBK converter per thread: opening one costs far more than a
+/// short conversion, and a save converts every run between stand-ins.
+iconv_t utf8ToGbkConverter() {
+    struct Converter {
+        iconv_t cd = iconv_open(kGbkName, "UTF-8");
+        ~Converter() {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    thread_local Converter converter;
+    return converter.cd;
+}
+
+/// Converts UTF-8 to GBK with iconv, replacing what cannot be converted: an
+/// invalid or unmappable character is skipped and `replacement` written.
+std::string convertToGbk(std::string_view input, std::string_view replacement, bool* exact) {
     if (exact) *exact = true;
     std::string out;
     if (input.empty()) return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = utf8ToGbkConverter();
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         if (exact) *exact = false;
         return std::string(input);
     }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(input.size() * 3 / 2 + 8);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
@@ -54,7 +67,6 @@ std::string convert(std::string_view input, const char* from, const char* to,
     size_t dstLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buffer, dst - buffer);
-    iconv_close(cd);
     return out;
 }
 
@@ -328,7 +340,7 @@ std::string utf8ToGbk(std::string_view utf8, bool* exact) {
         if (exact) *exact = true;
         return std::string(utf8);
     }
-    if (!mayHoldStandIns(utf8)) return convert(utf8, "UTF-8", kGbkName, "?", exact);
+    if (!mayHoldStandIns(utf8)) return convertToGbk(utf8, "?", exact);
     // Runs of text between stand-ins convert as usual; each stand-in is its byte.
     std::string out;
     bool allExact = true;
@@ -336,7 +348,7 @@ std::string utf8ToGbk(std::string_view utf8, bool* exact) {
     std::size_t runStart = 0;
     auto flush = [&](std::size_t end) {
         bool runExact = true;
-        out += convert(utf8.substr(runStart, end - runStart), "UTF-8", kGbkName, "?", &runExact);
+        out += convertToGbk(utf8.substr(runStart, end - runStart), "?", &runExact);
         allExact = allExact && runExact;
     };
     for (std::size_t i = 0; i + 3 <= utf8.size();) {
