@@ -42,9 +42,10 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
         err << "quillmoor: 该工程不存在,请检查.. (" << folder << ")\n";
         return kExitFailure;
     }
-    // A project file that is there but cannot be read (a FIFO, no permission) is named with its reason.
-    if (std::string reason, file = projectFilePath(folder); pathExists(file) && !readFileBytes(file, &reason)) {
-        err << "quillmoor: 无法读取 " << file << "：" << reason << "\n";
+    // A folder without a readable project file is no project (a FIFO or a file without
+    // permission is named with its reason), whatever else it holds.
+    if (const std::string refusal = notAProjectFolder(folder); !refusal.empty()) {
+        err << "quillmoor: " << refusal << "\n";
         return kExitFailure;
     }
     readProjectFile(folder, info);

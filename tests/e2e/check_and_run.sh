@@ -80,5 +80,17 @@ for sig in TERM INT HUP KILL; do
 done
 
 "$program" check "$work/none" 2>/dev/null && fail "a missing project passed"
+
+# A folder without a project file, or with one that is not a project file, is not a
+# project folder: said before anything else (even before "not a game").
+mkdir -p "$work/plain" && printf 'print(1)\n' > "$work/plain/main.lua"
+for what in none garbage; do
+  [ "$what" = garbage ] && printf '\x89PNG\r\n\x1a\n' > "$work/plain/Project.qmp"
+  for cmd in check run; do
+    err=$("$program" "$cmd" "$work/plain" 2>&1 >/dev/null); code=$?
+    [ "$code" -eq 1 ] || fail "$cmd of a folder with project file '$what' exited $code"
+    grep -q "^quillmoor: 该目录不是工程目录（.*）：$work/plain\$" <<<"$err" || fail "$cmd, '$what': $err"
+  done
+done
 [ "$failures" -eq 0 ] && echo "check and run: all passed"
 exit $((failures > 0))

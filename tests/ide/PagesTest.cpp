@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <set>
+
 #include "app/Program.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
@@ -113,6 +116,66 @@ private slots:
         f.program->workstation()->workTab()->setCurrentIndex(0);
         f.pages().SavePage();
         QCOMPARE(f.folder.read("p/main.lua"), std::string("😀"));
+    }
+
+    void unshowableFilesAreReadOnlyAndNeverWritten_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        static const char zero[] = "-- 甲\r\nlocal a = 1\0\r\nlocal b = 2 -- after it\r\n";
+        static const char chunk[] = "\x1bLJ\x02\x0a\x00\x05\x01\x02print\x00\x01";
+        QTest::newRow("zero byte") << QByteArray(zero, sizeof zero - 1) << QStringLiteral("零字节");
+        QTest::newRow("precompiled chunk") << QByteArray(chunk, sizeof chunk - 1) << QStringLiteral("字节码");
+    }
+
+    void unshowableFilesAreReadOnlyAndNeverWritten() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        Fixture f("备份文件=1\r\n");
+        f.folder.write("p/bin.lua", content.toStdString());
+        f.dialogs.messages.clear();
+        f.pages().OpenPage(f.project + "/bin.lua", true);
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconInformation));
+        QVERIFY2(f.lastMessage().contains(reason) && f.lastMessage().contains(QStringLiteral("只读")),
+                 qPrintable(f.lastMessage()));
+        QVERIFY(f.editor()->isReadOnly());
+        QVERIFY(f.editor()->text().contains(QStringLiteral("␀")));  // shown where it stands, not cut there
+        f.type(QStringLiteral("x"));
+        QVERIFY(!f.editor()->text().contains(QLatin1Char('x')));
+        QCOMPARE(f.caption(1), QStringLiteral("bin.lua"));
+        QCOMPARE(f.state.project.modified, 0);
+        // Saving all (F5, Ctrl+Shift+S, autosave), saving the page and closing leave it as it was.
+        f.program->commands().SaveAllPages();
+        QVERIFY(f.outputLines().isEmpty());
+        f.dialogs.messages.clear();
+        f.pages().SavePage();
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QVERIFY(f.lastMessage().contains(QStringLiteral("只读")));
+        QVERIFY(!f.pages().hasUnsavedChanges(1));
+        f.program->commands().CloseProject();
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));  // nothing asked on closing
+        QCOMPARE(QByteArray::fromStdString(f.folder.read("p/bin.lua")), content);
+        QVERIFY(!std::filesystem::exists(f.project + "/bin.lua.bak"));
+    }
+
+    void gbkNamedFilesAreSavedUnderTheirOwnName() {
+        Fixture f("备份文件=1\r\n");
+        const std::string name = utf8ToGbk("甲乙.lua");
+        f.folder.write("p/" + name, utf8ToGbk("局部 甲 = 1\r\n"));
+        f.pages().OpenPage(f.project + "/" + name, true);
+        QCOMPARE(f.caption(1), QStringLiteral("甲乙.lua"));
+        QCOMPARE(f.pages().page(1)->path, f.project + "/" + name);
+        QCOMPARE(f.editor()->text(), QStringLiteral("局部 甲 = 1\r\n"));
+        f.editor()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        f.type(QStringLiteral("2"));
+        f.pages().SavePage();
+        QCOMPARE(f.lastMessage(), QStringLiteral("当前文档保存成功！"));
+        QCOMPARE(gbkToUtf8(f.folder.read("p/" + name)), std::string("局部 甲 = 1\r\n2"));
+        QCOMPARE(gbkToUtf8(f.folder.read("p/" + name + ".bak")), std::string("局部 甲 = 1\r\n"));
+        std::set<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(f.project)) files.insert(e.path().filename().string());
+        QCOMPARE(files, (std::set<std::string>{"Project.qmp", "main.lua", name, name + ".bak"}));  // no second file
     }
 
     void unchangedTextIsNotWrittenAgain() {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "app/Program.h"
 #include "editor/EditorControl.h"
@@ -247,13 +248,89 @@ private slots:
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconInformation));
         QVERIFY(!f.state.project.isOpen());
         QCOMPARE(f.state.readConfig(config::History), std::string());
-        f.folder.write("projects/empty/readme.txt", "x");
-        QVERIFY(!f.projects().OpenProject(f.folder.file("projects/empty")));
-        QCOMPARE(f.lastMessage(), QString::fromStdString("入口文件 " + f.folder.file("projects/empty") + "/ 不存在，请检查！"));
+        // A project file without "入口文件" names the folder itself as the entry.
+        f.folder.write("projects/noentry/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=e\r\n工程类型=1\r\n"));
+        QVERIFY(!f.projects().OpenProject(f.folder.file("projects/noentry")));
+        QCOMPARE(f.lastMessage(), QString::fromStdString("入口文件 " + f.folder.file("projects/noentry") + "/ 不存在，请检查！"));
         QVERIFY(!f.projects().OpenProject("/"));
         QCOMPARE(f.lastMessage(), QStringLiteral("该工程不存在,请检查.."));
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
         QCOMPARE(QString::fromStdString(f.dialogs.messages.back().title), QStringLiteral("Qmr 程序提示！"));
+    }
+
+    void foldersThatAreNoProjectSaySo() {
+        Fixture f;
+        const std::string open = f.makeProject("open");
+        QVERIFY(f.projects().OpenProject(open));
+        struct Case { const char* name; std::string projectFile; const char* says; };
+        const Case cases[] = {
+            {"plain", "", "（没有 Project.qmp）："},
+            {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "（Project.qmp 不是工程文件）："},
+            {"settings", utf8ToGbk("[配置]\r\n历史=/a$\r\n"), "（Project.qmp 不是工程文件）："},
+            {"unreadable", "", "（无法读取 "},
+        };
+        for (const auto& c : cases) {
+            const std::string folder = f.folder.file("projects/" + std::string(c.name));
+            f.folder.write("projects/" + std::string(c.name) + "/Game.lua", "x");
+            if (!c.projectFile.empty()) f.folder.write("projects/" + std::string(c.name) + "/Project.qmp", c.projectFile);
+            if (std::string(c.name) == "unreadable") std::filesystem::create_directory(folder + "/Project.qmp");
+            QVERIFY(!f.projects().OpenProject(folder));
+            const QString text = f.lastMessage();
+            QVERIFY2(text.startsWith(QStringLiteral("该目录不是工程目录")) && text.contains(QString::fromUtf8(c.says)) &&
+                         text.endsWith(QString::fromStdString(folder)),
+                     qPrintable(text));
+            QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
+            // The open project stays, and the history does not change.
+            QCOMPARE(f.state.project.folder, open);
+            QVERIFY(f.state.project.isOpen());
+            QCOMPARE(f.state.readConfig(config::History), open + "$");
+        }
+    }
+
+    void treeItemsOpenTheFilesTheyShow() {
+        Fixture f;
+        const std::string game = f.makeProject("n");
+        const std::string gbk = utf8ToGbk("甲乙.lua"), sub = utf8ToGbk("脚本"), deep = utf8ToGbk("丙.txt"),
+                          odd = "\xc0\xff.lua";
+        f.folder.write("projects/n/" + gbk, utf8ToGbk("局部 甲 = 1\r\n"));
+        f.folder.write("projects/n/" + sub + "/" + deep, utf8ToGbk("丙"));
+        f.folder.write("projects/n/" + odd, "odd");
+        QVERIFY(f.projects().OpenProject(game));
+        QTRY_COMPARE(f.projects().listingsShown(), 1);
+        QTreeWidgetItem* top = f.w()->fileTree()->topLevelItem(0);
+        auto find = [](QTreeWidgetItem* parent, const QString& text) -> QTreeWidgetItem* {
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == text) return parent->child(i);
+            return nullptr;
+        };
+        // Names shown decoded: GBK where it is GBK, a stand-in for each byte that is neither.
+        QTreeWidgetItem* gbkItem = find(top, QStringLiteral("甲乙.lua"));
+        QTreeWidgetItem* oddItem = find(top, QStringLiteral("\uFFFD\uFFFD.lua"));
+        QTreeWidgetItem* folderItem = find(top, QStringLiteral("脚本"));
+        QVERIFY(gbkItem && oddItem && folderItem);
+        QTreeWidgetItem* deepItem = find(folderItem, QStringLiteral("丙.txt"));
+        QVERIFY(deepItem);
+        // Each opens the file it stands for, read from its own name.
+        f.projects().OpenTreeFile(folderItem);
+        QCOMPARE(f.pages().count(), 1);
+        f.projects().OpenTreeFile(oddItem);
+        QCOMPARE(f.pages().page(1)->path, game + "/" + odd);
+        QCOMPARE(f.pages().currentEditor()->text(), QStringLiteral("odd"));
+        f.projects().OpenTreeFile(deepItem);
+        QCOMPARE(f.pages().page(2)->path, game + "/" + sub + "/" + deep);
+        QCOMPARE(f.pages().currentEditor()->text(), QStringLiteral("丙"));
+        f.projects().OpenTreeFile(gbkItem);
+        QCOMPARE(f.pages().page(3)->path, game + "/" + gbk);
+        QCOMPARE(f.pages().caption(3), QStringLiteral("甲乙.lua"));
+        QCOMPARE(f.pages().currentEditor()->text(), QStringLiteral("局部 甲 = 1\r\n"));
+        // Saved to that same file: nothing new appears beside it.
+        f.pages().currentEditor()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        f.type(QStringLiteral("2"));
+        f.pages().SaveAllPages();
+        QCOMPARE(gbkToUtf8(f.folder.read("projects/n/" + gbk)), std::string("局部 甲 = 1\r\n2"));
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(game)) names.insert(e.path().filename().string());
+        QCOMPARE(names, (std::set<std::string>{"Game.lua", "Project.qmp", gbk, odd, sub}));
     }
 
     void chooseAndSamples() {

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "app/History.h"
+#include "platform/Codec.h"
+#include "platform/Files.h"
 #include "platform/Ini.h"
 #include "settings/ProgramSettings.h"
 
@@ -24,6 +26,17 @@ void readProjectFile(const std::string& folder, ProjectInfo& info) {
     bool digits = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return c >= '0' && c <= '9'; });
     info.type = digits && type.size() < 10 ? std::stoi(type) : 0;
     info.entryPath = folder + "/" + readIni(file, kConfigSection, project_key::Entry);
+}
+
+std::string notAProjectFolder(const std::string& folder) {
+    const std::string file = projectFilePath(folder);
+    const std::string lead = "该目录不是工程目录（";
+    if (!pathExists(file)) return lead + "没有 " + kProjectFileName + "）：" + folder;
+    if (std::string reason; !readFileBytes(file, &reason))
+        return lead + "无法读取 " + file + "：" + reason + "）：" + folder;
+    for (const char* key : {project_key::Name, project_key::Type, project_key::Entry})
+        if (!readIni(file, kConfigSection, key).empty()) return {};
+    return lead + kProjectFileName + " 不是工程文件）：" + folder;
 }
 
 std::string removeFromHistory(std::string_view history, const std::string& folder) {
@@ -84,6 +97,51 @@ ProjectListing listProjectFolder(const std::string& folder) {
         listing.folders.push_back(std::move(f));
     }
     return listing;
+}
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+/// Bytes of `part` that are valid UTF-8 kept, each other byte shown as U+FFFD.
+std::string replaceInvalidUtf8(std::string_view part) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < part.size()) {
+        const auto lead = static_cast<unsigned char>(part[i]);
+        const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (len != 0 && i + len <= part.size() && isValidUtf8(part.substr(i, len))) {
+            out.append(part.substr(i, len));
+            i += len;
+        } else {
+            out.append(kReplacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string displayName(std::string_view bytes) {
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = bytes.find('/', from);
+        const std::string_view part = bytes.substr(from, slash == std::string_view::npos ? std::string_view::npos
+                                                                                          : slash - from);
+        if (isValidUtf8(part)) out.append(part);
+        else if (isValidGbk(part)) out += gbkToUtf8(part);
+        else out += replaceInvalidUtf8(part);
+        if (slash == std::string_view::npos) return out;
+        out += '/';
+        from = slash + 1;
+    }
+}
+
+std::string unshowableScriptReason(std::string_view bytes) {
+    if (!bytes.empty() && bytes.front() == '\x1b') return "是预编译的字节码";
+    if (bytes.find('\0') != std::string_view::npos) return "含有零字节";
+    return {};
 }
 
 bool opensAsPage(std::string_view path) {

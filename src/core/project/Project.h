@@ -42,6 +42,15 @@ std::string projectFilePath(const std::string& folder);
 /// folder too); a missing file or key reads as "" (type 0).
 void readProjectFile(const std::string& folder, ProjectInfo& info);
 
+/// Why `folder` (an existing folder) is not a project folder, as the message the
+/// user reads, or "" when it is one. It is not one when "Project.qmp" is missing,
+/// cannot be read (not a regular file, no permission: the reason is named) or is not
+/// a project file. Only a file that gives none of "工程名称", "工程类型" and "入口文件"
+/// a value in section "配置" counts as not a project file (a text that is not an INI
+/// file at all, another program's INI file, an empty file): a file that names any one
+/// of them is the user's project, however incomplete, and opens as far as it can.
+std::string notAProjectFolder(const std::string& folder);
+
 /// "历史" after `folder` was opened: every `folder` + "$" removed, the rest split
 /// into at most three entries of which two stay, `folder` in front. Also gives the
 /// entries shown by the menu (folder first). A folder that does not `fitsHistory`
@@ -58,6 +67,8 @@ std::string removeFromHistory(std::string_view history, const std::string& folde
 
 /// One level of a project folder as the file tree shows it: the files, then each
 /// subfolder with its files. Sorted by name, since the file system's order is not stable.
+/// Names are the bytes the folder listing gave (not necessarily UTF-8): a file is
+/// reached by joining them, never by the text shown for them (see `displayName`).
 struct ProjectListing {
     struct Folder {
         std::string name;
@@ -78,6 +89,17 @@ int autosaveIntervalMs(std::int64_t minutes);
 /// name has no extension ("a/b" and "a/.b" get one, "a/b." is completed, "a/b.txt"
 /// keeps its own).
 std::string withScriptExtension(const std::string& path);
+
+/// A file name or path as the user reads it, in UTF-8. Each part between "/" is kept
+/// as it is when it is valid UTF-8, decoded when it is valid GBK (names written by a
+/// Chinese Windows program), and otherwise shown with U+FFFD for each byte that is
+/// neither. For showing only: the file is reached through the original bytes.
+std::string displayName(std::string_view bytes);
+
+/// Why a script's bytes cannot be shown and saved back as text, or "" when they can:
+/// a zero byte (the editor's text would end there, so saving would cut the file) or a
+/// precompiled chunk (it starts with ESC, which the engine's loader takes for bytecode).
+std::string unshowableScriptReason(std::string_view bytes);
 
 /// Whether a file of the tree opens as a page: its path contains ".lua", or
 /// contains ".txt" and not ".bak" (case-sensitive, anywhere in the path).

@@ -77,7 +77,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
         for (const DocumentPage& p : pages_)
             if (p.path == path) return;
     kit::TabControl* tabs = w->workTab();
-    const QString name = QString::fromStdString(fileNameOf(path));
+    const QString name = QString::fromStdString(displayName(fileNameOf(path)));
     int index;
     if (pages_.empty() && tabs->count() > 0 && tabs->tabBar()->tabText(0).isEmpty()) {
         index = 0;  // the empty tab left by a closed project
@@ -100,18 +100,35 @@ void Pages::OpenPage(const std::string& path, bool load) {
     pages_.push_back(p);
     tabs->setCurrentIndex(index);
     if (load) {
-        auto bytes = readFileBytes(path);
-        std::string raw = bytes.value_or(std::string());
-        if (auto zero = raw.find('\0'); zero != std::string::npos) raw.resize(zero);
+        const std::string raw = readFileBytes(path).value_or(std::string());
+        const std::string unshowable = unshowableScriptReason(raw);
         DecodedText text = decodeText(raw);
-        pages_.back().encoding = text.encoding;
+        DocumentPage& opened = pages_.back();
+        opened.encoding = text.encoding;
+        opened.readOnly = !unshowable.empty();
+        if (opened.readOnly) {
+            // The editor's text would end at a zero byte: each is shown where it stands.
+            std::string shown;
+            shown.reserve(text.text.size());
+            for (const char c : text.text) {
+                if (c == '\0') shown += "␀";
+                else shown += c;
+            }
+            text.text = std::move(shown);
+        }
         editor->setText(QString::fromStdString(text.text));
         editor->adoptLineEnding();
         editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
         editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
-        if (text.encoding == TextEncoding::Latin1 || text.standIns > 0)
+        editor->setReadOnly(opened.readOnly);
+        if (opened.readOnly)
             kit::KitMessageBox(dialogs_, w,
-                               "文件 " + path + " 中有 " + std::to_string(text.standIns) +
+                               "文件 " + displayName(path) + " " + unshowable +
+                                   "，编辑器无法如实显示，已以只读方式打开；这个页面不会写回文件。",
+                               kBoxOk, state_.MessageTitle, kIconInformation);
+        else if (text.encoding == TextEncoding::Latin1 || text.standIns > 0)
+            kit::KitMessageBox(dialogs_, w,
+                               "文件 " + displayName(path) + " 中有 " + std::to_string(text.standIns) +
                                    " 个字节既不是 GBK 也不是 UTF-8 编码，已原样保留；保存时这些字节保持不变。",
                                kBoxOk, state_.MessageTitle, kIconInformation);
     }
@@ -132,8 +149,10 @@ void Pages::OpenDocument() {
 }
 
 void Pages::MarkModified() {
-    state_.project.modified = 1;
     const int index = currentIndex();
+    // The editor tells of a key typed even where its read-only text took nothing.
+    if (index >= 0 && pages_[static_cast<std::size_t>(index)].readOnly) return;
+    state_.project.modified = 1;
     if (index < 0) return;
     const QString text = caption(index);
     if (!text.contains(kModifiedMark)) setCaption(index, text + kModifiedMark);
@@ -141,6 +160,10 @@ void Pages::MarkModified() {
 
 bool Pages::WriteScriptFile(const DocumentPage& p, std::string* error) {
     if (!p.editor) return false;
+    if (p.readOnly) {
+        if (error) *error = "页面是只读的";
+        return false;
+    }
     if (p.path.empty()) {
         if (error) *error = "尚未指定保存位置";
         return false;
@@ -160,13 +183,19 @@ bool Pages::saveOne(int index, std::string* reason) {
     const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
     const QString c = plainCaption(index);
     if (state_.settings.backupOnSave == "1") {
-        const std::string from = state_.project.folder + "/" + c.toStdString();
+        const std::string from = backupSource(index);
         if (auto bytes = readFileBytes(from)) writeFileAtomic(from + ".bak", *bytes);
     }
     if (!WriteScriptFile(p, reason)) return false;
     setCaption(index, c);
     p.editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
     return true;
+}
+
+std::string Pages::backupSource(int index) const {
+    const std::string caption = plainCaption(index).toStdString();
+    const std::string own = fileNameOf(pages_[static_cast<std::size_t>(index)].path);
+    return state_.project.folder + "/" + (!own.empty() && displayName(own) == caption ? own : caption);
 }
 
 bool Pages::choosePath(int index) {
@@ -178,30 +207,31 @@ bool Pages::choosePath(int index) {
     // Two pages on one file would overwrite each other's work.
     for (const DocumentPage& other : pages_)
         if (other.path == path) {
-            kit::KitMessageBox(dialogs_, w, "文件 " + path + " 已在另一个页面中打开。", kBoxOk, state_.MessageTitle,
-                               kIconError);
+            kit::KitMessageBox(dialogs_, w, "文件 " + displayName(path) + " 已在另一个页面中打开。", kBoxOk,
+                               state_.MessageTitle, kIconError);
             return false;
         }
     // The dialog asked about the name as typed; the completed name may be taken.
     if (path != *chosen && isRegularFile(path) &&
-        kit::KitMessageBox(dialogs_, w, "文件 " + path + " 已经存在，是否覆盖？", kBoxYesNo, state_.MessageTitle,
-                           kIconError, kResultNo) != kResultYes)
+        kit::KitMessageBox(dialogs_, w, "文件 " + displayName(path) + " 已经存在，是否覆盖？", kBoxYesNo,
+                           state_.MessageTitle, kIconError, kResultNo) != kResultYes)
         return false;
     pages_[static_cast<std::size_t>(index)].path = path;
     const bool marked = caption(index).contains(kModifiedMark);
-    setCaption(index, QString::fromStdString(fileNameOf(path)) + (marked ? kModifiedMark : QString()));
+    setCaption(index, QString::fromStdString(displayName(fileNameOf(path))) + (marked ? kModifiedMark : QString()));
     return true;
 }
 
 void Pages::reportSaveFailure(int index, const std::string& reason) {
     const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
-    WriteOutput("文档未能保存：" + (p.path.empty() ? plainCaption(index).toStdString() : p.path) + "（" + reason + "）",
+    WriteOutput("文档未能保存：" + (p.path.empty() ? plainCaption(index).toStdString() : displayName(p.path)) + "（" +
+                    reason + "）",
                 kOutputCompile);
 }
 
 bool Pages::hasUnsavedChanges(int index) const {
     const DocumentPage* p = page(index);
-    if (!p || !p->editor) return false;
+    if (!p || !p->editor || p->readOnly) return false;
     return caption(index).contains(kModifiedMark) || p->editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
 }
 
@@ -222,7 +252,13 @@ bool Pages::saveAsking(int index) {
 void Pages::SavePage() {
     if (!state_.project.isOpen()) return;
     const int index = currentIndex();
-    if (index < 0 || !saveAsking(index)) return;
+    if (index < 0) return;
+    if (const DocumentPage& p = pages_[static_cast<std::size_t>(index)]; p.readOnly) {
+        kit::KitMessageBox(dialogs_, workstation_(), "该页面是只读的，没有写回文件：" + displayName(p.path), kBoxOk,
+                           state_.MessageTitle, kIconInformation);
+        return;
+    }
+    if (!saveAsking(index)) return;
     bool anyModified = false;
     for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
     state_.project.modified = anyModified ? 1 : 0;
@@ -234,8 +270,9 @@ void Pages::SaveAllPages() {
     bool failed = false;
     bool anyModified = false;
     for (int i = 0; i < count(); ++i) {
-        // A new document waits for its own save, which asks for a name.
-        if (!pages_[static_cast<std::size_t>(i)].path.empty()) {
+        // A new document waits for its own save, which asks for a name; a read-only
+        // page is never written.
+        if (const DocumentPage& p = pages_[static_cast<std::size_t>(i)]; !p.path.empty() && !p.readOnly) {
             std::string reason;
             if (!saveOne(i, &reason)) {
                 reportSaveFailure(i, reason);

@@ -29,8 +29,11 @@ class KitWindow;
 
 /// One open script.
 struct DocumentPage {
-    std::string path;  ///< "" for a new document
+    std::string path;  ///< "" for a new document; the file's own bytes, not necessarily UTF-8
     TextEncoding encoding = TextEncoding::Gbk;
+    /// The file holds what the editor cannot show as it is (`unshowableScriptReason`):
+    /// shown read-only and never written back.
+    bool readOnly = false;
     QPointer<QWidget> host;
     QPointer<EditorControl> editor;
     QTreeWidgetItem* outlineItem = nullptr;
@@ -42,6 +45,9 @@ public:
     Pages(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation);
 
     /// Opens `path` as a page (nothing when it is open already); with `load`, its text.
+    /// The caption shows the file name decoded (`displayName`); the page keeps `path`.
+    /// A file the editor cannot show as it is (a zero byte, a precompiled chunk) opens
+    /// read-only with a notice, its zero bytes shown as "␀".
     void OpenPage(const std::string& path, bool load);
     void NewDocument();
     void OpenDocument();
@@ -49,16 +55,18 @@ public:
     void MarkModified();
     /// Writes a page's text (punctuation cleaned) to its path, atomically, in the
     /// file's own encoding; false when it cannot be written, with the reason in `error`.
+    /// A read-only page is never written (false).
     bool WriteScriptFile(const DocumentPage& page, std::string* error = nullptr);
     /// Saves the current page; a page without a path first asks for a file name in
     /// the project folder (cancelled: nothing happens). Says whether it worked; a
-    /// failure also writes its reason as an output line.
+    /// failure also writes its reason as an output line. A read-only page is not
+    /// written; a notice says so.
     void SavePage();
-    /// Saves every page that has a path, asking nothing; a page that cannot be
-    /// written becomes one output line.
+    /// Saves every page that has a path and is not read-only, asking nothing; a page
+    /// that cannot be written becomes one output line.
     void SaveAllPages();
     /// Whether a page holds changes not saved: typed ("(*)") or otherwise made
-    /// since it was opened or saved.
+    /// since it was opened or saved. Never for a read-only page.
     bool hasUnsavedChanges(int index) const;
     /// Before the project closes: asks once about every page with unsaved changes,
     /// listing them, to save ("是"), discard ("否") or keep the project open
@@ -102,6 +110,10 @@ private:
     void setCaption(int index, const QString& caption);
     /// The caption without its "(*)" mark: the page's file name.
     QString plainCaption(int index) const;
+    /// The file in the project folder the ".bak" copy is taken from: the one named as
+    /// the page's caption (a caption that shows the page's own file name stands for
+    /// that name's bytes).
+    std::string backupSource(int index) const;
 
     AppState& state_;
     DialogService& dialogs_;

@@ -21,6 +21,7 @@ namespace qmr {
 namespace {
 constexpr int kImageFolder = 0;  // the project and its folders
 constexpr int kImageFile = 8;
+constexpr int kRoleFilePath = Qt::UserRole;  // a file item's path, the bytes the listing gave
 }  // namespace
 
 ProjectController::ProjectController(AppState& state, DialogService& dialogs, WorkstationCommands& commands,
@@ -85,6 +86,11 @@ bool ProjectController::OpenProject(const std::string& folder) {
     if (trimmed.empty() || trimmed == "/" || !isDirectory(trimmed)) {
         state_.writeConfig(config::History, removeFromHistory(state_.readConfig(config::History), folder));
         message("该工程不存在,请检查..", kIconError);
+        return false;
+    }
+    // A folder that is no project is refused before the open project closes for it.
+    if (const std::string refusal = notAProjectFolder(trimmed); !refusal.empty()) {
+        message(refusal, kIconError);
         return false;
     }
     // 2-4. Unsaved pages are asked about before anything closes.
@@ -196,16 +202,21 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
     if (generation != generation_ || !w) return;
     QTreeWidget* tree = w->fileTree();
     tree->clear();
+    std::string base = state_.project.folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();  // as the entry page's path is made
+    // A file item carries the path the listing's bytes make; its text is only for showing.
+    auto addFile = [](QTreeWidgetItem* parent, const std::string& name, const std::string& path) {
+        auto* item = new QTreeWidgetItem(parent, {QString::fromStdString(displayName(name))});
+        item->setIcon(0, kit::treeIcon(kImageFile));
+        item->setData(0, kRoleFilePath, QByteArray::fromStdString(path));
+    };
     auto* top = new QTreeWidgetItem(tree, {QStringLiteral("当前工程")});
     top->setIcon(0, kit::treeIcon(kImageFolder));
-    for (const std::string& file : listing.files)
-        (new QTreeWidgetItem(top, {QString::fromStdString(file)}))->setIcon(0, kit::treeIcon(kImageFile));
+    for (const std::string& file : listing.files) addFile(top, file, base + "/" + file);
     for (const auto& folder : listing.folders) {
-        auto* item = new QTreeWidgetItem(top, {QString::fromStdString(folder.name)});
+        auto* item = new QTreeWidgetItem(top, {QString::fromStdString(displayName(folder.name))});
         item->setIcon(0, kit::treeIcon(kImageFolder));
-        item->setData(0, Qt::UserRole, true);
-        for (const std::string& file : folder.files)
-            (new QTreeWidgetItem(item, {QString::fromStdString(file)}))->setIcon(0, kit::treeIcon(kImageFile));
+        for (const std::string& file : folder.files) addFile(item, file, base + "/" + folder.name + "/" + file);
         item->setExpanded(true);
     }
     top->setExpanded(true);
@@ -214,11 +225,9 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
 
 void ProjectController::OpenTreeFile(QTreeWidgetItem* item) {
     if (!item || !state_.project.isOpen()) return;
-    std::string path = state_.project.folder;
-    QTreeWidgetItem* parent = item->parent();
-    if (parent && parent->parent()) path += "/" + parent->text(0).toStdString();
-    path += "/" + item->text(0).toStdString();
-    if (opensAsPage(path)) OpenPage(path);
+    // Only file items carry a path; the project and its folders open nothing.
+    const std::string path = item->data(0, kRoleFilePath).toByteArray().toStdString();
+    if (!path.empty() && opensAsPage(path)) OpenPage(path);
 }
 
 }  // namespace qmr

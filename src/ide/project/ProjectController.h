@@ -33,7 +33,9 @@ public:
     void OpenSampleProject();
     void OpenHistoryProject(int n);
     /// Opens the project in `folder`; false when it could not be opened, or when
-    /// the open project's unsaved pages kept it open (`QueryClosePages`).
+    /// the open project's unsaved pages kept it open (`QueryClosePages`). A folder
+    /// that is not a project folder (`notAProjectFolder`) is refused with its reason
+    /// and leaves the open project as it was.
     bool OpenProject(const std::string& folder);
     /// Closes the open project, whatever its pages hold.
     void CloseProject();
@@ -41,7 +43,8 @@ public:
     bool QueryCloseProject();
     /// Whether the workstation may close: asks about unsaved work, saves and closes the project.
     bool QueryCloseWorkstation();
-    /// Double click on an item of the file tree.
+    /// Double click on an item of the file tree: a file item whose path holds ".lua",
+    /// or ".txt" and not ".bak", opens as a page under the path its listing gave.
     void OpenTreeFile(QTreeWidgetItem* item);
     /// Lists the project folder into the file tree, on a worker thread.
     void FillFileTree();

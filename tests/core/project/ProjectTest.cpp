@@ -43,6 +43,55 @@ TEST(ProjectFile, ReadsTheKeys) {
     }
 }
 
+TEST(ProjectFile, AFolderWithoutAReadableProjectFileIsNoProject) {
+    test::TempProgramFolder dir;
+    const std::string lead = "该目录不是工程目录（";
+    struct Case { const char* name; std::string content; std::string reason; };  // "" reason: a project
+    const Case cases[] = {
+        {"game", utf8ToGbk("[配置]\r\n工程名称=g\r\n工程类型=1\r\n入口文件=Game.lua\r\n"), ""},
+        {"type only", utf8ToGbk("[配置]\r\n工程类型=2\r\n"), ""},
+        {"utf-8, blanks, other case", "[ 配置 ]\n 入口文件 = main.lua\n", ""},
+        {"empty", "", "Project.qmp 不是工程文件）："},
+        {"picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Project.qmp 不是工程文件）："},
+        {"keys in another section", utf8ToGbk("[其他]\r\n入口文件=Game.lua\r\n"), "Project.qmp 不是工程文件）："},
+        {"settings file", utf8ToGbk("[配置]\r\n历史=/a$\r\n"), "Project.qmp 不是工程文件）："},
+        {"keys without values", utf8ToGbk("[配置]\r\n工程名称=\r\n入口文件=\r\n"), "Project.qmp 不是工程文件）："},
+    };
+    for (const auto& c : cases) {
+        dir.write(std::string(c.name) + "/Project.qmp", c.content);
+        const std::string folder = dir.file(c.name);
+        EXPECT_EQ(notAProjectFolder(folder), c.reason.empty() ? "" : lead + c.reason + folder) << c.name;
+    }
+    dir.write("none/readme.txt", "x");
+    EXPECT_EQ(notAProjectFolder(dir.file("none")), lead + "没有 Project.qmp）：" + dir.file("none"));
+    // Unreadable: named with the reason, and a FIFO is not waited on.
+    std::filesystem::create_directories(dir.file("folder/Project.qmp"));
+    EXPECT_TRUE(notAProjectFolder(dir.file("folder")).starts_with(lead + "无法读取 " + dir.file("folder/Project.qmp") + "："));
+    std::filesystem::create_directories(dir.file("fifo"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo/Project.qmp").c_str(), 0600), 0);
+    EXPECT_NE(notAProjectFolder(dir.file("fifo")).find("Project.qmp：是一个命名管道"), std::string::npos);
+}
+
+TEST(FileNames, ShownDecodedAndScriptsThatCannotBeShown) {
+    struct Name { std::string bytes; std::string shown; };
+    const Name names[] = {
+        {"a.lua", "a.lua"},
+        {"游戏.lua", "游戏.lua"},                                        // UTF-8
+        {utf8ToGbk("游戏.lua"), "游戏.lua"},                              // GBK
+        {"/项目/" + utf8ToGbk("脚本") + "/x.lua", "/项目/脚本/x.lua"},    // each part on its own
+        {"\xc0\xff.lua", "\uFFFD\uFFFD.lua"},                           // neither
+        {"x游\xff", "x游\uFFFD"},                                        // the valid part kept
+    };
+    for (const auto& n : names) EXPECT_EQ(displayName(n.bytes), n.shown) << n.bytes;
+
+    struct Script { std::string bytes; bool shown; };
+    const Script scripts[] = {
+        {"", true}, {"局部 a = 1\n", true}, {"x = '\x1b'\n", true}, {"\xff\xfe", true},
+        {std::string("a = 1\0b = 2", 11), false}, {"\x1bLJ\x02\x0a", false}, {"\x1bLua", false},
+    };
+    for (const auto& s : scripts) EXPECT_EQ(unshowableScriptReason(s.bytes).empty(), s.shown) << s.bytes;
+}
+
 TEST(History, OpeningMovesTheFolderToTheFrontAndKeepsThree) {
     std::string h;
     for (const char* folder : {"/A", "/B", "/C", "/D"}) h = AddToHistory(h, folder).value;
@@ -82,6 +131,10 @@ TEST(ProjectFolder, ListingAndWhichFilesOpen) {
     EXPECT_EQ(l.folders[0].name, "img");
     EXPECT_EQ(l.folders[0].files, V{"x.png"});  // sub-subfolders are not shown
     EXPECT_FALSE(listProjectFolder(dir.file("none")).readable);
+    // Names come as the folder gives them: a GBK name is the file's own bytes.
+    const std::string gbkName = utf8ToGbk("甲乙.lua");
+    dir.write("g/" + gbkName, "x");
+    EXPECT_EQ(listProjectFolder(dir.file("g")).files, V{gbkName});
 
     struct Case { const char* path; bool opens; };
     const Case cases[] = {{"/p/a.lua", true}, {"/p/b.txt", true}, {"/p/c.lua.bak", true},
