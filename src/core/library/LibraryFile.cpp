@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Codec.h"
 #include "settings/AppState.h"
@@ -119,12 +120,28 @@ LibraryFile ParseLibrary(const std::string& path, std::string_view text,
         if (!list) list = std::make_shared<std::vector<std::size_t>>();
         list->push_back(i);
     }
+    // A group reopened lists all its commands again, so alternating groups give items
+    // in the square of their commands; past the limit each group is listed once.
+    std::size_t items = 0;
+    bool reopened = false;
+    std::unordered_set<std::string> opened;
+    for (std::size_t i = 0; i < library.commands.size(); ++i) {
+        const LibraryCommand& c = library.commands[i];
+        if ((i > 0 && library.commands[i - 1].group == c.group) || (c.kind != "1" && c.kind != "0")) continue;
+        std::string key = keyOf(c);
+        items += 1 + members[key]->size();
+        reopened = !opened.insert(std::move(key)).second || reopened;
+    }
+    library.groupsShownOnce = reopened && items > kMaxGroupItems;
+    opened.clear();
     for (std::size_t i = 0; i < library.commands.size(); ++i) {
         const LibraryCommand& c = library.commands[i];
         if (i > 0 && library.commands[i - 1].group == c.group) continue;
-        LibraryGroup group{c.group, c.kind, members[keyOf(c)]};
-        if (c.kind == "1") library.classGroups.push_back(std::move(group));
-        else if (c.kind == "0") library.methodGroups.push_back(std::move(group));
+        if (c.kind != "1" && c.kind != "0") continue;
+        std::string key = keyOf(c);
+        if (library.groupsShownOnce && !opened.insert(key).second) continue;
+        LibraryGroup group{c.group, c.kind, members[key]};
+        (c.kind == "1" ? library.classGroups : library.methodGroups).push_back(std::move(group));
     }
 
     library.code = removeComments(text, comments);
