@@ -126,8 +126,7 @@ std::string PackEntry(std::string_view data) {
 namespace {
 
 /// `UnpackEntry`, telling damage apart: nullopt for bytes without the mark, a length
-/// claim the compressed bytes cannot hold, a stream that does not decompress, or one
-/// that gives another length than the stated one.
+/// claim the compressed bytes cannot hold, or a stream that does not decompress into it.
 std::optional<std::string> unpackChecked(std::string_view data) {
     if (data.size() < 10 || data.substr(0, 4) != std::string_view("QMR\0", 4)) return std::nullopt;
     const std::uint32_t length = readU32(data, 4);

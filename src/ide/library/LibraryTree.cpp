@@ -8,10 +8,10 @@
 #include <QTreeWidget>
 
 #include "app/Workstation.h"
+#include "build/ProjectCheck.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "build/ProjectCheck.h"
 #include "library/CompletionLists.h"
 #include "library/LibraryFormat.h"
 #include "library/LibraryText.h"
