@@ -1,4 +1,5 @@
 // `quillmoor lib info|unpack|pack`: support library files from the command line.
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,27 @@ std::optional<std::string> readLibraryFile(const std::string& path, std::ostream
     return bytes;
 }
 
+/// The text of a library file, or a message on `err` and nullopt when the file cannot
+/// be read or is damaged.
+std::optional<std::string> readLibraryText(const std::string& path, std::ostream& err) {
+    auto bytes = readLibraryFile(path, err);
+    if (!bytes) return std::nullopt;
+    auto text = libraryTextOf(*bytes);
+    if (!text) err << "quillmoor: " << path << " is damaged (支持库文件已损坏)\n";
+    return text;
+}
+
+/// `status`, or a failure when what was written to `out` did not all arrive (a full
+/// disk, a closed pipe).
+int finish(int status, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) return status;
+    const int error = errno;
+    err << "quillmoor: cannot write the output" << (error ? ": " + systemErrorText(error) : std::string()) << "\n";
+    return kExitFailure;
+}
+
 void printCommand(const LibraryCommand& c, const std::string& indent, std::ostream& out) {
     out << indent << c.name << "\n";
     // The viewer's parameter text stands one parameter a line between line breaks.
@@ -46,12 +68,12 @@ void printCommand(const LibraryCommand& c, const std::string& indent, std::ostre
 }  // namespace
 
 int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
-    auto bytes = readLibraryFile(operands[0], err);
-    if (!bytes) return kExitFailure;
+    const auto text = readLibraryText(operands[0], err);
+    if (!text) return kExitFailure;
     if (!state.patterns.compiled()) state.patterns.compile();
-    // A damaged file shows as an empty library, as the viewer shows it.
-    LibraryFile library = ParseLibrary(operands[0], libraryTextFromBytes(*bytes), state.patterns);
+    LibraryFile library = ParseLibrary(operands[0], *text, state.patterns, Utf8::Valid);
     out << terminalText(viewerInfoText(library));
+    if (library.groupsShownOnce) out << "\n" << groupsShownOnceText(library) << "\n";
     out << "\n数据类型\n";
     for (const LibraryGroup& group : library.classGroups) {
         out << "  " << group.name << "\n";
@@ -63,14 +85,14 @@ int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::os
     }
     out << "公开常量\n";
     for (const std::string& constant : library.constants) out << "  " << constant << "\n";
-    return kExitOk;
+    return finish(kExitOk, out, err);
 }
 
 int runLibUnpack(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
-    auto bytes = readLibraryFile(operands[0], err);
-    if (!bytes) return kExitFailure;
-    out << libraryTextFromBytes(*bytes);
-    return kExitOk;
+    const auto text = readLibraryText(operands[0], err);
+    if (!text) return kExitFailure;
+    out << *text;
+    return finish(kExitOk, out, err);
 }
 
 int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
@@ -106,7 +128,7 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
     }
     out << outputLine("编译成功..输出地址:" + target, 1) << "\n";
     out << outputLine("共耗时:" + secondsText(tickCount() - start) + " 秒", 1) << "\n";
-    return kExitOk;
+    return finish(kExitOk, out, err);
 }
 
 }  // namespace qmr::cli

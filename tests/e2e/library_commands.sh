@@ -27,10 +27,41 @@ iconv -f UTF-8 -t GBK "$work/src.lua" > "$work/gbk.lua"
 "$program" lib pack "$work/gbk.lua" -o "$work/gbk.qlb" >/dev/null || fail "pack GBK"
 "$program" lib unpack "$work/gbk.qlb" | cmp -s - "$work/src.lua" || fail "GBK source unpacked differently"
 
-# A damaged file shows an empty library and succeeds; a missing one fails.
-head -c 40 "$work/示例.qlb" > "$work/damaged.qlb"
-info=$("$program" lib info "$work/damaged.qlb") || fail "damaged info exit $?"
-grep -q '^库名：$' <<<"$info" || fail "damaged info: $info"
+# A damaged file is reported as such and fails, printing nothing; an empty file is
+# what an empty source packs into, an empty library.
+head -c 40 "$work/示例.qlb" > "$work/cut.qlb"
+printf 'QMR\0garbage' > "$work/garbage.qlb"
+printf 'not a library' > "$work/text.qlb"
+for file in cut garbage text; do
+  for action in info unpack; do
+    "$program" lib $action "$work/$file.qlb" >"$work/out" 2>"$work/err"
+    rc=$?; [ "$rc" -eq 1 ] || fail "$action of $file.qlb exit $rc"
+    [ -s "$work/out" ] && fail "$action of $file.qlb printed: $(cat "$work/out")"
+    grep -q "$file.qlb is damaged (支持库文件已损坏)" "$work/err" || fail "$action of $file.qlb message: $(cat "$work/err")"
+  done
+done
+: > "$work/empty.lua"
+"$program" lib pack "$work/empty.lua" -o "$work/empty.qlb" >/dev/null || fail "pack of an empty source"
+info=$("$program" lib info "$work/empty.qlb") || fail "empty library info exit $?"
+grep -q '^库名：$' <<<"$info" || fail "empty library info: $info"
+
+# Output that cannot be written is a failure.
+for action in info unpack; do
+  "$program" lib $action "$work/示例.qlb" >/dev/full 2>"$work/err"
+  rc=$?; [ "$rc" -eq 1 ] || fail "$action to /dev/full exit $rc"
+  grep -q 'cannot write the output' "$work/err" || fail "$action to /dev/full message: $(cat "$work/err")"
+done
+
+# Groups that keep reopening are listed once each, and the listing says so.
+awk 'BEGIN { for (i = 0; i < 4000; i++) printf "--*0*%s*命令%d*n*n*\r\n", (i % 2 ? "乙组" : "甲组"), i }' \
+  > "$work/interleaved.lua"
+"$program" lib pack "$work/interleaved.lua" -o "$work/交错.qlb" >/dev/null || fail "pack interleaved"
+timeout 20 "$program" lib info "$work/交错.qlb" > "$work/out" || fail "interleaved info exit $?"
+size=$(stat -c %s "$work/out")
+[ "$size" -lt 1000000 ] || fail "interleaved info printed $size bytes"
+grep -q '^支持库 交错.qlb 的分组.*每个分组只显示一次$' "$work/out" || fail "interleaved info lacks the notice"
+[ "$(grep -c '^甲组$' "$work/out")" -eq 1 ] || fail "interleaved info lists 甲组 more than once"
+
 "$program" lib info "$work/none.qlb" 2>"$work/err" && fail "missing file succeeded"
 grep -q 'cannot read' "$work/err" || fail "missing file message: $(cat "$work/err")"
 "$program" lib pack "$work/none.lua" -o "$work/x.qlb" 2>/dev/null && fail "missing source succeeded"

@@ -12,6 +12,7 @@
 #include "support/ProgramFixture.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 
 using namespace qmr;
@@ -43,6 +44,7 @@ struct Fixture : test::ProgramFixture {
         program->projects().OpenProject(project);
     }
     QTreeWidget* tree() { return w()->libraryTree(); }
+    QStringList output() { return w()->outputPane()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     std::string dependencies() { return readIni(project + "/Project.qmp", "配置", "依赖库"); }
 };
 
@@ -149,12 +151,58 @@ private slots:
         // Chosen, then gone before it is read: passed over.
         f.program->libraries().LoadSupportLibrary(f.folder.file("lib/gone.qlb"));
         QCOMPARE(f.tree()->topLevelItemCount(), 1);
-        // A damaged file loads as a library with an empty name.
-        f.folder.write("lib/坏.qlb", "QMR\0damaged");
+        // A damaged file loads as a library with an empty name, and says so once.
+        f.folder.write("lib/坏.qlb", std::string("QMR\0damaged", 11));
+        f.w()->outputPane()->clear();
         f.program->libraries().LoadSupportLibrary(f.folder.file("lib/坏.qlb"));
         QCOMPARE(f.tree()->topLevelItemCount(), 2);
         QCOMPARE(f.tree()->topLevelItem(1)->text(0), QString());
         QCOMPARE(childTexts(f.tree()->topLevelItem(1)), (QStringList{"数据类型", "公开常量"}));
+        QCOMPARE(f.output(), QStringList{QString::fromStdString("[调试信息] -> 支持库文件已损坏: " +
+                                                               f.folder.file("lib/坏.qlb"))});
+        QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);
+    }
+
+    void missingNamesStayInTheList() {
+        // Opening keeps the names it cannot find, after the loaded ones, and names them once.
+        Fixture f("core.qlb$mylib.qlb$other.qlb$");
+        QCOMPARE(f.dependencies(), std::string("core.qlb$mylib.qlb$other.qlb$"));
+        QCOMPARE(f.output(), QStringList{QStringLiteral("[调试信息] -> 以下支持库未找到: mylib.qlb, other.qlb")});
+        // Loading and unloading another library keep them too.
+        f.program->libraries().LoadSupportLibrary(f.folder.file("lib/声音.qlb"));
+        QCOMPARE(f.dependencies(), std::string("声音.qlb$core.qlb$mylib.qlb$other.qlb$"));
+        f.tree()->setCurrentItem(f.tree()->topLevelItem(1));
+        f.program->libraries().UnloadButton();
+        QCOMPARE(f.dependencies(), std::string("core.qlb$mylib.qlb$other.qlb$"));
+        // Opening again changes nothing; a library of a missing name, loaded from
+        // elsewhere, takes its place in the list.
+        QVERIFY(f.program->projects().OpenProject(f.project));
+        QCOMPARE(f.dependencies(), std::string("core.qlb$mylib.qlb$other.qlb$"));
+        QCOMPARE(f.output().size(), 1);
+        f.folder.write("elsewhere/mylib.qlb", MakeLibraryBytes("--&我的库&1&\n"));
+        f.program->libraries().LoadSupportLibrary(f.folder.file("elsewhere/mylib.qlb"));
+        QCOMPARE(f.dependencies(), std::string("mylib.qlb$core.qlb$other.qlb$"));
+        // A project whose libraries are all there writes no line.
+        Fixture complete("core.qlb$");
+        QVERIFY(complete.output().isEmpty());
+    }
+
+    void reopenedGroupsPastTheLimitShowOnce() {
+        // 1,000 methods alternating between two groups would give half a million items.
+        std::string text = "--&交错库&1&\n";
+        for (int i = 0; i < 1000; ++i)
+            text += std::string("--*0*") + (i % 2 ? "乙组" : "甲组") + "*命令" + std::to_string(i) + "*n*n*\n";
+        Fixture f("core.qlb$");
+        f.folder.write("lib/交错.qlb", MakeLibraryBytes(text));
+        f.program->libraries().LoadSupportLibrary(f.folder.file("lib/交错.qlb"));
+        QTreeWidgetItem* lib = f.tree()->topLevelItem(1);
+        QCOMPARE(childTexts(lib), (QStringList{"数据类型", "甲组", "乙组", "公开常量"}));
+        QCOMPARE(lib->child(1)->childCount(), 500);
+        QCOMPARE(lib->child(2)->child(0)->text(0), QStringLiteral("命令1"));
+        QCOMPARE(f.output().size(), 1);
+        QVERIFY(f.output()[0].startsWith(QStringLiteral("[调试信息] -> 支持库 交错.qlb 的分组")));
+        const std::string& global = f.state.completion.list(f.state.completion.G);
+        QCOMPARE(std::count(global.begin(), global.end(), '\n'), 1000 + 23);
     }
 
     void aNewGameShowsTheStandardLibrary() {

@@ -41,28 +41,49 @@ int CompletionLists::numberOfType(std::string_view name) const {
     return 0;
 }
 
-void addLibraryToCompletion(CompletionLists& lists, const LibraryFile& library) {
-    std::string classNames;
-    for (const LibraryGroup& group : library.classGroups) {
-        std::string members;
-        for (const LibraryCommand* member : library.commandsOf(group)) members = completionLine(member->name) + members;
-        lists.lists.push_back(members);
-        lists.typeNames.push_back(group.name);
-        classNames = completionLine(group.name) + classNames;
-    }
-    std::string global;
-    for (const LibraryGroup& group : library.methodGroups)
-        for (const LibraryCommand* method : library.commandsOf(group)) global = completionLine(method->name) + global;
-    lists.lists.push_back(global);
-    lists.typeNames.emplace_back();
-    lists.G = static_cast<int>(lists.lists.size());
-    for (std::string& list : lists.lists) list = std::string(trimSpaces(list));
-    lists.lists.back() += keywordTable() + classNames;
+namespace {
+
+/// The completion lines of `commands`, the last first.
+std::string linesLastFirst(const std::vector<const LibraryCommand*>& commands) {
+    std::string lines;
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it) lines += completionLine((*it)->name);
+    return lines;
 }
 
-std::string dependencyList(const std::vector<std::string>& loadedPaths) {
+}  // namespace
+
+void addLibraryToCompletion(CompletionLists& lists, const LibraryFile& library) {
+    // Lists are built by appending in reverse rather than by putting each line in
+    // front, which would copy the list once per line.
+    const std::size_t first = lists.lists.size();
+    std::vector<std::string_view> classNames;
+    for (const LibraryGroup& group : library.classGroups) {
+        lists.lists.push_back(linesLastFirst(library.commandsOf(group)));
+        lists.typeNames.push_back(group.name);
+        classNames.push_back(group.name);
+    }
+    std::string methods;
+    for (auto group = library.methodGroups.rbegin(); group != library.methodGroups.rend(); ++group)
+        methods += linesLastFirst(library.commandsOf(*group));
+    lists.lists.push_back(std::move(methods));
+    lists.typeNames.emplace_back();
+    lists.G = static_cast<int>(lists.lists.size());
+    // Earlier lists were trimmed when they were added, and what follows their trim
+    // neither starts nor ends with a space.
+    for (std::size_t i = first; i < lists.lists.size(); ++i) {
+        std::string& list = lists.lists[i];
+        const std::string_view trimmed = trimSpaces(list);
+        if (trimmed.size() != list.size()) list = std::string(trimmed);
+    }
+    std::string& global = lists.lists.back();
+    global += keywordTable();
+    for (auto name = classNames.rbegin(); name != classNames.rend(); ++name) global += completionLine(*name);
+}
+
+std::string dependencyList(const std::vector<std::string>& loadedPaths, const std::vector<std::string>& missing) {
     std::string list;
-    for (const std::string& path : loadedPaths) list = fileNameOf(path) + "$" + list;
+    for (auto path = loadedPaths.rbegin(); path != loadedPaths.rend(); ++path) list += fileNameOf(*path) + "$";
+    for (const std::string& name : missing) list += name + "$";
     return list;
 }
 

@@ -35,8 +35,9 @@ struct CompletionLists {
 void addLibraryToCompletion(CompletionLists& lists, const LibraryFile& library);
 
 /// The dependency list for libraries loaded in this order: each file name and "$",
-/// the last loaded first.
-std::string dependencyList(const std::vector<std::string>& loadedPaths);
+/// the last loaded first, then the `missing` names (listed but not found) in their order.
+std::string dependencyList(const std::vector<std::string>& loadedPaths,
+                           const std::vector<std::string>& missing = {});
 
 /// The dependency list without `fileName` (compared without regard to letter case).
 std::string removeDependency(std::string_view list, std::string_view fileName);

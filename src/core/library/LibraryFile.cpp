@@ -111,20 +111,42 @@ LibraryFile ParseLibrary(const std::string& path, std::string_view text,
     }
 
     // Groups: a new one whenever the group name changes from the previous command's;
-    // each holds every command of its name and kind.
-    auto keyOf = [](const LibraryCommand& c) { return c.group + '\0' + c.kind; };
-    std::unordered_map<std::string, std::shared_ptr<std::vector<std::size_t>>> members;
-    for (std::size_t i = 0; i < library.commands.size(); ++i) {
-        auto& list = members[keyOf(library.commands[i])];
-        if (!list) list = std::make_shared<std::vector<std::size_t>>();
-        list->push_back(i);
-    }
-    for (std::size_t i = 0; i < library.commands.size(); ++i) {
+    // each holds every command of its name and kind. Groups are numbered by name and
+    // kind in order of first appearance.
+    const std::size_t count = library.commands.size();
+    std::unordered_map<std::string, std::size_t> numbers;
+    std::vector<std::shared_ptr<std::vector<std::size_t>>> members;
+    std::vector<std::size_t> groupOf(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const LibraryCommand& c = library.commands[i];
-        if (i > 0 && library.commands[i - 1].group == c.group) continue;
-        LibraryGroup group{c.group, c.kind, members[keyOf(c)]};
-        if (c.kind == "1") library.classGroups.push_back(std::move(group));
-        else if (c.kind == "0") library.methodGroups.push_back(std::move(group));
+        const auto [at, added] = numbers.try_emplace(c.group + '\0' + c.kind, members.size());
+        if (added) members.push_back(std::make_shared<std::vector<std::size_t>>());
+        groupOf[i] = at->second;
+        members[at->second]->push_back(i);
+    }
+    std::vector<std::size_t> openings;  // the commands that open a class or method group
+    for (std::size_t i = 0; i < count; ++i) {
+        const LibraryCommand& c = library.commands[i];
+        if ((i == 0 || library.commands[i - 1].group != c.group) && (c.kind == "1" || c.kind == "0"))
+            openings.push_back(i);
+    }
+    // A group reopened lists all its commands again, so alternating groups give items
+    // in the square of their commands; past the limit each group is listed once.
+    std::size_t items = 0;
+    bool reopened = false;
+    std::vector<bool> opened(members.size());
+    for (std::size_t i : openings) {
+        items += 1 + members[groupOf[i]]->size();
+        reopened = reopened || opened[groupOf[i]];
+        opened[groupOf[i]] = true;
+    }
+    library.groupsShownOnce = reopened && items > kMaxGroupItems;
+    opened.assign(members.size(), false);
+    for (std::size_t i : openings) {
+        if (library.groupsShownOnce && opened[groupOf[i]]) continue;
+        opened[groupOf[i]] = true;
+        const LibraryCommand& c = library.commands[i];
+        (c.kind == "1" ? library.classGroups : library.methodGroups).push_back({c.group, c.kind, members[groupOf[i]]});
     }
 
     library.code = removeComments(text, comments);

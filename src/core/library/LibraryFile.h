@@ -31,6 +31,11 @@ struct LibraryGroup {
     std::shared_ptr<const std::vector<std::size_t>> members;
 };
 
+/// Most items a library's groups may give in the tree (a group and its commands, for
+/// every time the group opens) before reopened groups are listed once each. The
+/// completion lines they give are never more than the tree items.
+inline constexpr std::size_t kMaxGroupItems = 100000;
+
 struct LibraryFile {
     std::string name;
     std::string version;
@@ -41,13 +46,17 @@ struct LibraryFile {
     std::vector<LibraryGroup> classGroups;
     std::vector<LibraryGroup> methodGroups;
     std::vector<std::string> constants;
+    /// Groups reopened by other groups' commands would have given more than
+    /// `kMaxGroupItems` items, so each group is listed once, where it first opened.
+    bool groupsShownOnce = false;
 
     /// The commands of `group`, in text order.
     std::vector<const LibraryCommand*> commandsOf(const LibraryGroup& group) const;
 };
 
 /// Parses a library's source text (UTF-8) with the shared `DocCommentPattern` and
-/// `CommentPattern`, which must be compiled. Never fails: text without
+/// `CommentPattern`, which must be compiled; time and the groups' size stay linear in
+/// the text (see `groupsShownOnce`). Never fails: text without
 /// declarations gives a library with empty name and no commands. `utf8` says
 /// whether the text is known to be valid UTF-8 (as `ReadLibraryText` gives it);
 /// otherwise it is checked, and read by `decodeText` when it is not.

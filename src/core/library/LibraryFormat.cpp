@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "platform/Codec.h"
@@ -122,25 +123,42 @@ std::string PackEntry(std::string_view data) {
     return out;
 }
 
-std::string UnpackEntry(std::string_view data) {
-    if (data.size() < 10 || data.substr(0, 4) != std::string_view("QMR\0", 4)) return {};
+namespace {
+
+/// `UnpackEntry`, telling damage apart: nullopt for bytes without the mark, a length
+/// claim the compressed bytes cannot hold, or a stream that does not decompress into it.
+std::optional<std::string> unpackChecked(std::string_view data) {
+    if (data.size() < 10 || data.substr(0, 4) != std::string_view("QMR\0", 4)) return std::nullopt;
     const std::uint32_t length = readU32(data, 4);
     const std::string_view packed = data.substr(8);
     // zlib cannot expand by more than about 1032 to 1; a larger claim is damage.
-    if (length == 0 || length > kMaxUnpackedLength || length / 1032 > packed.size()) return {};
+    if (length == 0 || length > kMaxUnpackedLength || length / 1032 > packed.size()) return std::nullopt;
     std::string out(length, '\0');
     uLongf size = length;
     if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
                    reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())) != Z_OK)
-        return {};
+        return std::nullopt;
     out.resize(size);
     return out;
 }
 
-std::string libraryTextFromBytes(std::string_view fileBytes) {
-    std::string raw = Unscramble(UnpackEntry(fileBytes), kLibraryKey);
+}  // namespace
+
+std::string UnpackEntry(std::string_view data) { return unpackChecked(data).value_or(std::string()); }
+
+std::optional<std::string> libraryTextOf(std::string_view fileBytes) {
+    // No bytes at all is what packing an empty source writes: an empty library.
+    if (fileBytes.empty()) return std::string();
+    const std::optional<std::string> unpacked = unpackChecked(fileBytes);
+    // The writer stores the exact length, and a scrambled text has 8 bytes before its payload.
+    if (!unpacked || unpacked->size() != readU32(fileBytes, 4) || unpacked->size() < 9) return std::nullopt;
+    std::string raw = Unscramble(*unpacked, kLibraryKey);
     if (auto zero = raw.find('\0'); zero != std::string::npos) raw.resize(zero);
     return decodeText(raw).text;
+}
+
+std::string libraryTextFromBytes(std::string_view fileBytes) {
+    return libraryTextOf(fileBytes).value_or(std::string());
 }
 
 std::string ReadLibraryText(const std::string& path) {

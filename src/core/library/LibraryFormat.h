@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,12 @@ std::string UnpackEntry(std::string_view data);
 
 /// The library text held by the bytes of a ".qlb" file, in UTF-8: unpacked,
 /// unscrambled with the library key, cut at the first zero byte, decoded from GBK
-/// (or UTF-8 when it reads as such). Damaged bytes give "". The result is always
-/// valid UTF-8.
+/// (or UTF-8 when it reads as such); always valid UTF-8. No bytes give "" (packing an
+/// empty source writes an empty file). Damaged bytes give nullopt: no "QMR" mark, a
+/// stream that does not decompress to its stated length, or too short a payload.
+std::optional<std::string> libraryTextOf(std::string_view fileBytes);
+
+/// `libraryTextOf`, with "" for damaged bytes.
 std::string libraryTextFromBytes(std::string_view fileBytes);
 
 /// `libraryTextFromBytes` of the file at `path`; "" when it cannot be read.

@@ -2,6 +2,7 @@
 #include "library/LibraryText.h"
 
 #include "library/LibraryFile.h"
+#include "script/ScriptText.h"
 
 namespace qmr {
 namespace {
@@ -79,6 +80,11 @@ std::string viewerCommandText(const LibraryCommand& c) {
 std::string viewerInfoText(const LibraryFile& library) {
     return "库名：" + library.name + "\r\n版本：" + library.version + "\r\n备注：\r\n" +
            remarkText(library.remark) + "\r\n";
+}
+
+std::string groupsShownOnceText(const LibraryFile& library) {
+    return "支持库 " + fileNameOf(library.path) + " 的分组被其他分组的命令反复隔开，全部展开将超过 " +
+           std::to_string(kMaxGroupItems) + " 项，每个分组只显示一次";
 }
 
 std::string remarkText(std::string_view remark) { return replaceAll(remark, "\\n", "\r\n"); }

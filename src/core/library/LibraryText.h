@@ -27,6 +27,10 @@ std::string viewerCommandText(const LibraryCommand& command);
 /// The viewer's information text: name, version and the remark with its line breaks.
 std::string viewerInfoText(const LibraryFile& library);
 
+/// The notice for a library whose groups are listed once each (`groupsShownOnce`),
+/// naming its file.
+std::string groupsShownOnceText(const LibraryFile& library);
+
 /// A remark with each backslash-n pair turned into CR LF.
 std::string remarkText(std::string_view remark);
 

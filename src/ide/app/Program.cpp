@@ -58,6 +58,7 @@ Program::Program(AppState& state, DialogService& dialogs)
         debug_.WriteOutput(text, kind);
         if (workstation_) workstation_->bottomTab()->setCurrentIndex(1);  // where the line is seen
     };
+    libraries_.WriteOutput = [this](const std::string& text, int kind) { pages_.WriteOutput(text, kind); };
     libraries_.insertAtCaret = [this](const std::string& text) {
         if (EditorControl* editor = pages_.currentEditor())
             editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, text.size(), text.c_str());

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <optional>
 #include <QLabel>
 #include <QTreeWidget>
 
 #include "app/Workstation.h"
+#include "build/ProjectCheck.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -16,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "project/Project.h"
+#include "script/ScriptText.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -26,8 +29,9 @@ constexpr int kRolePath = Qt::UserRole;         // the library file of a command
 constexpr int kRoleCommand = Qt::UserRole + 1;  // the command's index in its library
 constexpr int kRoleImage = Qt::UserRole + 2;    // the image number
 
-QTreeWidgetItem* addItem(QTreeWidgetItem* parent, QTreeWidget* tree, const std::string& text, int image) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+/// A new item under `parent`, or a free one when it has none.
+QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const std::string& text, int image) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
     item->setText(0, QString::fromStdString(text));
     item->setIcon(0, kit::treeIcon(image));
     item->setData(0, kRoleImage, image);
@@ -43,7 +47,11 @@ std::string LibraryTree::projectFile() const { return projectFilePath(state_.pro
 
 void LibraryTree::LoadProjectLibraries() {
     if (Workstation* w = workstation_()) w->libraryTree()->clear();
+    missing_.clear();
     const std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);
+    // Missing names are known before anything loads, so that every rewrite of the
+    // list keeps them.
+    std::vector<std::string> found;
     std::size_t start = 0;
     while (start < list.size()) {
         std::size_t end = list.find('$', start);
@@ -52,8 +60,15 @@ void LibraryTree::LoadProjectLibraries() {
         start = end + 1;
         if (name.empty()) continue;
         const std::string path = state_.ProgramFolder + "lib/" + name;
-        if (isRegularFile(path)) LoadSupportLibrary(path);
+        if (isRegularFile(path)) found.push_back(path);
+        else missing_.push_back(name);
     }
+    if (!missing_.empty()) {
+        std::string names;
+        for (const std::string& name : missing_) names += (names.empty() ? "" : ", ") + name;
+        WriteOutput("以下支持库未找到: " + names, kOutputDebug);
+    }
+    for (const std::string& path : found) LoadSupportLibrary(path);
 }
 
 void LibraryTree::LoadSupportLibrary(const std::string& path) {
@@ -63,39 +78,51 @@ void LibraryTree::LoadSupportLibrary(const std::string& path) {
     if (!isRegularFile(path)) return;
     // A large library takes a moment; say so.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    LibraryFile library = ParseLibrary(path, ReadLibraryText(path), state_.patterns, Utf8::Valid);
-    QApplication::restoreOverrideCursor();
-    state_.LoadedLibraries.push_back(std::move(library));
+    std::string reason;
+    const std::optional<std::string> bytes = readFileBytes(path, &reason);
+    const std::optional<std::string> text = bytes ? libraryTextOf(*bytes) : std::nullopt;
+    // What cannot be read still loads, as an empty library, and says so.
+    if (!bytes) WriteOutput("支持库文件无法读取: " + path + "（" + reason + "）", kOutputDebug);
+    else if (!text) WriteOutput("支持库文件已损坏: " + path, kOutputDebug);
+    state_.LoadedLibraries.push_back(ParseLibrary(path, text.value_or(""), state_.patterns, Utf8::Valid));
+    const LibraryFile& library = state_.LoadedLibraries.back();
+    if (library.groupsShownOnce) WriteOutput(groupsShownOnceText(library), kOutputDebug);
+    // The list records file names only: a library of that name no longer misses.
+    std::erase(missing_, fileNameOf(path));
     std::vector<std::string> paths;
     for (const LibraryFile& loaded : state_.LoadedLibraries) paths.push_back(loaded.path);
     if (state_.project.isOpen() || !state_.project.folder.empty())
-        writeIni(projectFile(), kConfigSection, project_key::Libraries, dependencyList(paths));
+        writeIni(projectFile(), kConfigSection, project_key::Libraries, dependencyList(paths, missing_));
     addTreeItems(state_.LoadedLibraries.size() - 1);
-    addLibraryToCompletion(state_.completion, state_.LoadedLibraries.back());
+    addLibraryToCompletion(state_.completion, library);
+    QApplication::restoreOverrideCursor();
 }
 
 void LibraryTree::addTreeItems(std::size_t libraryIndex) {
     Workstation* w = workstation_();
     if (!w) return;
-    QTreeWidget* tree = w->libraryTree();
     const LibraryFile& library = state_.LoadedLibraries[libraryIndex];
-    QTreeWidgetItem* top = addItem(nullptr, tree, library.name, kImageLibrary);
+    // The library's items are made apart from the tree and joined to it at once: the
+    // tree's model then takes one insertion instead of one per item.
+    QTreeWidgetItem* top = addItem(nullptr, library.name, kImageLibrary);
+    const QString path = QString::fromStdString(library.path);
     auto commandItem = [&](QTreeWidgetItem* parent, const LibraryCommand* command, int image) {
-        QTreeWidgetItem* item = addItem(parent, tree, command->name, image);
-        item->setData(0, kRolePath, QString::fromStdString(library.path));
+        QTreeWidgetItem* item = addItem(parent, command->name, image);
+        item->setData(0, kRolePath, path);
         item->setData(0, kRoleCommand, static_cast<int>(command - library.commands.data()));
     };
-    QTreeWidgetItem* types = addItem(top, tree, "数据类型", kImageDataTypes);
+    QTreeWidgetItem* types = addItem(top, "数据类型", kImageDataTypes);
     for (const LibraryGroup& group : library.classGroups) {
-        QTreeWidgetItem* item = addItem(types, tree, group.name, kImageClass);
+        QTreeWidgetItem* item = addItem(types, group.name, kImageClass);
         for (const LibraryCommand* c : library.commandsOf(group)) commandItem(item, c, kImageClass);
     }
     for (const LibraryGroup& group : library.methodGroups) {
-        QTreeWidgetItem* item = addItem(top, tree, group.name, kImageMethodGroup);
+        QTreeWidgetItem* item = addItem(top, group.name, kImageMethodGroup);
         for (const LibraryCommand* c : library.commandsOf(group)) commandItem(item, c, kImageMethod);
     }
-    QTreeWidgetItem* constants = addItem(top, tree, "公开常量", kImageConstants);
-    for (const std::string& constant : library.constants) addItem(constants, tree, constant, kImageConstant);
+    QTreeWidgetItem* constants = addItem(top, "公开常量", kImageConstants);
+    for (const std::string& constant : library.constants) addItem(constants, constant, kImageConstant);
+    w->libraryTree()->addTopLevelItem(top);
 }
 
 const LibraryCommand* LibraryTree::commandOf(QTreeWidgetItem* item) const {
@@ -151,6 +178,9 @@ void LibraryTree::UnloadButton() {
     writeIni(projectFile(), kConfigSection, project_key::Libraries, list);
 }
 
-void LibraryTree::clear() { state_.LoadedLibraries.clear(); }
+void LibraryTree::clear() {
+    state_.LoadedLibraries.clear();
+    missing_.clear();
+}
 
 }  // namespace qmr

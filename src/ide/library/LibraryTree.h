@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QTreeWidgetItem;
 
@@ -33,8 +34,11 @@ public:
     LibraryTree(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation);
 
     /// Loads the libraries named in the project's "依赖库" that are in the "lib" folder.
+    /// The names not found stay in the list and are named in one output line.
     void LoadProjectLibraries();
-    /// Loads one library file (nothing when that path is loaded already).
+    /// Loads one library file (nothing when that path is loaded already or is gone).
+    /// A file that cannot be read or is damaged loads as an empty library and gives
+    /// an output line naming it; so does a library whose groups are listed once each.
     void LoadSupportLibrary(const std::string& path);
     /// The selected item changed: a command shows its help.
     void SelectionChanged(QTreeWidgetItem* item);
@@ -50,6 +54,8 @@ public:
     const LibraryCommand* commandOf(QTreeWidgetItem* item) const;
     /// Inserts text at the caret of the current page; set by the pages.
     std::function<void(const std::string&)> insertAtCaret = [](const std::string&) {};
+    /// Where notices go (the output pane's `WriteOutput`).
+    std::function<void(const std::string& text, int kind)> WriteOutput = [](const std::string&, int) {};
 
 private:
     void addTreeItems(std::size_t libraryIndex);
@@ -58,6 +64,8 @@ private:
     AppState& state_;
     DialogService& dialogs_;
     std::function<Workstation*()> workstation_;
+    /// Names in the project's "依赖库" whose files were not found; the list keeps them.
+    std::vector<std::string> missing_;
 };
 
 }  // namespace qmr

@@ -50,9 +50,37 @@ TEST(CompletionLists, TwoLibraries) {
     EXPECT_EQ(lists.list(9), "");
 }
 
+TEST(CompletionLists, ReopenedGroupsRepeatTheirLines) {
+    // G opens twice, each time with both its methods; H's class name comes once per opening.
+    CompletionLists lists;
+    addLibraryToCompletion(lists, parse("--*0*G*a*n*n*\n--*1*H*h*n*n*\n--*0*G*b*n*n*\n--*1*H*i*n*n*\n"));
+    EXPECT_EQ(lists.list(1), "i★i\r\nh★h\r\n");
+    EXPECT_EQ(lists.list(2), lists.list(1));
+    EXPECT_EQ(lists.list(lists.G), "b★b\r\na★a\r\nb★b\r\na★a\r\n" + keywordTable() + "h★H\r\nh★H\r\n");
+    // Past the limit each group gives its lines once.
+    std::string alternating;
+    for (int i = 0; i < 600; ++i) alternating += std::string("--*0*") + (i % 2 ? "B" : "A") + "*c*n*n*\n";
+    CompletionLists once;
+    addLibraryToCompletion(once, parse(alternating));
+    const std::string& global = once.list(once.G);
+    EXPECT_EQ(std::count(global.begin(), global.end(), '\n'), 600 + 23);
+}
+
+TEST(CompletionLists, SpacesAroundEachNewListAreTrimmed) {
+    CompletionLists lists;
+    addLibraryToCompletion(lists, parse("--*1*类* 成员*n*n*\n--*0*组*方法 *n*n*\n"));
+    EXPECT_EQ(lists.list(1), "cy★ 成员\r\n");
+    addLibraryToCompletion(lists, parse("--*0*组* 头*n*n*\n"));
+    EXPECT_EQ(lists.list(1), "cy★ 成员\r\n");  // an earlier list stays as it was
+    EXPECT_TRUE(lists.list(lists.G).starts_with("t★ 头\r\n"));
+}
+
 TEST(CompletionLists, DependencyList) {
     EXPECT_EQ(dependencyList({"/p/lib/core.qlb", "/p/lib/图形.qlb", "/x/外部.qlb"}), "外部.qlb$图形.qlb$core.qlb$");
     EXPECT_EQ(dependencyList({}), "");
+    // Names listed but not found follow, in their order.
+    EXPECT_EQ(dependencyList({"/p/lib/core.qlb"}, {"mylib.qlb", "b.qlb"}), "core.qlb$mylib.qlb$b.qlb$");
+    EXPECT_EQ(dependencyList({}, {"mylib.qlb"}), "mylib.qlb$");
     EXPECT_EQ(removeDependency("外部.qlb$CORE.qlb$a.qlb$", "core.QLB"), "外部.qlb$a.qlb$");
     EXPECT_EQ(removeDependency("a.qlb$a.qlb$", "a.qlb"), "a.qlb$");  // the first only
     EXPECT_EQ(removeDependency("a.qlb$", "b.qlb"), "a.qlb$");

@@ -94,6 +94,47 @@ TEST(ParseLibrary, GroupsOpenAnewWhenTheNameChanges) {
     EXPECT_EQ(lib.commands.size(), 5u);  // the kind-5 command is kept but in no group
 }
 
+/// `count` methods whose groups alternate between A and B, each a line of its own.
+std::string alternatingGroups(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::string("--*0*") + (i % 2 ? "B" : "A") + "*c" + std::to_string(i) + "*n*n*\n";
+    return text;
+}
+
+/// `count` methods of one group.
+std::string sameGroup(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "--*0*一组*c" + std::to_string(i) + "*n*n*\n";
+    return text;
+}
+
+TEST(ParseLibrary, ReopenedGroupsPastTheLimitAreListedOnce) {
+    // n alternating commands open n groups of n/2 commands: n * (1 + n/2) items,
+    // 97,240 for 440 and 101,700 for 450.
+    struct Case { const char* what; std::string text; bool once; std::size_t groups; };
+    const Case cases[] = {
+        {"just under the limit: every opening", alternatingGroups(440), false, 440},
+        {"just over the limit: each group once", alternatingGroups(450), true, 2},
+        {"more items, but no group reopened", sameGroup(100000), false, 1},
+    };
+    for (const auto& c : cases) {
+        const LibraryFile lib = parse(c.text);
+        EXPECT_EQ(lib.groupsShownOnce, c.once) << c.what;
+        EXPECT_EQ(lib.methodGroups.size(), c.groups) << c.what;
+    }
+    // Listed once, each group keeps all its commands and the order of first opening.
+    const LibraryFile once = parse("--*1*类*m0*n*n*\n" + alternatingGroups(450) + "--*1*类*m1*n*n*\n");
+    ASSERT_TRUE(once.groupsShownOnce);
+    ASSERT_EQ(once.methodGroups.size(), 2u);
+    EXPECT_EQ(once.methodGroups[0].name, "A");
+    EXPECT_EQ(once.methodGroups[1].name, "B");
+    EXPECT_EQ(namesOf(once, once.methodGroups[1]).size(), 225u);
+    EXPECT_EQ(namesOf(once, once.methodGroups[1]).front(), "c1");
+    ASSERT_EQ(once.classGroups.size(), 1u);
+    EXPECT_EQ(namesOf(once, once.classGroups[0]), (std::vector<std::string>{"m0", "m1"}));
+}
+
 TEST(ParseLibrary, HeaderForms) {
     struct Case { const char* text; const char* name; const char* version; const char* remark; };
     const Case cases[] = {

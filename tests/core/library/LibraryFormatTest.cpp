@@ -107,6 +107,29 @@ TEST(LibraryFormat, LibraryFilesHoldGbkText) {
     EXPECT_EQ(ReadLibraryText(dir.file("junk.qlb")), "");
 }
 
+TEST(LibraryFormat, DamagedFilesAreToldApartFromEmptyOnes) {
+    const std::string text = "--&库&1&\r\n函数 f() 结束\r\n";
+    const std::string good = MakeLibraryBytes(text);
+    ASSERT_EQ(libraryTextOf(good), text);
+    // An empty source packs into no bytes at all: an empty library, not damage.
+    ASSERT_EQ(MakeLibraryBytes(""), "");
+    EXPECT_EQ(libraryTextOf(""), "");
+    std::string longer = good;  // states two bytes more than the stream holds
+    longer[4] = static_cast<char>(static_cast<unsigned char>(longer[4]) + 2);
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        {"not a library", "not a library at all"},
+        {"mark and garbage", std::string("QMR\0garbage that is not zlib", 28)},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"stated length past the stream", longer},
+        {"no room for the scrambler's words", PackEntry("12345678")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(libraryTextOf(c.bytes), std::nullopt) << c.what;
+        EXPECT_EQ(libraryTextFromBytes(c.bytes), "") << c.what;
+    }
+}
+
 TEST(LibraryFormat, WriterAndReaderShareOneSizeLimit) {
     // The largest payload packs and reads back; one byte more is not packed at all.
     std::string largest(kMaxUnpackedLength, 'a');
