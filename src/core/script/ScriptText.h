@@ -7,8 +7,9 @@
 namespace qmr {
 
 /// The full-width punctuation that the dialect cannot read, turned into ASCII as a
-/// script is written: ＋ － ＝ “ ” （ ） become + - = " " ( ). Other text (the
-/// full-width digit １ among it) stays.
+/// script is written: ＋ － ＝ “ ” （ ） become + - = " " ( ) outside strings and
+/// comments (as the editor shows them); inside those the user meant the characters.
+/// Other text (the full-width digit １ among it) stays.
 std::string cleanPunctuation(std::string_view text);
 
 /// `text` without the ASCII spaces at both ends.
