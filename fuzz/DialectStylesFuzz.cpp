@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         from = to;
     }
 
-    // What the translator and the clean-up must make of it by those styles: a reserved
-    // word styled as a keyword becomes its Lua keyword and nothing else changes; strings
-    // and comments keep their full-width characters, the rest loses them.
+    // What the translator must make of it by those styles: a reserved word styled as a
+    // keyword becomes its Lua keyword and nothing else changes. The clean-up keeps the
+    // full-width characters of strings and comments and turns the rest into ASCII.
     std::string lua, clean;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t j = i + 1;
@@ -61,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!text.empty() && text[0] == '\x1b') lua = text;  // a binary chunk is not translated
     if (kel::translateDialect(text) != lua) std::abort();
-    if (cleanPunctuation(text) != clean) std::abort();
+
+    // Full-width quotes in code enclose strings of their own, which the styles do not
+    // know; whatever the text, what the clean-up leaves in code is ASCII punctuation.
+    const std::string cleaned = cleanPunctuation(text);
+    const bool quotes = text.find("“") != std::string_view::npos || text.find("”") != std::string_view::npos;
+    if (!quotes && cleaned != clean) std::abort();
+    DialectScanner scanner(cleaned);
+    for (Token token{}; scanner.next(token);) {
+        if (token.kind != TokenKind::Name && token.kind != TokenKind::Number) continue;
+        const std::string piece = cleaned.substr(token.begin, token.end - token.begin);
+        if (replaceAll(piece) != piece) std::abort();
+    }
     return 0;
 }

@@ -88,8 +88,9 @@ constexpr bool isDialectNameByte(unsigned char c) {
 
 namespace scanner_detail {
 
-/// What Lua's lexer makes of each byte, looked up once per byte.
-enum ByteClass : unsigned char { kOther, kBlank, kBreak, kLetter, kDigit };
+/// What Lua's lexer makes of each byte, looked up once per byte: kSingle is an
+/// operator of one byte whatever follows, kOther starts a longer look.
+enum ByteClass : unsigned char { kOther, kSingle, kBlank, kBreak, kLetter, kDigit };
 
 struct ByteClasses {
     unsigned char of[256] = {};
@@ -99,6 +100,7 @@ struct ByteClasses {
             else if (c == ' ' || c == '\t' || c == '\f' || c == '\v') of[c] = kBlank;
             else if (c >= '0' && c <= '9') of[c] = kDigit;
             else if (isDialectNameByte(static_cast<unsigned char>(c))) of[c] = kLetter;
+            else if (std::string_view("\"'[-.=~<>:").find(static_cast<char>(c)) == std::string_view::npos) of[c] = kSingle;
         }
     }
 };
@@ -131,11 +133,17 @@ public:
             pos_ = at;
             return false;
         }
-        if (classOf(s[at]) == kLetter) {
+        const unsigned char kind = classOf(s[at]);
+        if (kind == kLetter) {
             std::size_t end = at + 1;
             while (end < n && classOf(s[end]) >= kLetter) ++end;
             token = {TokenKind::Name, at, end};
             pos_ = end;
+            return true;
+        }
+        if (kind == kSingle) {
+            token = {TokenKind::Operator, at, at + 1};
+            pos_ = at + 1;
             return true;
         }
         token = other(at);

@@ -16,7 +16,7 @@ TEST(ScriptText, PunctuationBecomesAscii) {
     EXPECT_EQ(fileNameOf(""), "");
 }
 
-TEST(ScriptText, PunctuationInsideStringsAndCommentsStays) {
+TEST(ScriptText, PunctuationInsideStringsStays) {
     struct Case { const char* what; const char* text; const char* saved; };
     const Case cases[] = {
         {"a string", "print(\"他说“你好”（笑）\")", "print(\"他说“你好”（笑）\")"},
@@ -28,6 +28,10 @@ TEST(ScriptText, PunctuationInsideStringsAndCommentsStays) {
         {"an unfinished string ends at its line", "s = \"（\nx ＝ 1", "s = \"（\nx = 1"},
         {"an unclosed long comment runs to the end", "x＝1 --[[ ＝\n＝", "x=1 --[[ ＝\n＝"},
         {"the first line's header", "#！（）\n（）", "#！（）\n()"},
+        {"full-width quotes enclose a string of their own", "print(“----”) x＝“Tom's （笑）”＋1",
+         "print(\"----\") x=\"Tom's （笑）\"+1"},
+        {"up to an ASCII quote", "x ＝ “文本\" ＋ 1", "x = \"文本\" + 1"},
+        {"an unclosed full-width quote", "x ＝ “文本（\n（", "x = \"文本(\n("},
     };
     for (const auto& c : cases) EXPECT_EQ(cleanPunctuation(c.text), c.saved) << c.what;
 }
