@@ -62,16 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text.empty() && text[0] == '\x1b') lua = text;  // a binary chunk is not translated
     if (kel::translateDialect(text) != lua) std::abort();
 
-    // Full-width quotes in code enclose strings of their own, which the styles do not
-    // know; whatever the text, what the clean-up leaves in code is ASCII punctuation.
+    // Full-width quotes in code open strings of their own, which the styles do not know.
+    // Whatever the text, the clean-up changes nothing but full-width punctuation into its
+    // ASCII counterpart.
     const std::string cleaned = cleanPunctuation(text);
     const bool quotes = text.find("“") != std::string_view::npos || text.find("”") != std::string_view::npos;
     if (!quotes && cleaned != clean) std::abort();
-    DialectScanner scanner(cleaned);
-    for (Token token{}; scanner.next(token);) {
-        if (token.kind != TokenKind::Name && token.kind != TokenKind::Number) continue;
-        const std::string piece = cleaned.substr(token.begin, token.end - token.begin);
-        if (replaceAll(piece) != piece) std::abort();
+    std::size_t in = 0, out = 0;
+    while (in < text.size() && out < cleaned.size()) {
+        if (text[in] == cleaned[out]) {
+            ++in, ++out;
+            continue;
+        }
+        const std::string one = replaceAll(std::string(text.substr(in, 3)));
+        if (one.size() != 1 || one[0] != cleaned[out]) std::abort();
+        in += 3, ++out;
     }
+    if (in != text.size() || out != cleaned.size()) std::abort();
     return 0;
 }

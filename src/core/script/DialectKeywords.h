@@ -37,10 +37,11 @@ namespace keywords_detail {
 
 inline constexpr std::size_t kRows = sizeof kDialectKeywords / sizeof kDialectKeywords[0];
 
-/// The first three bytes of a word (zeros past its end) as one number.
-constexpr std::uint32_t headOf(const char* word, std::size_t size) {
-    const auto byte = [&](std::size_t i) { return i < size ? static_cast<unsigned char>(word[i]) : 0u; };
-    return (byte(0) << 16) | (byte(1) << 8) | byte(2);
+/// The first three bytes of a word of two or more bytes (a zero for a missing third).
+constexpr std::uint32_t headOf(std::string_view word) {
+    return (std::uint32_t{static_cast<unsigned char>(word[0])} << 16) |
+           (std::uint32_t{static_cast<unsigned char>(word[1])} << 8) |
+           (word.size() > 2 ? static_cast<unsigned char>(word[2]) : 0u);
 }
 
 /// Slot of a word in the lookup index: its head and its length, hashed.
@@ -64,7 +65,7 @@ struct Index {
         for (std::size_t row = 0; row < kRows; ++row) {
             if (!isFirstRow(row)) continue;
             const std::string_view w = kDialectKeywords[row].word;
-            const std::uint32_t h = headOf(w.data(), w.size());
+            const std::uint32_t h = headOf(w);
             const std::uint32_t s = slotOf(h, w.size());
             if (slot[s] >= 0) apart = false;
             slot[s] = static_cast<signed char>(row);
@@ -76,31 +77,27 @@ struct Index {
 };
 inline constexpr Index kIndex;
 static_assert(kIndex.apart, "the keywords must hash to different slots");
-static_assert(kIndex.shortest >= 2, "a keyword's head is read from its first two bytes");
+static_assert(kIndex.shortest >= 2, "a head is read from a word's first two bytes");
 
-template <bool (*Take)(const DialectKeyword&)>
-constexpr std::size_t joinedSize() {
+constexpr std::size_t editorKeywordSize() {
     std::size_t size = 0;
     for (const auto& k : kDialectKeywords)
-        if (Take(k)) size += (size ? 1 : 0) + k.word.size();
+        if (k.highlighted) size += (size ? 1 : 0) + k.word.size();
     return size;
 }
 
-constexpr bool highlighted(const DialectKeyword& k) { return k.highlighted; }
-
-template <bool (*Take)(const DialectKeyword&)>
-constexpr std::array<char, joinedSize<Take>()> joined() {
-    std::array<char, joinedSize<Take>()> text{};
+constexpr std::array<char, editorKeywordSize()> editorKeywordText() {
+    std::array<char, editorKeywordSize()> text{};
     std::size_t at = 0;
     for (const auto& k : kDialectKeywords) {
-        if (!Take(k)) continue;
+        if (!k.highlighted) continue;
         if (at) text[at++] = ' ';
         for (char c : k.word) text[at++] = c;
     }
     return text;
 }
 
-inline constexpr auto kEditorKeywordText = joined<highlighted>();
+inline constexpr auto kEditorKeywordText = editorKeywordText();
 
 }  // namespace keywords_detail
 
@@ -113,10 +110,7 @@ inline const DialectKeyword* findDialectKeyword(std::string_view word) {
     using keywords_detail::kIndex;
     const std::size_t size = word.size();
     if (size < kIndex.shortest || size > kIndex.longest) return nullptr;
-    // Every keyword has at least two bytes; a third is read only when the word has one.
-    const std::uint32_t head = (static_cast<std::uint32_t>(static_cast<unsigned char>(word[0])) << 16) |
-                               (static_cast<std::uint32_t>(static_cast<unsigned char>(word[1])) << 8) |
-                               (size > 2 ? static_cast<unsigned char>(word[2]) : 0u);
+    const std::uint32_t head = keywords_detail::headOf(word);
     const std::uint32_t slot = keywords_detail::slotOf(head, size);
     const int row = kIndex.slot[slot];
     if (row < 0 || kIndex.head[slot] != head) return nullptr;

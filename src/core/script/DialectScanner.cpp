@@ -4,9 +4,10 @@
 #include <cstring>
 
 namespace qmr {
-namespace {
 
 using namespace scanner_detail;
+
+namespace {
 
 /// The blanks Lua skips between tokens (and after "\z" in a string).
 inline bool isBlank(char c) { return classOf(c) == kBlank || classOf(c) == kBreak; }

@@ -34,18 +34,11 @@ void appendCleaned(std::string& out, std::string_view text) {
     out.append(text, copied);
 }
 
-/// Where the text that a full-width quote at `at` opens ends: at the next full-width
-/// or ASCII double quote of the line that Lua would not read as escaped; npos when
-/// the line ends first.
-std::size_t quotedTextEnd(std::string_view text, std::size_t at) {
-    for (std::size_t i = at + 3; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') break;
-        if (c == '"' || fullWidthQuoteAt(text, i)) return i;
-        if (c == '\\') {
-            if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) break;
-            ++i;
-        }
+/// The first full-width quote in `text` that a backslash does not escape, or npos.
+std::size_t unescapedFullWidthQuote(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (fullWidthQuoteAt(text, i)) return i;
     }
     return std::string_view::npos;
 }
@@ -80,19 +73,28 @@ std::string cleanPunctuation(std::string_view text) {
             appendCleaned(out, rest.substr(cleaned));
             return out;
         }
-        // Full-width quotes in code enclose a string the user typed: its text stays as it is.
-        // Without a closing quote on the line, only the quote becomes ASCII.
+        // A full-width quote in code opens a string the user typed, whose text stays as it
+        // is: the string Lua reads once the quote is ASCII, up to a full-width quote in it.
         appendCleaned(out, rest.substr(cleaned, quote - cleaned));
         out += '"';
-        const std::size_t close = quotedTextEnd(rest, quote);
-        if (close == std::string_view::npos) {
-            at += quote + 3;
-        } else {
-            out.append(rest, quote + 3, close - quote - 3);
+        at += quote + 3;
+        const std::string_view after = text.substr(at);
+        DialectScanner string(after, ScanState::quoted('"', ScanState::Escape::None));
+        Token body{};
+        // A line break right after the quote leaves the string empty.
+        const bool inString = string.next(body) && body.kind == TokenKind::String && body.begin == 0;
+        const std::size_t end = inString ? body.end : 0;
+        const std::size_t close = unescapedFullWidthQuote(after.substr(0, end));
+        if (close != std::string_view::npos) {
+            out.append(after, 0, close);
             out += '"';
-            at += close + (rest[close] == '"' ? 1 : 3);
+            at += close + 3;
+            state = ScanState();
+        } else {
+            out.append(after, 0, end);
+            at += end;
+            state = inString ? string.state() : ScanState();
         }
-        state = ScanState();
     }
 }
 

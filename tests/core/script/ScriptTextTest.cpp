@@ -31,7 +31,9 @@ TEST(ScriptText, PunctuationInsideStringsStays) {
         {"full-width quotes enclose a string of their own", "print(“----”) x＝“Tom's （笑）”＋1",
          "print(\"----\") x=\"Tom's （笑）\"+1"},
         {"up to an ASCII quote", "x ＝ “文本\" ＋ 1", "x = \"文本\" + 1"},
-        {"an unclosed full-width quote", "x ＝ “文本（\n（", "x = \"文本(\n("},
+        {"an unclosed full-width quote opens a string to the line's end", "x ＝ “文本（\n（", "x = \"文本（\n("},
+        {"or over an escaped line break", "x ＝ “（\\\n（\" （", "x = \"（\\\n（\" ("},
+        {"with what would open a long string", "“[[\n＝", "\"[[\n="},
     };
     for (const auto& c : cases) EXPECT_EQ(cleanPunctuation(c.text), c.saved) << c.what;
 }
