@@ -57,6 +57,21 @@ TEST(Dialect, TokenRules) {
     for (const auto& c : cases) EXPECT_EQ(translateDialect(c.source), c.lua) << c.what;
 }
 
+TEST(Dialect, StringsAndHeadersEndWhereLuaJitsLexerEndsThem) {
+    struct Case { const char* what; std::string source; std::string lua; };
+    const Case cases[] = {
+        {"LF CR after a backslash is one line break", "s = \"a\\\n\r结束\" 结束", "s = \"a\\\n\r结束\" end"},
+        {"CR LF after a backslash", "s = \"a\\\r\n结束\" 结束", "s = \"a\\\r\n结束\" end"},
+        {"a second line break ends the string", "s = \"a\\\n\n结束\" 结束", "s = \"a\\\n\nend\" 结束"},
+        {"\\z skips line breaks", "s = 'a\\z\n\n  结束' 结束", "s = 'a\\z\n\n  结束' end"},
+        {"a sign follows only the exponent letter of the base", "x = 0x1e+真 1e+真", "x = 0x1e+true 1e+真"},
+        {"a first line starting with # is skipped", "#!/bin/墨羽 [[\n结束", "#!/bin/墨羽 [[\nend"},
+        {"only the first", "\n#[[\n结束", "\n#[[\n结束"},
+        {"a byte-order mark is not part of a name", "\xEF\xBB\xBF结束", "\xEF\xBB\xBF" "end"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(translateDialect(c.source), c.lua) << c.what;
+}
+
 TEST(Dialect, LineBreaksAreKept) {
     const std::string source =
         "--[[ 多行\n注释 ]]\n函数 主程序()\r\n  局部 s = [==[\n长\n字符串]==]\n  返回 \"a\\\n b\"\n结束\n";

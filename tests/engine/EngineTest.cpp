@@ -94,6 +94,21 @@ TEST(Engine, DialectProgramsBehaveLikeTheirLuaTwins) {
     }
 }
 
+TEST(Engine, StringsEndWhereLuaJitEndsThem) {
+    // What the translator leaves alone is what LuaJIT reads as a string or skips.
+    struct Case { const char* what; std::string source; const char* expected; };
+    const Case cases[] = {
+        {"an escaped line break", "局部 s = \"a\\\n结束\" 返回 s", "a\n结束"},
+        {"LF CR after a backslash", "局部 s = \"a\\\n\r结束\" 返回 s", "a\n结束"},
+        {"\\z over blank lines", "局部 s = 'a\\z\n\n   结束' 返回 s", "a结束"},
+        {"a long string", "局部 t = [==[\n]] 结束 ]==] 返回 t", "]] 结束 "},
+        {"a first line starting with #", "#!/bin/墨羽 [[\n返回 '首行'", "首行"},
+        {"a sign after a hexadecimal e", "返回 0x1e+1", "31"},
+    };
+    State state;
+    for (const auto& c : cases) EXPECT_EQ(state.run(c.source), c.expected) << c.what;
+}
+
 TEST(Engine, ErrorsShowTheUsersLineAndDialectWords) {
     struct Case { const char* source; const char* message; };
     const Case cases[] = {

@@ -80,6 +80,30 @@ private slots:
         QCOMPARE(styleAt(QStringLiteral(" 如果")), long(kStyleDefault));
     }
 
+    void stringsAndCommentsAcrossLines() {
+        // Each line starts in what the line before left open, whatever its line break.
+        Host h;
+        auto styleAt = [&](int line, int index) {
+            return h.send(QsciScintilla::SCI_GETSTYLEAT,
+                          static_cast<unsigned long>(h.editor->positionFromLineIndex(line, index)));
+        };
+        h.setText(QStringLiteral("s = \"a\\\n结束\" 结束\r[[\r结束]]\r\n结束"));
+        QCOMPARE(styleAt(1, 0), long(kStyleString));   // Lua reads it into the string
+        QCOMPARE(styleAt(1, 4), long(kStyleKeyword));  // and this one as the keyword
+        QCOMPARE(styleAt(3, 0), long(kStyleString));   // after a CR alone
+        QCOMPARE(styleAt(4, 0), long(kStyleKeyword));
+        // Typing that closes the string on the first line restyles the lines after it.
+        h.editor->setCursorPosition(0, 6);
+        h.editor->insert(QStringLiteral("\""));
+        h.editor->SendScintilla(QsciScintilla::SCI_COLOURISE, 0L, -1L);
+        QCOMPARE(styleAt(1, 0), long(kStyleKeyword));
+        QCOMPARE(styleAt(1, 4), long(kStyleString));
+        // A first line starting with "#" is skipped as Lua skips it.
+        h.setText(QStringLiteral("#!/bin/墨羽 [[\n结束"));
+        QCOMPARE(styleAt(0, 0), long(kStyleLineComment));
+        QCOMPARE(styleAt(1, 0), long(kStyleKeyword));
+    }
+
     void foldLevels() {
         Host h;
         const int H = kFoldBase | kFoldHeader, B = kFoldBase;

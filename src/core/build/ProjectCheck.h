@@ -31,10 +31,11 @@ bool isErrorLine(std::string_view line);
 /// Where output lines go.
 using OutputSink = std::function<void(const std::string& text, int kind)>;
 
-/// Follows the require lines of `text` (sub-match 1 of `requirePattern` names the
-/// script, a "\" read as "/"): each required script of `projectFolder` that is not
-/// listed yet must exist and pass `checkFile` (which returns an error text or ""),
-/// is appended to `list`, and is scanned in turn. Reports the first problem to
+/// Follows the require lines of `text` outside its comments (sub-match 1 of
+/// `requirePattern` names the script, a "\" read as "/", dots as folders as Lua reads
+/// them, or else kept when a file is named so): each required script of `projectFolder`
+/// that is not listed yet must exist and pass `checkFile` (which returns an error text
+/// or ""), is appended to `list`, and is scanned in turn. Reports the first problem to
 /// `out` and returns false.
 bool ScanRequires(std::string_view text, const std::string& projectFolder, const RegExp& requirePattern,
                   const std::function<std::string(const std::string&)>& checkFile, std::vector<std::string>& list,

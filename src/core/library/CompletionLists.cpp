@@ -3,22 +3,18 @@
 
 #include "library/LibraryFile.h"
 #include "platform/Pinyin.h"
+#include "script/DialectKeywords.h"
 #include "script/ScriptText.h"
 
 namespace qmr {
 
 const std::string& keywordTable() {
     static const std::string table = [] {
-        static constexpr std::pair<std::string_view, std::string_view> rows[] = {
-            {"q", "且"},      {"tz", "停止"}, {"yx", "运行"},   {"fz", "否则"}, {"pd", "判断"}, {"js", "结束"},
-            {"j", "假"},      {"xhs", "循环首"}, {"rg", "如果"}, {"in", "in"},   {"jb", "局部"}, {"k", "空"},
-            {"not", "not"},   {"h", "或"},    {"cf", "重复"},   {"fh", "返回"}, {"z", "则"},    {"z", "真"},
-            {"zd", "直到"},   {"pds", "判断首"}, {"zx", "执行"}, {"hs", "函数"}, {"cj", "创建"}, {"k", "空"},
-        };
         std::string text;
-        for (const auto& [abbreviation, word] : rows) {
+        for (const DialectKeyword& keyword : kDialectKeywords) {
+            if (keyword.abbreviation.empty()) continue;
             if (!text.empty()) text += "\r\n";
-            text += std::string(abbreviation) + "★" + std::string(word);
+            text += std::string(keyword.abbreviation) + "★" + std::string(keyword.word);
         }
         return text;
     }();

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string_view>
 
+#include "script/DialectKeywords.h"
+#include "script/DialectScanner.h"
+
 namespace qmr {
 
 /// Style numbers, as Scintilla's Lua lexer numbers them.
@@ -19,16 +22,19 @@ enum DialectStyle {
     kStyleIdentifier = 11,
 };
 
-/// The words of keyword set 0, exactly as the editor is given them.
-inline constexpr std::string_view kEditorKeywords =
-    "且 停止 运行 否则 再如果 结束 假 循环首 如果 in 局部 空 not 或 重复 返回 则 真 直到 判断首 如果 执行 函数 创建";
-
-/// True when `word` is one of `kEditorKeywords`.
+/// True when `word` is in the editor's keyword set (`kEditorKeywords`).
 bool isEditorKeyword(std::string_view word);
 
-/// What is still open at the end of a line: 0 nothing, else a long string or a long
-/// comment with its bracket level.
+/// What is still open at the end of a line (the bits of a `ScanState`): 0 nothing, else a
+/// string or a comment that goes on in the next line.
 using LexState = std::int32_t;
+
+/// The state the first line of a text starts in.
+inline constexpr LexState kLexTextStart = static_cast<LexState>(ScanState::textStart().bits());
+
+/// The end of the line that starts at `from` (after its line break), the editor's way:
+/// a line ends with LF, CR LF or a CR alone.
+std::size_t lineEndAt(std::string_view text, std::size_t from);
 
 /// Styles one line (with its line end, UTF-8) that starts in `state`, calling
 /// `style(offset, length, style)` for consecutive runs that cover the whole line.

@@ -1,209 +1,68 @@
-// A single-pass lexer that finds name tokens the way LuaJIT's lexer does.
+// The dialect's translator on the shared scanner's tokens.
 #include "dialect/Dialect.h"
 
-#include <cstdint>
-#include <cstring>
+#include <array>
+
+#include "script/DialectKeywords.h"
+#include "script/DialectScanner.h"
 
 namespace kel {
 namespace {
 
-constexpr DialectWord kWords[] = {
-    {"且", "and"},     {"停止", "break"},  {"执行", "do"},       {"否则", "else"},
-    {"再如果", "elseif"}, {"结束", "end"}, {"假", "false"},      {"循环首", "for"},
-    {"函数", "function"}, {"如果", "if"},  {"局部", "local"},    {"空", "nil"},
-    {"或", "or"},      {"重复", "repeat"}, {"返回", "return"},   {"则", "then"},
-    {"真", "true"},    {"直到", "until"},  {"判断首", "while"},
-};
-
-// LuaJIT counts bytes >= 0x80 as name characters, so Chinese names work as they are.
-struct NameTable {
-    bool name[256] = {};
-    constexpr NameTable() {
-        for (int c = 0; c < 256; ++c)
-            name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c >= 0x80;
-    }
-};
-constexpr NameTable kNames;
-inline bool isNameChar(unsigned char c) { return kNames.name[c]; }
-inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-/// The first three bytes of `p` as one number, to compare a character at a time.
-inline std::uint32_t head3(const char* p) {
-    return (std::uint32_t{static_cast<unsigned char>(p[0])} << 16) |
-           (std::uint32_t{static_cast<unsigned char>(p[1])} << 8) | static_cast<unsigned char>(p[2]);
+/// True for the first row of a word that reserves a Lua keyword of its own.
+constexpr bool isDialectWord(std::size_t row) {
+    const qmr::DialectKeyword& k = qmr::kDialectKeywords[row];
+    if (k.lua.empty() || k.lua == k.word) return false;
+    for (std::size_t i = 0; i < row; ++i)
+        if (qmr::kDialectKeywords[i].word == k.word) return false;
+    return true;
 }
 
-/// Every dialect word starts with a different character, so the first character
-/// picks the only word a name can be; a small hash of it indexes that word.
-constexpr std::uint32_t headSlot(std::uint32_t head) { return (head ^ (head >> 15)) & 63; }
-
-struct WordIndex {
-    signed char slot[64] = {};
-    bool unique = true;
-    constexpr WordIndex() {
-        for (auto& s : slot) s = -1;
-        for (std::size_t i = 0; i < sizeof kWords / sizeof kWords[0]; ++i) {
-            const std::string_view w = kWords[i].dialect;
-            const std::uint32_t head = (std::uint32_t{static_cast<unsigned char>(w[0])} << 16) |
-                                       (std::uint32_t{static_cast<unsigned char>(w[1])} << 8) |
-                                       static_cast<unsigned char>(w[2]);
-            const std::uint32_t h = headSlot(head);
-            if (slot[h] >= 0) unique = false;
-            slot[h] = static_cast<signed char>(i);
-        }
-    }
-};
-constexpr WordIndex kWordIndex;
-static_assert(kWordIndex.unique, "the first characters of the dialect words must hash apart");
-
-/// The Lua keyword for a name token, or empty when it is not a dialect word.
-std::string_view luaKeywordFor(const char* name, std::size_t size) {
-    // Every dialect word is 3, 6 or 9 bytes of UTF-8.
-    if (size != 3 && size != 6 && size != 9) return {};
-    const int i = kWordIndex.slot[headSlot(head3(name))];
-    if (i < 0) return {};
-    const DialectWord& w = kWords[i];
-    if (w.dialect.size() != size || std::memcmp(w.dialect.data(), name, size) != 0) return {};
-    return w.lua;
+constexpr std::size_t dialectWordCount() {
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < std::size(qmr::kDialectKeywords); ++row) count += isDialectWord(row);
+    return count;
 }
 
-/// Level of a long bracket "[" "="* "[" starting at `pos`, or -1 when there is none.
-int longBracketLevel(std::string_view s, std::size_t pos) {
-    if (pos >= s.size() || s[pos] != '[') return -1;
-    std::size_t i = pos + 1;
-    while (i < s.size() && s[i] == '=') ++i;
-    if (i < s.size() && s[i] == '[') return static_cast<int>(i - pos - 1);
-    return -1;
-}
+constexpr std::array<DialectWord, dialectWordCount()> kWords = [] {
+    std::array<DialectWord, dialectWordCount()> words{};
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < std::size(qmr::kDialectKeywords); ++row)
+        if (isDialectWord(row)) words[at++] = {qmr::kDialectKeywords[row].word, qmr::kDialectKeywords[row].lua};
+    return words;
+}();
 
-/// End (one past) of the long bracket body opened at `pos` with `level`; the end of
-/// the text when it is never closed.
-std::size_t skipLongBracket(std::string_view s, std::size_t pos, int level) {
-    std::size_t i = pos + static_cast<std::size_t>(level) + 2;
-    while (i < s.size()) {
-        if (s[i] == ']') {
-            std::size_t j = i + 1;
-            while (j < s.size() && s[j] == '=') ++j;
-            if (j < s.size() && s[j] == ']' && static_cast<int>(j - i - 1) == level) return j + 1;
-            i = j;  // "]==" may itself start the closing bracket at j
-            continue;
-        }
-        ++i;
-    }
-    return s.size();
+constexpr bool writtenInChinese() {
+    for (const DialectWord& w : kWords)
+        if (static_cast<unsigned char>(w.dialect[0]) < 0x80) return false;
+    return true;
 }
-
-/// End of a quoted string starting at `pos`; stops at an unescaped line break as Lua does.
-std::size_t skipQuoted(std::string_view s, std::size_t pos) {
-    const char quote = s[pos];
-    std::size_t i = pos + 1;
-    while (i < s.size()) {
-        char c = s[i];
-        if (c == quote) return i + 1;
-        if (c == '\n' || c == '\r') return i;  // unfinished: Lua reports it
-        if (c == '\\') {
-            if (i + 1 < s.size()) {
-                // An escaped line break stays in the string; "\r\n" counts as one.
-                if (s[i + 1] == '\r' && i + 2 < s.size() && s[i + 2] == '\n') {
-                    i += 3;
-                    continue;
-                }
-                i += 2;
-                continue;
-            }
-            return s.size();
-        }
-        ++i;
-    }
-    return s.size();
-}
-
-/// End of a number starting at `pos`, consumed as LuaJIT's lexer does: name
-/// characters and dots, with a sign allowed after an exponent letter.
-std::size_t skipNumber(std::string_view s, std::size_t pos) {
-    std::size_t i = pos;
-    unsigned char prev = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (isNameChar(c) || c == '.' ||
-            ((c == '+' || c == '-') &&
-             (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P'))) {
-            prev = c;
-            ++i;
-            continue;
-        }
-        break;
-    }
-    return i;
-}
+static_assert(writtenInChinese(), "the translator looks only at names that start outside ASCII");
 
 }  // namespace
 
 const DialectWord* dialectWords(std::size_t* count) {
-    if (count) *count = sizeof kWords / sizeof kWords[0];
-    return kWords;
+    if (count) *count = kWords.size();
+    return kWords.data();
 }
 
 std::string translateDialect(std::string_view s) {
     if (!s.empty() && s[0] == '\x1b') return std::string(s);
     std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    std::size_t copied = 0;  // s[copied, i) is still to be copied
-    const std::size_t n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (isNameChar(c) && !isDigit(c)) {
-            std::size_t start = i;
-            const char* data = s.data();
-            while (i < n && isNameChar(static_cast<unsigned char>(data[i]))) ++i;
-            if (c >= 0xE0) {
-                std::string_view lua = luaKeywordFor(data + start, i - start);
-                if (!lua.empty()) {
-                    out.append(s.data() + copied, start - copied);
-                    out.append(lua);
-                    copied = i;
-                }
-            }
-            continue;
-        }
-        if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(s[i + 1])))) {
-            i = skipNumber(s, i);
-            continue;
-        }
-        switch (c) {
-            case '"':
-            case '\'':
-                i = skipQuoted(s, i);
-                continue;
-            case '[': {
-                int level = longBracketLevel(s, i);
-                i = level >= 0 ? skipLongBracket(s, i, level) : i + 1;
-                continue;
-            }
-            case '-':
-                if (i + 1 < n && s[i + 1] == '-') {
-                    int level = longBracketLevel(s, i + 2);
-                    if (level >= 0) {
-                        i = skipLongBracket(s, i + 2, level);
-                    } else {
-                        while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
-                    }
-                    continue;
-                }
-                ++i;
-                continue;
-            case '.':
-                // ".." and "..." are operators; a name after them is still a name.
-                ++i;
-                continue;
-            default:
-                ++i;
-                continue;
-        }
+    out.reserve(s.size() + s.size() / 16);
+    qmr::DialectScanner scanner(s);
+    qmr::Token token{};
+    std::size_t copied = 0;  // s[copied, token.begin) is still to be copied
+    while (scanner.next(token)) {
+        // Only a whole name is a reserved word; every dialect word is written in Chinese.
+        if (token.kind != qmr::TokenKind::Name || static_cast<unsigned char>(s[token.begin]) < 0x80) continue;
+        const std::string_view lua = qmr::reservedLuaKeyword(s.substr(token.begin, token.end - token.begin));
+        if (lua.empty()) continue;
+        out.append(s.data() + copied, token.begin - copied);
+        out.append(lua);
+        copied = token.end;
     }
-    out.append(s.data() + copied, n - copied);
+    out.append(s.data() + copied, s.size() - copied);
     return out;
 }
 

@@ -12,14 +12,15 @@ struct DialectWord {
     std::string_view lua;
 };
 
-/// The reserved words of the dialect ("函数" -> "function", ...).
+/// The reserved words of the dialect ("函数" -> "function", ...), from the shared keyword table.
 const DialectWord* dialectWords(std::size_t* count);
 
 /// Translates dialect source (UTF-8) to Lua: a reserved word becomes its Lua
-/// keyword only where it is a whole name token. Strings, long strings, comments
-/// and numbers are copied unchanged, and so is every line break, so line numbers
-/// stay the user's. Binary chunks (starting with ESC) are returned unchanged.
-/// Never fails: whatever Lua would reject is left for Lua to report.
+/// keyword only where it is a whole name token, with tokens read as LuaJIT reads
+/// them (the shared scanner). Strings, long strings, comments and numbers are
+/// copied unchanged, and so is every line break, so line numbers stay the user's.
+/// Binary chunks (starting with ESC) are returned unchanged. Never fails: whatever
+/// Lua would reject is left for Lua to report.
 std::string translateDialect(std::string_view source);
 
 /// Rewrites a Lua error message to name dialect words: every quoted keyword

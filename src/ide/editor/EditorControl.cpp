@@ -70,7 +70,7 @@ void DialectLexer::styleText(int start, int end) {
     if (to <= from || lastLine + 1 >= ed->lines()) to = docLength;
     LexState state = firstLine > 0
                          ? static_cast<LexState>(ed->SendScintilla(QsciScintilla::SCI_GETLINESTATE, firstLine - 1))
-                         : 0;
+                         : kLexTextStart;
     const char* text = reinterpret_cast<const char*>(
         ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, static_cast<long>(to - from)));
     if (!text) return;
@@ -79,8 +79,7 @@ void DialectLexer::styleText(int start, int end) {
     std::size_t lineStart = 0;
     int line = firstLine;
     while (lineStart < all.size()) {
-        std::size_t nl = all.find('\n', lineStart);
-        std::size_t lineEnd = nl == std::string_view::npos ? all.size() : nl + 1;
+        const std::size_t lineEnd = lineEndAt(all, lineStart);
         state = lexDialectLine(all.substr(lineStart, lineEnd - lineStart), state,
                                [this](std::size_t, std::size_t length, int style) {
                                    setStyling(static_cast<int>(length), style);

@@ -59,6 +59,38 @@ TEST(ProjectCheck, RequireRules) {
     }
 }
 
+TEST(ProjectCheck, RequiresInCommentsAndDottedNames) {
+    test::TempProgramFolder dir;
+    const std::string f = dir.path();
+    dir.write("c.lua", "x = 1\n");
+    dir.write("a/b.lua", "x = 1\n");
+    dir.write("x.y.lua", "x = 1\n");
+    dir.write("m/n.lua", "x = 1\n");
+    dir.write("m.n.lua", "x = 1\n");
+    dir.write("d.lua", utf8ToGbk("-- 以后再 require \"网络\"\nrequire \"c\"\n"));
+    using V = std::vector<std::string>;
+    struct Case { const char* what; const char* text; V list; };
+    const Case cases[] = {
+        {"a line comment", "-- 以后再 require \"网络\"", {}},
+        {"a comment after code", "x = 1 -- require \"网络\"\nrequire \"c\"", {f + "c.lua"}},
+        {"the code before a comment", "require \"c\" -- 原来是 require \"网络\"", {f + "c.lua"}},
+        {"a long comment", "--[==[\nrequire \"网络\"\n]==] require \"c\"", {f + "c.lua"}},
+        {"in a required script", "require \"d\"", {f + "d.lua", f + "c.lua"}},
+        {"dots are folders", "require(\"a.b\")", {f + "a/b.lua"}},
+        {"a file named with dots", "require \"x.y\"", {f + "x.y.lua"}},
+        {"the folder's file first, as Lua loads it", "require \"m.n\"", {f + "m/n.lua"}},
+    };
+    for (const auto& c : cases) {
+        Scan s = scan(dir, c.text);
+        EXPECT_TRUE(s.ok) << c.what;
+        EXPECT_EQ(s.list, c.list) << c.what;
+        EXPECT_TRUE(s.lines.empty()) << c.what;
+    }
+    Scan missing = scan(dir, "require \"no.such\"");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.lines, std::vector<std::string>{"[调试信息] -> 文件不存在 " + f + "no/such.lua"});
+}
+
 TEST(ProjectCheck, FailuresReportOneLine) {
     test::TempProgramFolder dir;
     dir.write("bad.lua", "x");

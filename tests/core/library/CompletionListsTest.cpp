@@ -25,6 +25,13 @@ TEST(CompletionLists, KeywordTable) {
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 23);
 }
 
+TEST(CompletionLists, KeywordTableRowsInOrder) {
+    EXPECT_EQ(keywordTable(),
+              "q★且\r\ntz★停止\r\nyx★运行\r\nfz★否则\r\npd★判断\r\njs★结束\r\nj★假\r\nxhs★循环首\r\n"
+              "rg★如果\r\nin★in\r\njb★局部\r\nk★空\r\nnot★not\r\nh★或\r\ncf★重复\r\nfh★返回\r\n"
+              "z★则\r\nz★真\r\nzd★直到\r\npds★判断首\r\nzx★执行\r\nhs★函数\r\ncj★创建\r\nk★空");
+}
+
 TEST(CompletionLists, TwoLibraries) {
     const LibraryFile first = parse(
         "--&甲库&1&\n--*1*窗口*创建窗口*n*n*\n--*1*窗口*关闭*n*n*\n--*1*精灵*移动*n*n*\n"

@@ -60,22 +60,42 @@ TEST(DialectLexer, LongConstructsCarryOverLines) {
     EXPECT_EQ(t2, 0);
 }
 
-}  // namespace
-}  // namespace qmr
+TEST(DialectLexer, QuotedStringsCarryOverEscapedLineBreaks) {
+    // Lua reads the first 结束 into the string and the second as the keyword.
+    auto [first, s1] = styles("s = \"a\\\n", kLexTextStart);
+    EXPECT_EQ(first, "laka" + run('g', "\"a\\\n"));
+    auto [second, s2] = styles("结束\" 结束\n", s1);
+    EXPECT_EQ(second, run('g', "结束\"") + "a" + run('f', "结束") + "a");
+    EXPECT_EQ(s2, 0);
 
-#include "script/ScriptText.h"
+    // "\z" skips blank lines; a plain line break ends an unfinished string.
+    auto [z1, t1] = styles("s = '\\z\r\n");
+    auto [z2, t2] = styles("\r\n", t1);
+    auto [z3, t3] = styles("  结束' 结束\r\n", t2);
+    EXPECT_EQ(z2, "gg");
+    EXPECT_EQ(z3, run('g', "  结束'") + "a" + run('f', "结束") + "aa");
+    auto [u1, v1] = styles("s = \"未完\n");
+    EXPECT_EQ(v1, 0);
+    EXPECT_EQ(styles("结束\n", v1).first, run('f', "结束") + "a");
+}
 
-namespace qmr {
-namespace {
+TEST(DialectLexer, FirstLineHeaderIsAComment) {
+    EXPECT_EQ(styles("#!/bin/墨羽 [[\n", kLexTextStart), std::make_pair(run('c', "#!/bin/墨羽 [[") + "a", LexState{0}));
+    EXPECT_EQ(styles("#x", 0).first, "kl");  // only the first line of a text
+}
 
-TEST(ScriptText, PunctuationBecomesAscii) {
-    EXPECT_EQ(cleanPunctuation("甲＝（１＋２）－“字”"), "甲=(１+２)-\"字\"");  // full-width digits stay
-    EXPECT_EQ(cleanPunctuation("plain"), "plain");
-    EXPECT_EQ(cleanPunctuation(""), "");
-    EXPECT_EQ(fileNameOf("/p/main.lua"), "main.lua");
-    EXPECT_EQ(fileNameOf("main.lua"), "main.lua");
-    EXPECT_EQ(fileNameOf("/p/"), "");
-    EXPECT_EQ(fileNameOf(""), "");
+TEST(DialectLexer, KeywordSet) {
+    EXPECT_EQ(kEditorKeywords,
+              "且 停止 运行 否则 再如果 结束 假 循环首 如果 in 局部 空 not 或 重复 返回 则 真 直到 判断首 如果 执行 函数 创建");
+    for (const char* word : {"运行", "创建", "in", "not", "再如果", "函数"}) EXPECT_TRUE(isEditorKeyword(word)) << word;
+    for (const char* word : {"判断", "end", "如果a", "", "且且"}) EXPECT_FALSE(isEditorKeyword(word)) << word;
+}
+
+TEST(DialectLexer, LinesEndAsTheEditorCountsThem) {
+    const std::string text = "a\nb\r\nc\rd";
+    std::vector<std::size_t> ends;
+    for (std::size_t from = 0; from < text.size(); from = lineEndAt(text, from)) ends.push_back(lineEndAt(text, from));
+    EXPECT_EQ(ends, (std::vector<std::size_t>{2, 5, 7, 8}));
 }
 
 }  // namespace
