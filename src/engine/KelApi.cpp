@@ -8,9 +8,9 @@
 #include <string>
 
 #include "dialect/Dialect.h"
-#include "platform/Colour.h"
 #include "lua/DialectLoaders.h"
-#include "runtime/Runtime.h"
+#include "lua/RuntimeLoader.h"
+#include "platform/Colour.h"
 
 extern "C" {
 

@@ -31,7 +31,8 @@ void Runtime::pollEvents() {
     }
 }
 
-void openRuntime(lua_State* L) {
+void openRuntime(lua_State* L, int index) {
+    if (index < 0) index = lua_gettop(L) + index + 1;
     auto* runtime = new (lua_newuserdata(L, sizeof(Runtime))) Runtime();
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, collectRuntime);
@@ -40,7 +41,7 @@ void openRuntime(lua_State* L) {
     // The registry keeps it alive as long as the state.
     lua_setfield(L, LUA_REGISTRYINDEX, "kel.runtime");
 
-    lua_createtable(L, 0, 10);
+    lua_pushvalue(L, index);
     openWindow(L, *runtime);
     openGraphics(L, *runtime);
     openImage(L, *runtime);
@@ -48,7 +49,12 @@ void openRuntime(lua_State* L) {
     openInput(L, *runtime);
     openSound(L, *runtime);
     openTime(L, *runtime);
-    lua_setglobal(L, "kel");
+    lua_pop(L, 1);
 }
 
 }  // namespace kel
+
+/// The runtime library's one entry: fills the `kel` table at `index`.
+extern "C" __attribute__((visibility("default"))) void KelRuntime_open(lua_State* L, int index) {
+    kel::openRuntime(L, index);
+}

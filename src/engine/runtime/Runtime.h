@@ -29,9 +29,10 @@ struct Runtime {
     void pollEvents();
 };
 
-/// Creates the runtime of `L` and registers the global table `kel`. SDL starts only
-/// when a window opens or a sound loads.
-void openRuntime(lua_State* L);
+/// Creates the runtime of `L` and fills the table at `index` (the global `kel`) with the
+/// sub-tables window, graphics, image, text, input, sound, time and the functions run and
+/// quit. SDL starts only when a window opens or a sound loads.
+void openRuntime(lua_State* L, int index);
 
 // Each area's functions, registered into the `kel` table on the top of the stack.
 void openWindow(lua_State* L, Runtime& runtime);
