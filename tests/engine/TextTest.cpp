@@ -51,6 +51,20 @@ TEST(Text, RedrawnTextStaysRightAcrossColoursAndWindows) {
     EXPECT_EQ(game.run(std::string("kel.window.open('b', 100, 50) ") + drawing), "0 true");
 }
 
+TEST(Text, ManyDifferentStringsKeepDrawing) {
+    // More strings than the texture cache keeps: old ones go, new and recent ones still draw.
+    GameState game;
+    EXPECT_EQ(game.run("kel.window.open('many', 100, 50) "
+                       "for i = 1, 1500 do kel.text.draw('第' .. i .. '行', 0, 0, -1, 24) end "
+                       "kel.graphics.clear(-16777216) kel.text.draw('第1500行', 0, 0, -65536, 24) "
+                       "kel.text.draw('第1行', 0, 25, -16776961, 24) "
+                       "local red, blue = 0, 0 "
+                       "for y = 0, 49 do for x = 0, 99 do local c = kel.graphics.pixel(x, y) "
+                       "if c == -65536 then red = red + 1 elseif c == -16776961 then blue = blue + 1 end end end "
+                       "return red > 10, blue > 10"),
+              "true true");
+}
+
 TEST(Text, AnotherFontFileOrAClearRefusal) {
     GameState game;
     const std::string refused = game.run("return kel.text.font('" + game.file("none.ttf") + "')");
