@@ -19,6 +19,20 @@ int pushQuit(lua_State*) {
     return 0;
 }
 
+/// The close button of the game's window (the newest window there is).
+int pushClose(lua_State*) {
+    for (Uint32 id = 1000; id > 0; --id)
+        if (SDL_GetWindowFromID(id)) {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = id;
+            SDL_PushEvent(&event);
+            break;
+        }
+    return 0;
+}
+
 constexpr const char* kCounting =
     "updates, draws = 0, 0\n"
     "function 显示游戏() draws = draws + 1 end\n";
@@ -26,18 +40,20 @@ constexpr const char* kCounting =
 TEST(Loop, EndsAsTheGameOrTheFrameLimitSays) {
     struct Case {
         const char* what;
-        const char* frames;  // QMR_FRAMES, "" for none
+        const char* frames;  // QMR_FRAMES, "" for none; 50 keeps a broken ending from hanging
         const char* update;
         const char* expected;  // updates, draws, window still open
     };
     const Case cases[] = {
         {"frame limit", "5", "function 更新游戏() updates = updates + 1 end", "5 5 false"},
-        {"update returns true", "", "function 更新游戏() updates = updates + 1 return updates == 3 end", "3 2 false"},
-        {"quit ends after the frame", "", "function 更新游戏() updates = updates + 1 if updates == 2 then kel.quit() end end",
+        {"update returns true", "50", "function 更新游戏() updates = updates + 1 return updates == 3 end", "3 2 false"},
+        {"quit ends after the frame", "50", "function 更新游戏() updates = updates + 1 if updates == 2 then kel.quit() end end",
          "2 2 false"},
-        {"window closed by the user", "", "function 更新游戏() updates = updates + 1 if updates == 4 then pushQuit() end end",
+        {"window closed by the user", "50", "function 更新游戏() updates = updates + 1 if updates == 4 then pushQuit() end end",
          "4 4 false"},
-        {"window closed by the game", "", "function 更新游戏() updates = updates + 1 if updates == 2 then kel.window.close() end end",
+        {"close button", "50", "function 更新游戏() updates = updates + 1 if updates == 3 then pushClose() end end",
+         "3 3 false"},
+        {"window closed by the game", "50", "function 更新游戏() updates = updates + 1 if updates == 2 then kel.window.close() end end",
          "2 1 false"},
         {"update missing", "3", "", "0 3 false"},
         {"frame limit that is no number", "x", "function 更新游戏() updates = updates + 1 return updates == 2 end", "2 1 false"},
@@ -48,6 +64,8 @@ TEST(Loop, EndsAsTheGameOrTheFrameLimitSays) {
         GameState game;
         Kel_pushcfunction(game.L, pushQuit);
         Kel_setglobal(game.L, "pushQuit");
+        Kel_pushcfunction(game.L, pushClose);
+        Kel_setglobal(game.L, "pushClose");
         EXPECT_EQ(game.run(std::string(kCounting) + c.update +
                            "\nkel.window.open('loop', 64, 48) kel.run(0) return updates, draws, kel.window.isOpen()"),
                   c.expected);
