@@ -136,6 +136,18 @@ TEST(Input, MousePositionButtonsAndWheel) {
               "31,41 truetruetruefalse -1 falsetruetruefalse 0");
 }
 
+TEST(Input, AGameWithItsOwnLoopGetsInputAtEachPresent) {
+    GameState game;
+    Kel_pushcfunction(game.L, pushKey);
+    Kel_setglobal(game.L, "key");
+    const std::string a = std::to_string(SDLK_a);
+    EXPECT_EQ(game.run("kel.window.open('own loop', 50, 50) key(" + a + ", true) "
+                       "local before = kel.input.down(65) kel.graphics.present() "
+                       "local during = kel.input.pressed(65) kel.graphics.present() "
+                       "return before, during, kel.input.pressed(65), kel.input.down(65)"),
+              "false true false true");
+}
+
 TEST(Input, TypedTextArrivesOnceInItsFrame) {
     GameState game;
     EXPECT_EQ(playFrames(game, "{function() typed('你好') typed('a') end,"
