@@ -8,19 +8,15 @@
 #include <string>
 
 #include "dialect/Dialect.h"
+#include "platform/Colour.h"
 #include "lua/DialectLoaders.h"
+#include "runtime/Runtime.h"
 
 extern "C" {
 
 const char* KelFileVersion(void) { return "2.2.0.0"; }
 
-int Kel_110(int alpha, int red, int green, int blue) {
-    const unsigned value = (static_cast<unsigned>(alpha & 0xFF) << 24) |
-                           (static_cast<unsigned>(red & 0xFF) << 16) |
-                           (static_cast<unsigned>(green & 0xFF) << 8) |
-                           static_cast<unsigned>(blue & 0xFF);
-    return static_cast<int>(value);
-}
+int Kel_110(int alpha, int red, int green, int blue) { return qmr::argb(alpha, red, green, blue); }
 
 int Kel_306(unsigned char* dst, unsigned long* dstLen, const unsigned char* src, unsigned long srcLen) {
     if (!dstLen || (!dst && *dstLen > 0) || (!src && srcLen > 0)) return Z_STREAM_ERROR;
@@ -37,6 +33,7 @@ lua_State* Kel_newstate(void) { return luaL_newstate(); }
 void Kel_openlibs(lua_State* L) {
     luaL_openlibs(L);
     kel::installDialectLoaders(L);
+    kel::openRuntime(L);
 }
 
 void Kel_close(lua_State* L) {

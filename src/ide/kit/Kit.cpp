@@ -20,12 +20,6 @@
 
 namespace qmr::kit {
 
-int argb(int alpha, int red, int green, int blue) {
-    return static_cast<int>((static_cast<unsigned>(alpha & 0xFF) << 24) |
-                            (static_cast<unsigned>(red & 0xFF) << 16) |
-                            (static_cast<unsigned>(green & 0xFF) << 8) | static_cast<unsigned>(blue & 0xFF));
-}
-
 QColor backgroundColour() { return QColor::fromRgba(static_cast<QRgb>(argb(255, 240, 240, 240))); }
 
 namespace {

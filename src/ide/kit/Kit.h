@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Colour.h"
+
 namespace qmr {
 class DialogService;
 }
@@ -22,7 +24,7 @@ class DialogService;
 namespace qmr::kit {
 
 /// A 32-bit ARGB colour as a signed number (alpha in the top byte).
-int argb(int alpha, int red, int green, int blue);
+using qmr::argb;
 /// The window background of every kit window: ARGB 255, 240, 240, 240.
 QColor backgroundColour();
 

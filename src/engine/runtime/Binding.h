@@ -1,0 +1,149 @@
+// What every wrap_ file shares: the runtime behind a function, argument checks, exceptions as Lua errors.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "runtime/Runtime.h"
+
+namespace kel {
+
+/// The runtime a registered function works on: its first upvalue.
+inline Runtime& runtimeOf(lua_State* L) {
+    return *static_cast<Runtime*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+/// A colour number taken modulo 2^32, as its unsigned bits.
+inline std::uint32_t colourBits(lua_Number value) {
+    if (value >= -2147483648.0 && value < 4294967296.0)
+        return value < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value))
+                         : static_cast<std::uint32_t>(value);
+    if (!std::isfinite(value)) return 0;
+    double rest = std::fmod(std::trunc(value), 4294967296.0);
+    if (rest < 0) rest += 4294967296.0;
+    return static_cast<std::uint32_t>(rest);
+}
+
+/// Reads the arguments of one command. Each failed check raises the Lua error
+/// "<where>: <command>: 参数 <n>（<parameter>）应为<kind>，实际是 <type>", <where> being the
+/// caller's position as in luaL_error.
+class Args {
+public:
+    Args(lua_State* L, const char* command) : L_(L), command_(command) {}
+
+    lua_Number number(int index, const char* parameter) const {
+        if (lua_type(L_, index) != LUA_TNUMBER) wrongType(index, parameter, "数值");
+        return lua_tonumber(L_, index);
+    }
+    lua_Number number(int index, const char* parameter, lua_Number fallback) const {
+        return lua_isnoneornil(L_, index) ? fallback : number(index, parameter);
+    }
+    std::uint32_t colour(int index, const char* parameter) const { return colourBits(number(index, parameter)); }
+    std::uint32_t colour(int index, const char* parameter, std::uint32_t fallback) const {
+        return lua_isnoneornil(L_, index) ? fallback : colour(index, parameter);
+    }
+    /// nil/false is false, anything else true; missing takes `fallback`.
+    bool flag(int index, bool fallback) const {
+        return lua_isnone(L_, index) || lua_isnil(L_, index) ? fallback : lua_toboolean(L_, index) != 0;
+    }
+    /// A string (numbers are accepted and converted, as Lua does).
+    const char* text(int index, const char* parameter, std::size_t* length = nullptr) const {
+        const int type = lua_type(L_, index);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER) wrongType(index, parameter, "文本");
+        return lua_tolstring(L_, index, length);
+    }
+    const char* text(int index, const char* parameter, const char* fallback) const {
+        return lua_isnoneornil(L_, index) ? fallback : text(index, parameter);
+    }
+    /// A full userdata whose metatable is the one at `metatableIndex`.
+    void* object(int index, const char* parameter, int metatableIndex, const char* kind) const {
+        void* data = lua_touserdata(L_, index);
+        if (data && lua_type(L_, index) == LUA_TUSERDATA && lua_getmetatable(L_, index)) {
+            const bool same = lua_rawequal(L_, -1, metatableIndex) != 0;
+            lua_pop(L_, 1);
+            if (same) return data;
+        }
+        wrongType(index, parameter, kind);
+    }
+
+    [[noreturn]] void wrongType(int index, const char* parameter, const char* kind) const {
+        luaL_where(L_, 1);
+        lua_pushfstring(L_, "%s: 参数 %d（%s）应为%s，实际是 %s", command_, index, parameter, kind,
+                        luaL_typename(L_, index));
+        lua_concat(L_, 2);
+        lua_error(L_);
+        std::terminate();  // lua_error does not return
+    }
+    /// Raises "<command>: <message>".
+    [[noreturn]] void fail(const char* message) const {
+        luaL_error(L_, "%s: %s", command_, message);
+        std::terminate();
+    }
+
+private:
+    lua_State* L_;
+    const char* command_;
+};
+
+/// Runs `body`, turning a C++ exception into a Lua error carrying its message after the
+/// caller's position, as luaL_error does (LuaJIT's own errors pass through untouched). Returns what `body` returns.
+template <class Body>
+int catchErrors(lua_State* L, Body&& body) {
+    std::string message;
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    luaL_where(L, 1);
+    lua_pushlstring(L, message.data(), message.size());
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+/// Registers `functions` into a new table left on the stack. Every function gets the runtime
+/// as its first upvalue and the `extra` values on the top of the stack (popped) after it.
+inline void registerFunctions(lua_State* L, Runtime& runtime, const luaL_Reg* functions, int extra = 0) {
+    int count = 0;
+    while (functions[count].name) ++count;
+    lua_createtable(L, 0, count);
+    lua_insert(L, -(extra + 1));
+    lua_pushlightuserdata(L, &runtime);
+    lua_insert(L, -(extra + 1));
+    luaL_setfuncs(L, functions, extra + 1);
+}
+
+/// A new metatable for userdata of type T: its __gc runs T's destructor. Left on the stack.
+template <class T>
+void pushMetatable(lua_State* L, const char* name) {
+    lua_createtable(L, 0, 2);
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        static_cast<T*>(lua_touserdata(L, 1))->~T();
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_pushstring(L, name);
+    lua_setfield(L, -2, "__metatable");
+}
+
+/// Makes a T in a new userdata from `args` and gives it the metatable at `metatableIndex`;
+/// when the constructor throws, the userdata stays without a metatable, so it never runs ~T.
+template <class T, class... A>
+T* newObject(lua_State* L, int metatableIndex, A&&... args) {
+    void* memory = lua_newuserdata(L, sizeof(T));
+    T* object = new (memory) T(std::forward<A>(args)...);
+    lua_pushvalue(L, metatableIndex);
+    lua_setmetatable(L, -2);
+    return object;
+}
+
+/// The error of every drawing call made before the game window exists.
+inline constexpr const char* kNoWindow = "请先创建游戏窗口（KEL引擎.创建）";
+
+}  // namespace kel

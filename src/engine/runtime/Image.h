@@ -1,0 +1,56 @@
+// Pictures loaded from files and drawn on the game window: source rectangles, scale, rotation, flip, tint.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace kel {
+
+class Window;
+
+/// How one picture is drawn; the defaults draw it whole, unscaled and untinted at (x, y).
+struct ImageDraw {
+    float x = 0, y = 0;
+    float sourceX = 0, sourceY = 0, sourceWidth = -1, sourceHeight = -1;  // -1: the whole picture
+    float scaleX = 1, scaleY = 1;
+    double angle = 0;                // degrees clockwise, about the origin
+    float originX = 0, originY = 0;  // drawn pixels from the drawn picture's top left corner
+    int flip = 0;  // 1 horizontal, 2 vertical, 3 both
+    std::uint32_t tint = 0xFFFFFFFFu;
+    bool plain = true;  // only x, y and the source rectangle differ from the defaults
+};
+
+/// One loaded picture. Its pixels stay in memory; the texture is made for the window's
+/// renderer when first drawn, and again after the window was replaced.
+class Image {
+public:
+    /// Loads PNG, JPEG, BMP, TGA or GIF. Throws std::runtime_error
+    /// "图片无法加载: <path>（<reason>）" when it cannot.
+    explicit Image(const char* path);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    /// Releases the pixels and the texture; a freed picture draws nothing and measures 0 x 0.
+    void free();
+    bool freed() const { return surface_ == nullptr; }
+
+    /// Draws on `window`, which must be open.
+    void draw(const Window& window, const ImageDraw& how);
+
+private:
+    SDL_Texture* textureFor(const Window& window);
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::uint64_t rendererId_ = 0;
+    std::uint32_t tint_ = 0xFFFFFFFFu;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace kel

@@ -1,0 +1,54 @@
+// The 2D runtime's state and the `kel` table.
+#include "runtime/Runtime.h"
+
+#include <SDL.h>
+#include <lua.hpp>
+
+#include <new>
+
+namespace kel {
+
+namespace {
+
+int collectRuntime(lua_State* L) {
+    auto* runtime = static_cast<Runtime*>(lua_touserdata(L, 1));
+    if (runtime) runtime->~Runtime();
+    return 0;
+}
+
+}  // namespace
+
+void Runtime::pollEvents() {
+    input.beginFrame();
+    if (!window.isOpen()) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+             event.window.windowID == window.windowId()))
+            closeRequested = true;
+        input.handle(event);
+    }
+}
+
+void openRuntime(lua_State* L) {
+    auto* runtime = new (lua_newuserdata(L, sizeof(Runtime))) Runtime();
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, collectRuntime);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    // The registry keeps it alive as long as the state.
+    lua_setfield(L, LUA_REGISTRYINDEX, "kel.runtime");
+
+    lua_createtable(L, 0, 10);
+    openWindow(L, *runtime);
+    openGraphics(L, *runtime);
+    openImage(L, *runtime);
+    openText(L, *runtime);
+    openInput(L, *runtime);
+    openSound(L, *runtime);
+    openTime(L, *runtime);
+    lua_setglobal(L, "kel");
+}
+
+}  // namespace kel

@@ -1,0 +1,45 @@
+// The 2D runtime's state in one Lua state: window, drawing, pictures, text, input, sound, time.
+#pragma once
+
+#include "runtime/Graphics.h"
+#include "runtime/Input.h"
+#include "runtime/Sound.h"
+#include "runtime/Text.h"
+#include "runtime/Time.h"
+#include "runtime/Window.h"
+
+struct lua_State;
+
+namespace kel {
+
+/// Owned by a userdata in the Lua state's registry; the state's closing destroys it,
+/// which closes the window and the sound device.
+struct Runtime {
+    Time time;
+    Window window;
+    Input input;
+    Graphics graphics{window};
+    Text text{window};
+    Sound sound;
+    bool running = false;        // inside kel.run
+    bool quitRequested = false;  // kel.quit was called
+    bool closeRequested = false; // the user closed the window
+
+    /// Takes the queued SDL events into this frame's input; notes a request to close.
+    void pollEvents();
+};
+
+/// Creates the runtime of `L` and registers the global table `kel`. SDL starts only
+/// when a window opens or a sound loads.
+void openRuntime(lua_State* L);
+
+// Each area's functions, registered into the `kel` table on the top of the stack.
+void openWindow(lua_State* L, Runtime& runtime);
+void openGraphics(lua_State* L, Runtime& runtime);
+void openImage(lua_State* L, Runtime& runtime);
+void openText(lua_State* L, Runtime& runtime);
+void openInput(lua_State* L, Runtime& runtime);
+void openSound(lua_State* L, Runtime& runtime);
+void openTime(lua_State* L, Runtime& runtime);
+
+}  // namespace kel

@@ -1,0 +1,179 @@
+// Text on the game window.
+#include "runtime/Text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "runtime/Binding.h"
+#include "runtime/Window.h"
+
+namespace kel {
+
+namespace {
+
+// Strings kept as textures; past twice this many, those not drawn lately go.
+constexpr std::size_t kKeptTextures = 512;
+
+/// The file and face index of the font fontconfig picks for simplified Chinese.
+bool findChineseFont(std::string& path, long& index) {
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn"));
+    if (!pattern) return false;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    FcChar8* file = nullptr;
+    int face = 0;
+    const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+    if (found) {
+        path = reinterpret_cast<const char*>(file);
+        index = FcPatternGetInteger(match, FC_INDEX, 0, &face) == FcResultMatch ? face : 0;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+}  // namespace
+
+Text::Text(Window& window) : window_(window) {}
+
+Text::~Text() {
+    dropTextures();
+    closeFonts();
+    if (started_) TTF_Quit();
+}
+
+int Text::clampSize(double size) {
+    if (!(size >= 1)) return 1;
+    return size > 1000 ? 1000 : static_cast<int>(std::lround(size));
+}
+
+TTF_Font* Text::font(int size) {
+    if (const auto found = fonts_.find(size); found != fonts_.end()) return found->second;
+    if (!started_) {
+        if (TTF_Init() != 0) throw std::runtime_error(std::string("无法初始化文字系统（") + TTF_GetError() + "）");
+        started_ = true;
+    }
+    if (path_.empty() && !findChineseFont(path_, index_))
+        throw std::runtime_error("找不到可用的中文字体（可用 kel.text.font 指定字体文件）");
+    TTF_Font* font = TTF_OpenFontIndex(path_.c_str(), size, index_);
+    if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + TTF_GetError() + "）");
+    fonts_.emplace(size, font);
+    return font;
+}
+
+void Text::dropTextures() {
+    if (Window::rendererAlive(rendererId_))
+        for (auto& [size, cache] : textures_)
+            for (auto& [text, entry] : cache) SDL_DestroyTexture(entry.texture);
+    textures_.clear();
+    cached_ = 0;
+}
+
+void Text::closeFonts() {
+    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+    fonts_.clear();
+}
+
+void Text::forgetOldTextures() {
+    const bool alive = Window::rendererAlive(rendererId_);
+    for (auto& [size, cache] : textures_) {
+        for (auto entry = cache.begin(); entry != cache.end();) {
+            if (entry->second.lastUse + kKeptTextures < uses_) {
+                if (alive) SDL_DestroyTexture(entry->second.texture);
+                entry = cache.erase(entry);
+                --cached_;
+            } else {
+                ++entry;
+            }
+        }
+    }
+}
+
+void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, int size) {
+    SDL_Renderer* renderer = window_.renderer();
+    if (!renderer) throw std::runtime_error(kNoWindow);
+    if (text.empty()) return;
+    if (rendererId_ != window_.rendererId()) {
+        dropTextures();
+        rendererId_ = window_.rendererId();
+    }
+    Cache& cache = textures_[size];
+    auto found = cache.find(text);
+    if (found == cache.end()) {
+        TTF_Font* face = font(size);
+        const std::string key(text);
+        const SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* surface = key.find('\n') == std::string::npos
+                                   ? TTF_RenderUTF8_Blended(face, key.c_str(), white)
+                                   : TTF_RenderUTF8_Blended_Wrapped(face, key.c_str(), white, 0);
+        if (!surface) return;  // nothing to show, e.g. only characters the font lacks
+        Cached entry;
+        entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        entry.width = surface->w;
+        entry.height = surface->h;
+        SDL_FreeSurface(surface);
+        if (!entry.texture) throw std::runtime_error(std::string("文字无法显示（") + SDL_GetError() + "）");
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        found = cache.emplace(key, entry).first;
+        ++cached_;
+    }
+    Cached& entry = found->second;
+    entry.lastUse = ++uses_;
+    if (entry.colour != colour) {
+        SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                               static_cast<Uint8>(colour));
+        SDL_SetTextureAlphaMod(entry.texture, static_cast<Uint8>(colour >> 24));
+        entry.colour = colour;
+    }
+    const SDL_FRect target{x, y, static_cast<float>(entry.width), static_cast<float>(entry.height)};
+    SDL_RenderCopyF(renderer, entry.texture, nullptr, &target);
+    if (cached_ > 2 * kKeptTextures) forgetOldTextures();
+}
+
+int Text::width(std::string_view text, int size) {
+    TTF_Font* face = font(size);
+    int widest = 0;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        line.assign(text.substr(0, end));
+        int w = 0, h = 0;
+        if (!line.empty() && TTF_SizeUTF8(face, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        text.remove_prefix(end == text.size() ? end : end + 1);
+    }
+    return widest;
+}
+
+int Text::height(int size) { return TTF_FontLineSkip(font(size)); }
+
+bool Text::setFont(const char* path, std::string& error) {
+    if (!started_) {
+        if (TTF_Init() != 0) {
+            error = TTF_GetError();
+            return false;
+        }
+        started_ = true;
+    }
+    TTF_Font* probe = TTF_OpenFont(path, 16);
+    if (!probe) {
+        error = std::string("字体无法加载: ") + path + "（" + TTF_GetError() + "）";
+        return false;
+    }
+    TTF_CloseFont(probe);
+    dropTextures();
+    closeFonts();
+    path_ = path;
+    index_ = 0;
+    return true;
+}
+
+}  // namespace kel

@@ -1,0 +1,52 @@
+// The game clock.
+#include "runtime/Time.h"
+
+#include <thread>
+
+namespace kel {
+
+Time::Time() : start_(Clock::now()) {}
+
+double Time::ms() const {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+}
+
+void Time::frameStarted() {
+    const auto now = Clock::now();
+    if (haveFrame_) {
+        frameMs_ = std::chrono::duration<double, std::milli>(now - frameStart_).count();
+    } else {
+        secondStart_ = now;
+        nextFrame_ = now;
+    }
+    haveFrame_ = true;
+    frameStart_ = now;
+    ++framesThisSecond_;
+    if (now - secondStart_ >= std::chrono::seconds(1)) {
+        fps_ = framesThisSecond_ - 1;
+        framesThisSecond_ = 1;
+        secondStart_ = now;
+    }
+}
+
+void Time::resetFrames() {
+    haveFrame_ = false;
+    framesThisSecond_ = 0;
+}
+
+void Time::pace(double framesPerSecond) {
+    if (!(framesPerSecond > 0)) return;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / framesPerSecond));
+    nextFrame_ += period;
+    const auto now = Clock::now();
+    // A frame that ran late starts the schedule again instead of rushing to catch up.
+    if (nextFrame_ < now - period) nextFrame_ = now;
+    if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+}
+
+void Time::sleep(double milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds));
+}
+
+}  // namespace kel

@@ -1,0 +1,71 @@
+// kel.text.
+#include "runtime/Binding.h"
+
+namespace kel {
+
+namespace {
+
+int w_draw(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "写字");
+    std::size_t length = 0;
+    const char* text = args.text(1, "文字", &length);
+    const float x = static_cast<float>(args.number(2, "横坐标"));
+    const float y = static_cast<float>(args.number(3, "纵坐标"));
+    const std::uint32_t colour = args.colour(4, "颜色", 0xFFFFFFFFu);
+    const int size = Text::clampSize(args.number(5, "字号", 16));
+    return catchErrors(L, [&] {
+        runtime.text.draw({text, length}, x, y, colour, size);
+        return 0;
+    });
+}
+
+int w_width(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "取文字宽度");
+    std::size_t length = 0;
+    const char* text = args.text(1, "文字", &length);
+    const int size = Text::clampSize(args.number(2, "字号", 16));
+    return catchErrors(L, [&] {
+        lua_pushinteger(L, runtime.text.width({text, length}, size));
+        return 1;
+    });
+}
+
+int w_height(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const int size = Text::clampSize(Args(L, "取文字高度").number(1, "字号", 16));
+    return catchErrors(L, [&] {
+        lua_pushinteger(L, runtime.text.height(size));
+        return 1;
+    });
+}
+
+int w_font(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const char* path = Args(L, "置字体").text(1, "字体文件");
+    std::string error;
+    if (runtime.text.setFont(path, error)) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushboolean(L, 0);
+    lua_pushlstring(L, error.data(), error.size());
+    return 2;
+}
+
+}  // namespace
+
+void openText(lua_State* L, Runtime& runtime) {
+    static const luaL_Reg functions[] = {
+        {"draw", w_draw},
+        {"width", w_width},
+        {"height", w_height},
+        {"font", w_font},
+        {nullptr, nullptr},
+    };
+    registerFunctions(L, runtime, functions);
+    lua_setfield(L, -2, "text");
+}
+
+}  // namespace kel

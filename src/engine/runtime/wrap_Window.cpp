@@ -1,0 +1,158 @@
+// kel.window, kel.run and kel.quit.
+#include <cstdlib>
+
+#include "runtime/Binding.h"
+
+namespace kel {
+
+namespace {
+
+int w_open(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "创建");
+    WindowSettings settings;
+    settings.title = args.text(1, "标题", settings.title.c_str());
+    const lua_Number width = args.number(2, "宽", settings.width);
+    const lua_Number height = args.number(3, "高", settings.height);
+    if (!(width >= 1 && width <= 16384)) args.fail("宽应在 1 到 16384 之间");
+    if (!(height >= 1 && height <= 16384)) args.fail("高应在 1 到 16384 之间");
+    settings.width = static_cast<int>(width);
+    settings.height = static_cast<int>(height);
+    settings.fullscreen = args.flag(4, false);
+    settings.hideMouse = args.flag(5, false);
+    settings.vsync = args.flag(6, false);
+    settings.resizable = args.flag(7, false);
+    return catchErrors(L, [&] {
+        runtime.window.open(settings);
+        runtime.input.reset();
+        runtime.graphics.beginFrame();
+        return 0;
+    });
+}
+
+int w_close(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    runtime.window.close();
+    runtime.input.reset();
+    return 0;
+}
+
+int w_isOpen(lua_State* L) {
+    lua_pushboolean(L, runtimeOf(L).window.isOpen());
+    return 1;
+}
+
+int w_setTitle(lua_State* L) {
+    runtimeOf(L).window.setTitle(Args(L, "置标题").text(1, "标题"));
+    return 0;
+}
+
+int w_size(lua_State* L) {
+    int width = 0, height = 0;
+    runtimeOf(L).window.size(width, height);
+    lua_pushinteger(L, width);
+    lua_pushinteger(L, height);
+    return 2;
+}
+
+int w_setFullscreen(lua_State* L) {
+    runtimeOf(L).window.setFullscreen(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+int w_showMouse(lua_State* L) {
+    runtimeOf(L).window.showMouse(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+/// The frame limit QMR_FRAMES sets, 0 for none.
+long frameLimit() {
+    const char* text = std::getenv("QMR_FRAMES");
+    if (!text || !*text) return 0;
+    const long frames = std::strtol(text, nullptr, 10);
+    return frames > 0 ? frames : 0;
+}
+
+/// Calls the global function `name` when the game defines it; true when it returned true.
+bool callGame(lua_State* L, const char* name, int results) {
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_call(L, 0, results);
+    if (results == 0) return false;
+    const bool result = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return result;
+}
+
+int w_run(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "启动");
+    const lua_Number fps = args.number(1, "帧率", 60);
+    if (!runtime.window.isOpen()) luaL_error(L, "%s", kNoWindow);
+    if (runtime.running) args.fail("游戏已在运行");
+    const long limit = frameLimit();
+
+    // Errors of the game's functions pass through as they are; this closes the window either way.
+    struct Loop {
+        Runtime& runtime;
+        explicit Loop(Runtime& r) : runtime(r) {
+            runtime.running = true;
+            runtime.quitRequested = runtime.closeRequested = false;
+            runtime.time.resetFrames();
+        }
+        ~Loop() {
+            runtime.running = false;
+            runtime.window.close();
+            runtime.input.reset();
+        }
+    } loop(runtime);
+
+    const bool paced = !runtime.window.headless();
+    long frames = 0;
+    while (true) {
+        runtime.time.frameStarted();
+        runtime.pollEvents();
+        if (runtime.closeRequested) break;
+        runtime.graphics.beginFrame();
+        if (callGame(L, "更新游戏", 1)) break;
+        if (!runtime.window.isOpen()) break;
+        callGame(L, "显示游戏", 0);
+        if (!runtime.window.isOpen()) break;
+        if (!runtime.graphics.presented()) runtime.graphics.present();
+        ++frames;
+        if (runtime.quitRequested || (limit && frames >= limit)) break;
+        if (paced) runtime.time.pace(fps);
+    }
+    return 0;
+}
+
+int w_quit(lua_State* L) {
+    runtimeOf(L).quitRequested = true;
+    return 0;
+}
+
+}  // namespace
+
+void openWindow(lua_State* L, Runtime& runtime) {
+    static const luaL_Reg functions[] = {
+        {"open", w_open},
+        {"close", w_close},
+        {"isOpen", w_isOpen},
+        {"setTitle", w_setTitle},
+        {"size", w_size},
+        {"setFullscreen", w_setFullscreen},
+        {"showMouse", w_showMouse},
+        {nullptr, nullptr},
+    };
+    registerFunctions(L, runtime, functions);
+    lua_setfield(L, -2, "window");
+
+    static const luaL_Reg loop[] = {{"run", w_run}, {"quit", w_quit}, {nullptr, nullptr}};
+    lua_pushlightuserdata(L, &runtime);
+    luaL_setfuncs(L, loop, 1);
+}
+
+}  // namespace kel

@@ -1,0 +1,81 @@
+// An engine state for the 2D runtime's tests: runs scripts, reads the frame's pixels back.
+#pragma once
+
+#include "kel.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "support/TempProgramFolder.h"
+
+namespace qmr::test {
+
+/// A fresh engine state working in its own temporary folder; closed (with its window) at
+/// the end of the scope. The runtime draws offscreen and plays on the dummy audio device.
+class GameState {
+public:
+    GameState() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        Kel_openlibs(L);
+    }
+    ~GameState() { Kel_close(L); }
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+
+    /// Runs `source`; its results joined by " ", or "error: " + message.
+    std::string run(std::string_view source, const char* chunkname = "=test") {
+        const int top = lua_gettop(L);
+        std::string result;
+        if (Kel_loadbuffer(L, source.data(), source.size(), chunkname) != 0 || Kel_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+            const char* message = lua_tostring(L, -1);
+            result = std::string("error: ") + (message ? message : "?");
+        } else {
+            for (int i = top + 1; i <= lua_gettop(L); ++i) {
+                if (i > top + 1) result += ' ';
+                lua_getglobal(L, "tostring");
+                lua_pushvalue(L, i);
+                lua_call(L, 1, 1);
+                result += lua_tostring(L, -1);
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+        return result;
+    }
+
+    /// The frame's colour at (x, y) as kel.graphics.pixel gives it.
+    std::uint32_t pixel(int x, int y) {
+        const std::string value = run("return kel.graphics.pixel(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        return static_cast<std::uint32_t>(std::strtoll(value.c_str(), nullptr, 10));
+    }
+
+    /// The path of `relative` in the test's folder.
+    std::string file(std::string_view relative) const { return folder.file(relative); }
+
+    TempProgramFolder folder;
+    lua_State* L = Kel_newstate();
+};
+
+/// Whether two colours differ by at most `tolerance` in every part.
+inline bool nearColour(std::uint32_t actual, std::uint32_t expected, int tolerance = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+        if (a - e > tolerance || e - a > tolerance) return false;
+    }
+    return true;
+}
+
+/// A colour written as 0xAARRGGBB, for messages.
+inline std::string hexColour(std::uint32_t colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", colour);
+    return text;
+}
+
+}  // namespace qmr::test
