@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,15 @@ public:
 
     TempProgramFolder folder;
     lua_State* L = Kel_newstate();
+};
+
+/// Makes `folder` the working folder for one scope, as the runner does for a game.
+struct WorkingFolder {
+    explicit WorkingFolder(const std::string& folder) : previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous); }
+    std::filesystem::path previous;
 };
 
 /// Whether two colours differ by at most `tolerance` in every part.

@@ -73,9 +73,10 @@ public:
     }
 
     [[noreturn]] void wrongType(int index, const char* parameter, const char* kind) const {
+        // The type first: a missing argument's index names a stack slot once something is pushed.
+        const char* actual = luaL_typename(L_, index);
         luaL_where(L_, 1);
-        lua_pushfstring(L_, "%s: 参数 %d（%s）应为%s，实际是 %s", command_, index, parameter, kind,
-                        luaL_typename(L_, index));
+        lua_pushfstring(L_, "%s: 参数 %d（%s）应为%s，实际是 %s", command_, index, parameter, kind, actual);
         lua_concat(L_, 2);
         lua_error(L_);
         std::terminate();  // lua_error does not return

@@ -1,0 +1,110 @@
+// kel.image: loading, drawing whole, in part, scaled, turned, flipped and tinted; errors.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "GameState.h"
+
+namespace qmr::test {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u,
+                        kBlue = 0xFF0000FFu;
+
+/// Writes an 8 x 8 PNG in four quadrants: red top left, blue top right, green bottom left,
+/// white bottom right.
+void writeQuadrants(const std::string& path) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    const struct {
+        SDL_Rect area;
+        std::uint32_t colour;
+    } quadrants[] = {{{0, 0, 4, 4}, kRed}, {{4, 0, 4, 4}, kBlue}, {{0, 4, 4, 4}, kGreen}, {{4, 4, 4, 4}, kWhite}};
+    for (const auto& q : quadrants) SDL_FillRect(surface, &q.area, q.colour);
+    ASSERT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(surface);
+}
+
+struct Expected {
+    int x, y;
+    std::uint32_t colour;
+};
+
+TEST(Image, DrawsWholePartScaledTurnedFlippedAndTinted) {
+    struct Case {
+        const char* what;
+        const char* arguments;  // after "image, 10, 10"
+        std::vector<Expected> pixels;
+    };
+    const Case cases[] = {
+        {"whole", "", {{11, 11, kRed}, {16, 11, kBlue}, {11, 16, kGreen}, {16, 16, kWhite}, {18, 11, kBlack}}},
+        {"sub-image", ", 4, 4, 4, 4", {{11, 11, kWhite}, {13, 13, kWhite}, {15, 11, kBlack}, {11, 15, kBlack}}},
+        {"source width only", ", 4, 0, 4", {{11, 11, kBlue}, {11, 16, kWhite}, {15, 11, kBlack}}},
+        {"scaled twice", ", nil, nil, nil, nil, 2, 2",
+         {{11, 11, kRed}, {17, 17, kRed}, {25, 11, kBlue}, {25, 25, kWhite}, {27, 27, kBlack}}},
+        {"scaled on one axis", ", nil, nil, nil, nil, 2", {{17, 11, kRed}, {25, 16, kWhite}, {11, 19, kBlack}}},
+        {"flipped horizontally", ", nil, nil, nil, nil, 1, 1, 0, 0, 0, 1", {{11, 11, kBlue}, {16, 11, kRed}, {11, 16, kWhite}}},
+        {"flipped vertically", ", nil, nil, nil, nil, 1, 1, 0, 0, 0, 2", {{11, 11, kGreen}, {16, 16, kBlue}}},
+        {"flipped both ways", ", nil, nil, nil, nil, 1, 1, 0, 0, 0, 3", {{11, 11, kWhite}, {16, 16, kRed}}},
+        {"negative scale mirrors", ", nil, nil, nil, nil, -1, 1", {{11, 11, kBlue}, {16, 11, kRed}}},
+        // A quarter turn clockwise about the top left corner: the picture swings to the left of x.
+        {"turned about its corner", ", nil, nil, nil, nil, 1, 1, 90",
+         {{8, 11, kRed}, {8, 16, kBlue}, {3, 11, kGreen}, {3, 16, kWhite}, {11, 11, kBlack}}},
+        {"turned about its centre", ", nil, nil, nil, nil, 1, 1, 180, 4, 4",
+         {{11, 11, kWhite}, {16, 11, kGreen}, {11, 16, kBlue}, {16, 16, kRed}}},
+        {"tinted green", ", nil, nil, nil, nil, 1, 1, 0, 0, 0, 0, kel.graphics.argb(255, 0, 255, 0)",
+         {{11, 11, kBlack}, {16, 16, kGreen}, {11, 16, kGreen}}},
+        {"half transparent", ", nil, nil, nil, nil, 1, 1, 0, 0, 0, 0, kel.graphics.argb(128, 255, 255, 255)",
+         {{11, 11, 0xFF800000u}, {16, 16, 0xFF808080u}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState game;
+        writeQuadrants(game.file("q.png"));
+        ASSERT_EQ(game.run("kel.window.open('image', 40, 40) kel.graphics.clear(-16777216) "
+                           "local image = kel.image.load('" + game.file("q.png") + "') "
+                           "kel.image.draw(image, 10, 10" + c.arguments + ")"),
+                  "");
+        for (const Expected& e : c.pixels)
+            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
+                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
+                << hexColour(e.colour);
+    }
+}
+
+TEST(Image, LoadsFromTheWorkingFolderBeforeAndAcrossWindows) {
+    GameState game;
+    std::filesystem::create_directory(game.file("pictures"));
+    writeQuadrants(game.file("pictures/q.png"));
+    const WorkingFolder here(game.folder.path());
+    // Loaded before any window, drawn in one, then in its replacement.
+    EXPECT_EQ(game.run("image = kel.image.load('pictures/q.png') return kel.image.size(image)"), "8 8");
+    EXPECT_EQ(game.run("kel.window.open('a', 20, 20) kel.image.draw(image, 0, 0) return kel.graphics.pixel(1, 1)"),
+              std::to_string(static_cast<std::int32_t>(kRed)));
+    EXPECT_EQ(game.run("kel.window.open('b', 20, 20) kel.image.draw(image, 0, 0) return kel.graphics.pixel(5, 5)"),
+              std::to_string(static_cast<std::int32_t>(kWhite)));
+    // Freed now: it draws nothing and measures nothing; the collector has nothing left to do.
+    EXPECT_EQ(game.run("kel.graphics.clear(-16777216) kel.image.free(image) kel.image.draw(image, 0, 0) "
+                       "local w, h = kel.image.size(image) image = nil collectgarbage() "
+                       "return w, h, kel.graphics.pixel(1, 1)"),
+              "0 0 -16777216");
+}
+
+TEST(Image, MissingOrDamagedFileIsNamed) {
+    GameState game;
+    game.folder.write("broken.png", "not a picture");
+    const std::string missing = game.run("kel.image.load('nothere.png')");
+    EXPECT_EQ(missing.rfind("error: test:1: 图片无法加载: nothere.png（", 0), 0u) << missing;
+    EXPECT_EQ(missing.substr(missing.size() - 3), "）");
+    const std::string broken = game.run("kel.image.load('" + game.file("broken.png") + "')");
+    EXPECT_NE(broken.find("图片无法加载: " + game.file("broken.png") + "（"), std::string::npos) << broken;
+    // Drawing a picture needs a window.
+    writeQuadrants(game.file("q.png"));
+    EXPECT_EQ(game.run("kel.image.draw(kel.image.load('" + game.file("q.png") + "'), 0, 0)"),
+              "error: test:1: 请先创建游戏窗口（KEL引擎.创建）");
+}
+
+}  // namespace
+}  // namespace qmr::test
