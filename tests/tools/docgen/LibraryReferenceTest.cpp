@@ -138,14 +138,16 @@ TEST(LibraryReference, PageOfTheFixtureLibrary) {
     EXPECT_NE(between(page, "id=\"other\"", "<h2").find("奇怪("), std::string::npos);
 
     // Constants by group: colours with a swatch, keys and the rest with their values.
-    const std::string colours = between(page, "<h3>颜色_…</h3>", "</table>");
-    EXPECT_NE(colours.find("background: rgba(72, 61, 139, 1.000)"), std::string::npos) << colours;
-    EXPECT_NE(colours.find("<td>255, 72, 61, 139</td>"), std::string::npos);
+    const std::string colours = between(page, "<h3>颜色_…</h3>", "<h3>");
+    EXPECT_NE(colours.find("<span class=\"swatch\" style=\"background: rgba(72, 61, 139, 1.000)\"></span> "
+                           "<code>颜色_暗岩蓝</code> <span class=\"value\">-12042869（255, 72, 61, 139）"),
+              std::string::npos) << colours;
     EXPECT_NE(colours.find("background: rgba(255, 0, 0, 0.502)"), std::string::npos);
-    const std::string keys = between(page, "<h3>键_…</h3>", "</table>");
-    EXPECT_NE(keys.find("<td><code>键_空格</code></td><td>32</td>"), std::string::npos) << keys;
+    const std::string keys = between(page, "<h3>键_…</h3>", "<h3>");
+    EXPECT_NE(keys.find("<code>键_空格</code> <span class=\"value\">32</span>"), std::string::npos) << keys;
     EXPECT_EQ(keys.find("swatch"), std::string::npos);
-    EXPECT_NE(between(page, "<h3>其他常量</h3>", "</table>").find("<td>3.14</td>"), std::string::npos);
+    const std::string others = between(page, "<h3>其他常量</h3>", "</body>");
+    EXPECT_NE(others.find("<code>圆周率</code> <span class=\"value\">3.14</span>"), std::string::npos) << others;
     // Ordinary comments and code are not part of the page.
     EXPECT_EQ(page.find("普通的说明"), std::string::npos);
 }

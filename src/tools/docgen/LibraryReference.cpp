@@ -84,7 +84,12 @@ constexpr std::string_view kStyle = R"(
   .command p { margin: .3em 0; }
   .type { color: #2a6c9c; }
   .optional { color: #a0522d; }
-  .swatch { display: inline-block; width: 2.2em; height: 1.1em; border: 1px solid #555;
+  .constants { margin: .5em 0; }
+  .constant { display: inline-block; width: 18em; padding: .15em .3em; margin: 0 .3em .3em 0; background: #fff;
+              border: 1px solid #dbe3e6; border-radius: 4px; white-space: nowrap; overflow: hidden;
+              text-overflow: ellipsis; vertical-align: top; }
+  .value { color: #5a6b78; font-size: .9em; }
+  .swatch { display: inline-block; width: 1.6em; height: 1.1em; border: 1px solid #555;
             vertical-align: middle; }
 )";
 
@@ -333,20 +338,19 @@ std::string libraryReferenceHtml(const LibraryFile& library) {
     for (const ConstantGroup& group : constants) {
         const bool colours = isColourGroup(library, group);
         html += "<h3>" + (group.prefix.empty() ? std::string("其他常量") : escape(group.prefix) + "_…") + "</h3>\n";
-        html += colours ? "<table>\n<tr><th>常量</th><th>颜色</th><th>值</th><th>透明度, 红, 绿, 蓝</th></tr>\n"
-                        : "<table>\n<tr><th>常量</th><th>值</th></tr>\n";
+        html += "<div class=\"constants\">\n";
         for (std::size_t i : group.members) {
-            const std::string name = "<td><code>" + escape(library.constants[i]) + "</code></td>";
-            const std::string value = "<td>" + escape(library.constantValues[i]) + "</td>";
+            const std::string& value = library.constantValues[i];
+            html += "<div class=\"constant\">";
             if (colours) {
-                const std::uint32_t argb = *colourOfValue(library.constantValues[i]);
-                html += "<tr>" + name + "<td><span class=\"swatch\" style=\"background: " + colourCss(argb) +
-                        "\"></span></td>" + value + "<td>" + componentsText(argb) + "</td></tr>\n";
-            } else {
-                html += "<tr>" + name + value + "</tr>\n";
+                const std::uint32_t argb = *colourOfValue(value);
+                html += "<span class=\"swatch\" style=\"background: " + colourCss(argb) + "\"></span> ";
             }
+            html += "<code>" + escape(library.constants[i]) + "</code> <span class=\"value\">" + escape(value);
+            if (colours) html += "（" + componentsText(*colourOfValue(value)) + "）";
+            html += "</span></div>\n";
         }
-        html += "</table>\n";
+        html += "</div>\n";
     }
     html += "</body>\n</html>\n";
     return html;
