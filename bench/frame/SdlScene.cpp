@@ -8,12 +8,14 @@
 // 10,000 rectangles i = 0..9999 at ((i*37 + f*3) % 780, (i*53) % 590), size
 // (4 + i%17) x (3 + i%11), colour kPalette[i % 8], then draws the sprite 1,000 times,
 // j = 0..999, at ((j*71 + f*2) % 768, (j*29 + f) % 568). The clock is read at the start of
-// each frame's drawing; the figure is (t[FRAMES] - t[WARM+1]) / (FRAMES - WARM - 1).
+// each frame's drawing; the figure is (t[FRAMES] - t[WARM+1]) / (FRAMES - WARM - 1), for the
+// wall clock (frame_ms) and for the process's processor time, every thread's (cpu_ms).
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 
 namespace {
@@ -84,12 +86,19 @@ int main(int argc, char** argv) {
 
     const double tick = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 start = 0, end = 0;
+    std::clock_t cpuStart = 0, cpuEnd = 0;
     for (int f = 1; f <= frames; ++f) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (event.type == SDL_QUIT) return 1;
-        if (f == warm + 1) start = SDL_GetPerformanceCounter();
-        if (f == frames) end = SDL_GetPerformanceCounter();
+        if (f == warm + 1) {
+            start = SDL_GetPerformanceCounter();
+            cpuStart = std::clock();
+        }
+        if (f == frames) {
+            end = SDL_GetPerformanceCounter();
+            cpuEnd = std::clock();
+        }
         SDL_SetRenderDrawColor(renderer, 72, 61, 139, 255);
         SDL_RenderClear(renderer);
         for (int i = 0; i < kRectangles; ++i) {
@@ -104,8 +113,9 @@ int main(int argc, char** argv) {
         }
         SDL_RenderPresent(renderer);
     }
-    std::printf("frame_ms=%.4f renderer=%s gl=%s\n", (end - start) * tick / (frames - warm - 1), info.name,
-                glDevice());
+    const int measured = frames - warm - 1;
+    std::printf("frame_ms=%.4f cpu_ms=%.4f renderer=%s gl=%s\n", (end - start) * tick / measured,
+                (cpuEnd - cpuStart) * 1000.0 / CLOCKS_PER_SEC / measured, info.name, glDevice());
     SDL_DestroyTexture(sprite);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -1,5 +1,6 @@
 -- The frame benchmark's scene in LÖVE 11, as SdlScene.cpp describes it. QMR_FRAMES frames,
--- the mean frame time from the start of frame 31's drawing to the start of the last one's.
+-- the mean frame time (wall clock and processor time) from the start of frame 31's drawing to
+-- the start of the last one's.
 local frames = tonumber(os.getenv("QMR_FRAMES")) or 330
 local warm = tonumber(os.getenv("QMR_WARM")) or 30
 local palette = { 0xFFE6194B, 0xFF3CB44B, 0xFFFFE119, 0xFF4363D8, 0xFFF58231, 0xFF911EB4, 0xFF46F0F0, 0xFFF032E6 }
@@ -7,7 +8,7 @@ local colours = {}
 for k, c in ipairs(palette) do
     colours[k - 1] = { math.floor(c / 65536) % 256 / 255, math.floor(c / 256) % 256 / 255, c % 256 / 255, 1 }
 end
-local sprite, f, start = nil, 0, 0
+local sprite, f, start, cpuStart = nil, 0, 0, 0
 
 function love.load()
     sprite = love.graphics.newImage("sprite.png")
@@ -16,11 +17,12 @@ end
 
 function love.draw()
     f = f + 1
-    if f == warm + 1 then start = love.timer.getTime() end
+    if f == warm + 1 then start, cpuStart = love.timer.getTime(), os.clock() end
     if f == frames then
         local name, version, vendor, device = love.graphics.getRendererInfo()
-        print(string.format("frame_ms=%.4f renderer=%s gl=%s", (love.timer.getTime() - start) * 1000 / (frames - warm - 1),
-                            name .. " " .. version, device))
+        local measured = frames - warm - 1
+        print(string.format("frame_ms=%.4f cpu_ms=%.4f renderer=%s gl=%s", (love.timer.getTime() - start) * 1000 / measured,
+                            (os.clock() - cpuStart) * 1000 / measured, name .. " " .. version, device))
         love.event.quit()
     end
     local rectangle, setColor = love.graphics.rectangle, love.graphics.setColor
