@@ -1,4 +1,6 @@
 // Argument errors of the runtime's commands name the command and the parameter in Chinese.
+#include <SDL.h>
+
 #include "GameState.h"
 
 namespace qmr::test {
@@ -40,13 +42,22 @@ TEST(Binding, BadArgumentsNameCommandAndParameter) {
         EXPECT_EQ(game.run(c.call), std::string("error: test:1: ") + c.message) << c.call;
 }
 
-TEST(Binding, StatesWithoutAWindowStartNoVideo) {
-    // Opening and closing engine states, as the workstation does, touches no display at all.
+TEST(Binding, VideoStartsWithTheFirstWindowAndEndsWithTheState) {
+    // Opening engine states, as the workstation does, touches no display at all.
     for (int i = 0; i < 3; ++i) {
         GameState game;
-        EXPECT_EQ(game.run("return type(kel), type(kel.window.open), kel.window.isOpen(), kel.input.down(65)"),
-                  "table function false false");
+        EXPECT_EQ(game.run("return type(kel), type(kel.window.open), kel.window.isOpen(), kel.input.down(65), "
+                           "kel.text.width('字') > 0"),
+                  "table function false false true");
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     }
+    {
+        GameState game;
+        EXPECT_EQ(game.run("kel.window.open('open at the end', 40, 30) return kel.window.isOpen()"), "true");
+        EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+    // Closing the state closed the window and let the video system go.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ public:
     static bool rendererAlive(std::uint64_t id);
     std::uint32_t windowId() const { return windowId_; }
 
-    /// Whether the video subsystem was started by this window; starts it when needed.
-    /// Throws std::runtime_error when SDL cannot start.
+    /// Starts SDL's video (offscreen when there is no display) once for this window.
+    /// Throws std::runtime_error when SDL cannot start it.
     void ensureVideo();
 
 private:
