@@ -152,6 +152,23 @@ TEST(LibraryReference, PageOfTheFixtureLibrary) {
     EXPECT_EQ(page.find("普通的说明"), std::string::npos);
 }
 
+TEST(LibraryReference, PageOfTheStandardLibrary) {
+    // The library that ships: its declarations must keep giving the page its classes,
+    // the template's colour with its swatch, and the key constants.
+    test::TempProgramFolder dir;
+    std::ostringstream err;
+    ASSERT_TRUE(writeLibraryReference(std::string(QMR_SOURCE_DIR) + "/resources/lib/core.lua", dir.file("r.html"), err));
+    const std::string page = dir.read("r.html");
+    EXPECT_NE(page.find("<title>标准支持库 参考手册</title>"), std::string::npos);
+    EXPECT_NE(page.find(">类 KEL引擎</h3>"), std::string::npos);
+    EXPECT_NE(between(page, ">类 KEL引擎</h3>", "<h3").find("<code>创建(<span class=\"optional\">[标题]</span>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<span class=\"swatch\" style=\"background: rgba(72, 61, 139, 1.000)\"></span> "
+                        "<code>颜色_暗岩蓝</code>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<h3>键_…</h3>"), std::string::npos);
+}
+
 TEST(LibraryReference, SourceInGbkGivesTheSamePage) {
     test::TempProgramFolder dir;
     const auto utf8 = readFileBytes(kFixture);
