@@ -31,7 +31,7 @@ TEST(Binding, BadArgumentsNameCommandAndParameter) {
         {"kel.window.open('t', 0, 10)", "创建: 宽应在 1 到 16384 之间"},
         {"kel.window.open('t', 10, 1e9)", "创建: 高应在 1 到 16384 之间"},
         {"kel.window.setTitle()", "置标题: 参数 1（标题）应为文本，实际是 no value"},
-        {"kel.time.sleep('1')", "延时: 参数 1（毫秒）应为数值，实际是 string"},
+        {"kel.time.sleep('一秒')", "延时: 参数 1（毫秒）应为数值，实际是 string"},
     };
     GameState game;
     // No sound device: loading gives a handle without reading the file.
@@ -40,6 +40,10 @@ TEST(Binding, BadArgumentsNameCommandAndParameter) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const Case& c : cases)
         EXPECT_EQ(game.run(c.call), std::string("error: test:1: ") + c.message) << c.call;
+    // Strings that read as numbers are numbers, as everywhere in Lua.
+    EXPECT_EQ(game.run("kel.window.open('t', '64', '0x30') kel.graphics.rectangle('1', '2', '3', '4', '-1', true) "
+                       "local w, h = kel.window.size() return w, h, kel.graphics.pixel('2', 3)"),
+              "64 48 -1");
 }
 
 TEST(Binding, VideoStartsWithTheFirstWindowAndEndsWithTheState) {

@@ -37,9 +37,12 @@ class Args {
 public:
     Args(lua_State* L, const char* command) : L_(L), command_(command) {}
 
+    /// A number, or a string that reads as one (as luaL_checknumber takes it).
     lua_Number number(int index, const char* parameter) const {
-        if (lua_type(L_, index) != LUA_TNUMBER) wrongType(index, parameter, "数值");
-        return lua_tonumber(L_, index);
+        int isNumber = 0;
+        const lua_Number value = lua_tonumberx(L_, index, &isNumber);
+        if (!isNumber) wrongType(index, parameter, "数值");
+        return value;
     }
     lua_Number number(int index, const char* parameter, lua_Number fallback) const {
         return lua_isnoneornil(L_, index) ? fallback : number(index, parameter);

@@ -20,6 +20,21 @@ constexpr float kPi = 3.14159265358979f;
 /// Segments enough for a smooth circle of `radius` pixels.
 int circleSegments(float radius) { return std::clamp(static_cast<int>(radius * 0.75f) + 8, 12, 256); }
 
+/// The part of the renderer's output, in its own pixels, that shows the game's frame.
+SDL_Rect frameArea(SDL_Renderer* renderer) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    int logicalWidth = 0, logicalHeight = 0;
+    SDL_RenderGetLogicalSize(renderer, &logicalWidth, &logicalHeight);
+    if (logicalWidth <= 0 || logicalHeight <= 0) return {0, 0, width, height};
+    SDL_Rect viewport{};
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetViewport(renderer, &viewport);
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    return {static_cast<int>(static_cast<float>(viewport.x) * scaleX), static_cast<int>(static_cast<float>(viewport.y) * scaleY),
+            static_cast<int>(static_cast<float>(logicalWidth) * scaleX), static_cast<int>(static_cast<float>(logicalHeight) * scaleY)};
+}
+
 SDL_Color sdlColour(std::uint32_t colour) {
     return {static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
             static_cast<Uint8>(colour >> 24)};
@@ -149,8 +164,13 @@ std::uint32_t Graphics::pixel(int x, int y) {
     int width = 0, height = 0;
     window_.size(width, height);
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    // Reading goes by the screen's pixels; full screen scales the game's own.
+    const SDL_Rect area = frameArea(renderer);
+    const float scaleX = static_cast<float>(area.w) / static_cast<float>(width);
+    const float scaleY = static_cast<float>(area.h) / static_cast<float>(height);
     Uint32 value = 0;
-    const SDL_Rect one{x, y, 1, 1};
+    const SDL_Rect one{area.x + static_cast<int>((static_cast<float>(x) + 0.5f) * scaleX),
+                       area.y + static_cast<int>((static_cast<float>(y) + 0.5f) * scaleY), 1, 1};
     if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &value, 4) != 0) return 0;
     return value | 0xFF000000u;
 }
@@ -163,21 +183,29 @@ bool Graphics::screenshot(const char* path, std::string& error) {
     }
     SDL_RenderFlush(renderer);
     SDL_Surface* frame = window_.surface();
-    SDL_Surface* copy = nullptr;
+    SDL_Surface* screen = nullptr;
+    SDL_Surface* scaled = nullptr;
     if (!frame) {
-        int width = 0, height = 0;
-        if (SDL_GetRendererOutputSize(renderer, &width, &height) == 0)
-            copy = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-        if (!copy || SDL_RenderReadPixels(renderer, nullptr, copy->format->format, copy->pixels, copy->pitch) != 0) {
+        const SDL_Rect area = frameArea(renderer);
+        screen = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_RGB888);
+        if (!screen || SDL_RenderReadPixels(renderer, &area, screen->format->format, screen->pixels, screen->pitch) != 0) {
             error = SDL_GetError();
-            SDL_FreeSurface(copy);
+            SDL_FreeSurface(screen);
             return false;
         }
-        frame = copy;
+        frame = screen;
+        // Full screen: the picture has the game's own size, not the screen's.
+        int width = 0, height = 0;
+        window_.size(width, height);
+        if (width != area.w || height != area.h) {
+            scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+            if (scaled && SDL_BlitScaled(screen, nullptr, scaled, nullptr) == 0) frame = scaled;
+        }
     }
     const bool saved = IMG_SavePNG(frame, path) == 0;
     if (!saved) error = IMG_GetError();
-    SDL_FreeSurface(copy);
+    SDL_FreeSurface(scaled);
+    SDL_FreeSurface(screen);
     return saved;
 }
 
