@@ -182,12 +182,17 @@ std::string componentsText(std::uint32_t argb) {
     return text;
 }
 
+/// The value of constant `i` ("" for a library built without values).
+std::string valueOf(const LibraryFile& library, std::size_t i) {
+    return i < library.constantValues.size() ? library.constantValues[i] : std::string();
+}
+
 /// A group of constants is a group of colours when its name (or, without a prefix,
 /// each constant's name) speaks of colour ("色") and every value reads as one.
 bool isColourGroup(const LibraryFile& library, const ConstantGroup& group) {
     for (std::size_t i : group.members) {
         const std::string& name = group.prefix.empty() ? library.constants[i] : group.prefix;
-        if (name.find("色") == std::string::npos || !colourOfValue(library.constantValues[i])) return false;
+        if (name.find("色") == std::string::npos || !colourOfValue(valueOf(library, i))) return false;
     }
     return !group.members.empty();
 }
@@ -340,7 +345,7 @@ std::string libraryReferenceHtml(const LibraryFile& library) {
         html += "<h3>" + (group.prefix.empty() ? std::string("其他常量") : escape(group.prefix) + "_…") + "</h3>\n";
         html += "<div class=\"constants\">\n";
         for (std::size_t i : group.members) {
-            const std::string& value = library.constantValues[i];
+            const std::string value = valueOf(library, i);
             html += "<div class=\"constant\">";
             if (colours) {
                 const std::uint32_t argb = *colourOfValue(value);

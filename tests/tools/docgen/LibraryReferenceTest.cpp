@@ -201,6 +201,14 @@ TEST(LibraryReference, FailuresLeaveThePageAsItWas) {
     EXPECT_EQ(dir.read("docs.html"), "old");
 }
 
+TEST(LibraryReference, ConstantsWithoutValuesAreListed) {
+    LibraryFile library;
+    library.constants = {"颜色_红", "键_A"};
+    const std::string page = libraryReferenceHtml(library);
+    EXPECT_NE(page.find("<code>颜色_红</code> <span class=\"value\"></span>"), std::string::npos);
+    EXPECT_EQ(page.find("swatch\" style"), std::string::npos);
+}
+
 TEST(LibraryReference, EmptySourceStillGivesAPage) {
     test::TempProgramFolder dir;
     dir.write("empty.lua", "");
