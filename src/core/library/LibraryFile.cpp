@@ -107,6 +107,7 @@ LibraryFile ParseLibrary(const std::string& path, std::string_view text,
                                         std::string(pieces[5]), lastPiece(pieces[6])});
         } else if (pieces.size() == 4) {
             library.constants.push_back(std::string(pieces[2]));
+            library.constantValues.push_back(lastPiece(pieces[3]));
         }
     }
 

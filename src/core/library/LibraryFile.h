@@ -46,6 +46,7 @@ struct LibraryFile {
     std::vector<LibraryGroup> classGroups;
     std::vector<LibraryGroup> methodGroups;
     std::vector<std::string> constants;
+    std::vector<std::string> constantValues;  ///< each constant's piece 4, beside `constants`
     /// Groups reopened by other groups' commands would have given more than
     /// `kMaxGroupItems` items, so each group is listed once, where it first opened.
     bool groupsShownOnce = false;

@@ -50,6 +50,7 @@ TEST(ParseLibrary, HeaderCommandsAndConstants) {
     EXPECT_EQ(lib.classGroups[0].name, "窗口");
     ASSERT_EQ(lib.methodGroups.size(), 1u);
     EXPECT_EQ(lib.constants, std::vector<std::string>{"PI"});
+    EXPECT_EQ(lib.constantValues, std::vector<std::string>{"3.14"});  // without the carriage return
     // A line comment takes its line's carriage return with it.
     EXPECT_EQ(lib.code, "\n\n\n函数 比大小(a, b) 如果 a > b 则 返回 a 结束 返回 b 结束\r\n\n");
 }
