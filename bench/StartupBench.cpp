@@ -34,6 +34,7 @@ struct Setup {
         folder = fs::temp_directory_path().string() + "/qmr-bench-startup/";
         fs::remove_all(folder);
         fs::create_directories(folder + "lib");
+        fs::create_directories(folder + "game");
         const fs::path built(QMR_PROGRAM_DIR_FOR_BENCH);
         for (const char* f : {"quillmoor", "libkel.so", "qmr-runner", "lib/core.qlb"})
             fs::copy_file(built / f, folder + f);
@@ -48,7 +49,8 @@ const Setup& setup() {
     return s;
 }
 
-/// Milliseconds from starting `argv` until it has ended, its output discarded.
+/// Milliseconds from starting `argv` until it has ended, its output discarded;
+/// negative when it could not start or did not succeed.
 double timed(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -62,6 +64,7 @@ double timed(const std::vector<std::string>& argv) {
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) ::waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
+    if (pid == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
@@ -86,6 +89,10 @@ void quillmoorRunAgainstTheRunner(benchmark::State& state) {
         run.push_back(timed(viaCommandLine));
         runner.push_back(timed(direct));
         versionOnly.push_back(timed(version));
+        if (run.back() < 0 || runner.back() < 0 || versionOnly.back() < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
     }
     state.counters["quillmoor_run_ms"] = median(run);
     state.counters["runner_ms"] = median(runner);

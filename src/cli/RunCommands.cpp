@@ -1,4 +1,5 @@
 // `quillmoor check PROJECT` and `quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]`.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "platform/Files.h"
 #include "project/Project.h"
 #include "settings/AppState.h"
+
+extern char** environ;
 
 namespace qmr::cli {
 namespace {
@@ -123,19 +126,21 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     stop.sa_handler = stopChildOnSignal;
     sigemptyset(&stop.sa_mask);
     // The handlers come before the child exists; the child is only known to them
-    // once fork has told us its number, so a signal in between is caught below.
+    // once the spawn has told us its number, so a signal in between is caught below.
     for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &stop, &previous[i]);
     endingSignal = 0;
-    pid_t child = ::fork();
-    if (child == 0) {
-        for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &previous[i], nullptr);
-        if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
-        ::execv(runner.c_str(), const_cast<char* const*>(argv.data()));
-        std::perror("quillmoor: cannot start the runner");
-        std::_Exit(127);
-    }
+    // The game sees the frame limit; this process reads no setting after this.
+    if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
+    // posix_spawn starts the runner without copying this process (a fork would),
+    // and the child's exec puts the ending signals back to their defaults.
+    pid_t child = -1;
+    if (::posix_spawn(&child, runner.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        child = -1;
     runningChild = child;
     if (child > 0 && endingSignal != 0) ::kill(child, SIGKILL);
+    // The check's engine is done with: it goes while the game starts rather than after it.
+    state.engineBridge.setEngine(nullptr);
+    state.engine.reset();
     int status = 0;
     pid_t waited = -1;
     if (child > 0)
