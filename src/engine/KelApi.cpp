@@ -7,10 +7,14 @@
 
 #include <string>
 
+#include "build/OutputLine.h"
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
 #include "output/Output.h"
 #include "output/wrap_Output.h"
+
+static_assert(KEL_OUTPUT_DEBUG == qmr::kOutputDebug && KEL_OUTPUT_RUNTIME_ERROR == qmr::kOutputRuntimeError,
+              "kel.h names the output kinds of the output lines");
 
 extern "C" {
 
@@ -136,7 +140,19 @@ int Kel_callglobal(lua_State* L, const char* name) {
 void Kel_setpath(lua_State* L, const char* folder) {
     lua_getglobal(L, "package");
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, (std::string(folder ? folder : ".") + "/?.lua").c_str());
+        std::string path = std::string(folder ? folder : ".") + "/?.lua";
+        // LuaJIT's own modules written in Lua (jit.v, jit.dump, ...) stay reachable.
+        lua_getfield(L, -1, "path");
+        const std::string previous = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        for (std::size_t from = 0; from < previous.size();) {
+            std::size_t end = previous.find(';', from);
+            if (end == std::string::npos) end = previous.size();
+            const std::string entry = previous.substr(from, end - from);
+            if (entry.find("/luajit") != std::string::npos) path += ";" + entry;
+            from = end + 1;
+        }
+        lua_pushstring(L, path.c_str());
         lua_setfield(L, -2, "path");
     }
     lua_pop(L, 1);

@@ -66,8 +66,8 @@ TEST(RunCalls, RequireLooksInTheProjectAndAtPreloadedScripts) {
     Kel_setpath(s.L, folder.c_str());
     Kel_preload(s.L, "x.y", dir.file("x.y.lua").c_str());
     Kel_preload(s.L, "坏", dir.file("坏.lua").c_str());
-    EXPECT_EQ(s.run("print(require('工具').名, require('x.y'))"), 0);
-    EXPECT_EQ(s.lines, (Lines{"0|工具\tx.y!"}));
+    EXPECT_EQ(s.run("print(require('工具').名, require('x.y'), type(require('jit.vmdef')), type(require('bit')))"), 0);
+    EXPECT_EQ(s.lines, (Lines{"0|工具\tx.y!\ttable\ttable"}));  // the engine's own modules too
     s.lines.clear();
     EXPECT_NE(s.run("require('坏')"), 0);
     ASSERT_FALSE(s.lines.empty());

@@ -100,7 +100,8 @@ KEL_API int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const 
  *  after an error (reported to the output). */
 KEL_API int Kel_callglobal(lua_State* L, const char* name);
 
-/** Makes require find scripts in folder (package.path becomes "folder/?.lua"). */
+/** Makes require find scripts in folder: package.path becomes "folder/?.lua",
+ *  followed only by LuaJIT's own module folder (for jit.v, jit.dump, ...). */
 KEL_API void Kel_setpath(lua_State* L, const char* folder);
 
 /** Makes require(name) load the dialect script at path, whatever package.path says
