@@ -86,8 +86,8 @@ int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostr
     if (!info) return kExitFailure;
     // The command line has no current page: the entry file's requires are followed.
     ProjectRun check(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
-    return check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report) ? kExitOk
-                                                                                                    : kExitFailure;
+    const bool passed = check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report);
+    return passed ? kExitOk : kExitFailure;
 }
 
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {

@@ -100,7 +100,9 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     firstErrorBlock_ = -1;
     w->bottomTab()->setCurrentIndex(1);
     // The workstation follows the requires of the page in front of the user, as saved.
-    auto pageText = [this] { return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string(); };
+    auto pageText = [this] {
+        return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    };
     const CheckRequest request{state_.project.folder, state_.project.entryPath, pageText,
                                [this] { commands_.SaveAllPages(); }};
     if (!check_.ProjectCheck(request, mode)) return false;
