@@ -1,4 +1,5 @@
-// `quillmoor check PROJECT` and `quillmoor run PROJECT [--frames N]`.
+// `quillmoor check PROJECT` and `quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]`.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,31 +7,31 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "build/EngineBridge.h"
-#include "build/ProjectCheck.h"
+#include "build/ProjectRun.h"
 #include "build/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "platform/Codec.h"
 #include "platform/Files.h"
-#include "platform/Ini.h"
-#include "platform/TimeText.h"
 #include "project/Project.h"
 #include "settings/AppState.h"
+
+extern char** environ;
 
 namespace qmr::cli {
 namespace {
 
-/// The check of a project as the workstation does it before a run; the libraries
-/// to hand the runner and the required scripts come back through the arguments.
-int checkProject(AppState& state, const std::string& folderArg, bool runMode, std::ostream& out,
-                 std::ostream& err, std::int64_t& start, std::vector<std::string>& libraries,
-                 std::vector<std::string>& required, ProjectInfo& info) {
+/// Makes `folderArg` the project to check: the engine ready, the folder a project
+/// folder of the right type with its entry file. Problems go to `err`; returns
+/// the project (its folder absolute) or nullopt.
+std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& folderArg, bool runMode,
+                                          std::ostream& err) {
     EngineCheck engine = CheckEngine(state.ProgramFolder);
     if (!engine.ok) {
         err << "quillmoor: " << engine.title << " " << terminalText(engine.text) << "\n";
-        return kExitFailure;
+        return std::nullopt;
     }
     state.engine = std::move(engine.engine);
     state.engineBridge.setEngine(state.engine.get());
@@ -40,51 +41,32 @@ int checkProject(AppState& state, const std::string& folderArg, bool runMode, st
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!isDirectory(folder)) {
         err << "quillmoor: 该工程不存在,请检查.. (" << folder << ")\n";
-        return kExitFailure;
+        return std::nullopt;
     }
     // A folder without a readable project file is no project (a FIFO or a file without
     // permission is named with its reason), whatever else it holds.
     if (const std::string refusal = notAProjectFolder(folder); !refusal.empty()) {
         err << "quillmoor: " << refusal << "\n";
-        return kExitFailure;
+        return std::nullopt;
     }
+    ProjectInfo info;
     readProjectFile(folder, info);
     if (runMode && info.type != kGameProject) {
         err << "quillmoor: 该工程不是游戏工程,不能运行: " << folder << "\n";
-        return kExitFailure;
+        return std::nullopt;
     }
     if (!isRegularFile(info.entryPath)) {
         err << "quillmoor: 入口文件 " << info.entryPath << " 不存在，请检查！\n";
-        return kExitFailure;
+        return std::nullopt;
     }
-    auto write = [&out](const std::string& text, int kind) { out << outputLine(text, kind) << std::endl; };
-    start = tickCount();
-    write("程序调试开始...", kOutputDebug);
     state.engineBridge.Open();
-    if (std::string error = state.engineBridge.CheckFile(info.entryPath); !error.empty()) {
-        write(error, kOutputSyntax);
-        return kExitFailure;
-    }
-    const auto bytes = readFileBytes(info.entryPath);
-    const std::string text = bytes ? decodeText(*bytes).text : std::string();
-    auto check = [&state](const std::string& path) { return state.engineBridge.CheckFile(path); };
-    if (!ScanRequires(text, folder, state.patterns.RequirePattern, check, required, write)) return kExitFailure;
-    if (!runMode) {
-        write("程序调试结束,共耗时 " + secondsText(tickCount() - start) + " 秒", kOutputDebug);
-        return kExitOk;
-    }
-    // The project's libraries that are in the program's "lib" folder, in list order.
-    const std::string list = readIni(projectFilePath(folder), kConfigSection, project_key::Libraries);
-    std::size_t from = 0;
-    while (from < list.size()) {
-        std::size_t end = list.find('$', from);
-        if (end == std::string::npos) end = list.size();
-        const std::string name = list.substr(from, end - from);
-        from = end + 1;
-        if (!name.empty() && isRegularFile(state.ProgramFolder + "lib/" + name))
-            libraries.push_back(state.ProgramFolder + "lib/" + name);
-    }
-    return -1;  // go on and run
+    return info;
+}
+
+constexpr const char* kRunUsage = "usage: quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]\n";
+
+OutputSink writeTo(std::ostream& out) {
+    return [&out](const std::string& text, int kind) { out << outputLine(text, kind) << std::endl; };
 }
 
 /// The runner of `quillmoor run`, for the signal handler.
@@ -100,51 +82,65 @@ void stopChildOnSignal(int signalNumber) {
 }  // namespace
 
 int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
-    std::int64_t start = 0;
-    std::vector<std::string> libraries, required;
-    ProjectInfo info;
-    const int code = checkProject(state, operands[0], false, out, err, start, libraries, required, info);
-    return code < 0 ? kExitOk : code;
+    const auto info = prepareProject(state, operands[0], false, err);
+    if (!info) return kExitFailure;
+    // The command line has no current page: the entry file's requires are followed.
+    ProjectRun check(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
+    const bool passed = check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report);
+    return passed ? kExitOk : kExitFailure;
 }
 
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
     std::string project, frames;
+    std::vector<std::string> gameArguments;
     for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (operands[i] == "--") {
+            gameArguments.assign(operands.begin() + static_cast<std::ptrdiff_t>(i) + 1, operands.end());
+            break;
+        }
         if (operands[i] == "--frames" && i + 1 < operands.size()) frames = operands[++i];
         else if (project.empty()) project = operands[i];
         else {
-            err << "usage: quillmoor run PROJECT [--frames N]\n";
+            err << kRunUsage;
             return kExitUsage;
         }
     }
-    std::int64_t start = 0;
-    std::vector<std::string> libraries, required;
-    ProjectInfo info;
-    const int code = checkProject(state, project, true, out, err, start, libraries, required, info);
-    if (code >= 0) return code;
+    if (project.empty()) {
+        err << kRunUsage;
+        return kExitUsage;
+    }
+    const auto info = prepareProject(state, project, true, err);
+    if (!info) return kExitFailure;
+    ProjectRun run(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
+    if (!run.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Run)) return kExitFailure;
+    RunnerArguments arguments = run.runnerArguments(projectLibraries(state.ProgramFolder, info->folder));
+    arguments.gameArguments = gameArguments;
     out.flush();
     const std::string runner = state.ProgramFolder + "qmr-runner";
-    const std::string libraryField = joinPaths(libraries), requireField = joinPaths(required);
+    const std::vector<std::string> list = arguments.toList();
+    std::vector<const char*> argv{runner.c_str()};
+    for (const std::string& a : list) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
     struct sigaction stop {}, previous[3] {};
     stop.sa_handler = stopChildOnSignal;
     sigemptyset(&stop.sa_mask);
     // The handlers come before the child exists; the child is only known to them
-    // once fork has told us its number, so a signal in between is caught below.
+    // once the spawn has told us its number, so a signal in between is caught below.
     for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &stop, &previous[i]);
     endingSignal = 0;
-    pid_t child = ::fork();
-    if (child == 0) {
-        for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &previous[i], nullptr);
-        if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
-        const char* args[] = {runner.c_str(), info.entryPath.c_str(), "stdout", libraryField.c_str(),
-                              info.folder.c_str(), requireField.c_str(), nullptr};
-        ::execv(runner.c_str(), const_cast<char* const*>(args));
-        std::perror("quillmoor: cannot start the runner");
-        std::_Exit(127);
-    }
+    // The game sees the frame limit; this process reads no setting after this.
+    if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
+    // posix_spawn starts the runner without copying this process (a fork would),
+    // and the child's exec puts the ending signals back to their defaults.
+    pid_t child = -1;
+    if (::posix_spawn(&child, runner.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        child = -1;
     runningChild = child;
     if (child > 0 && endingSignal != 0) ::kill(child, SIGKILL);
+    // The check's engine is done with: it goes while the game starts rather than after it.
+    state.engineBridge.setEngine(nullptr);
+    state.engine.reset();
     int status = 0;
     pid_t waited = -1;
     if (child > 0)
@@ -158,7 +154,7 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     }
     if (WIFSIGNALED(status) && endingSignal == 0)
         out << outputLine(signalEndText(WTERMSIG(status)), kOutputCompile) << std::endl;
-    out << outputLine("程序调试结束,共耗时 " + secondsText(tickCount() - start) + " 秒", kOutputDebug) << std::endl;
+    run.writeEndLine();
     if (endingSignal != 0) {
         // Ended from outside: end the way that signal ends a program.
         out.flush();

@@ -7,10 +7,16 @@
 
 #include <string>
 
+#include "build/OutputLine.h"
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
 #include "lua/RuntimeLoader.h"
 #include "platform/Colour.h"
+#include "output/Output.h"
+#include "output/wrap_Output.h"
+
+static_assert(KEL_OUTPUT_DEBUG == qmr::kOutputDebug && KEL_OUTPUT_RUNTIME_ERROR == qmr::kOutputRuntimeError,
+              "kel.h names the output kinds of the output lines");
 
 extern "C" {
 
@@ -33,6 +39,7 @@ lua_State* Kel_newstate(void) { return luaL_newstate(); }
 void Kel_openlibs(lua_State* L) {
     luaL_openlibs(L);
     kel::installDialectLoaders(L);
+    kel::output::open(L);
     kel::openRuntime(L);
 }
 
@@ -66,6 +73,111 @@ int traceback(lua_State* L) {
 }  // namespace
 
 void Kel_pushtraceback(lua_State* L) { lua_pushcfunction(L, traceback); }
+
+namespace {
+/// Runs the function on top of the stack under the traceback handler; an error
+/// goes to the output. Returns Lua's status.
+int runTop(lua_State* L) {
+    const int handler = lua_gettop(L);
+    lua_pushcfunction(L, traceback);
+    lua_insert(L, handler);
+    const int status = Kel_pcall(L, 0, 0, handler);
+    lua_remove(L, handler);
+    if (status == 0) return 0;
+    const char* message = lua_tostring(L, -1);
+    kel::output::write(L, message ? message : "(error)", KEL_OUTPUT_RUNTIME_ERROR);
+    lua_pop(L, 1);
+    return status;
+}
+
+/// A load's status: on failure the message goes to the output and leaves the stack.
+int reportLoad(lua_State* L, int status) {
+    if (status == 0) return 0;
+    const char* message = lua_tostring(L, -1);
+    kel::output::write(L, message ? message : "(error)", KEL_OUTPUT_RUNTIME_ERROR);
+    lua_pop(L, 1);
+    return status;
+}
+
+/// The loader package.preload holds for a script: upvalue 1 is its path.
+int preloadedScript(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const char* path = lua_tostring(L, lua_upvalueindex(1));
+    if (kel::loadDialectFile(L, path) != 0)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, path, lua_tostring(L, -1));
+    lua_pushstring(L, name);
+    lua_call(L, 1, 1);
+    return 1;
+}
+}  // namespace
+
+void Kel_setoutput(lua_State* L, Kel_Output output, void* userdata) { kel::output::setSink(L, output, userdata); }
+
+void Kel_write(lua_State* L, const char* text, int kind) { kel::output::write(L, text ? text : "", kind); }
+
+int Kel_runfile(lua_State* L, const char* path) {
+    const int status = reportLoad(L, kel::loadDialectFile(L, path ? path : ""));
+    return status != 0 ? status : runTop(L);
+}
+
+int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname) {
+    const int status = reportLoad(L, Kel_loadbuffer(L, bytes, length, chunkname));
+    return status != 0 ? status : runTop(L);
+}
+
+int Kel_callglobal(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    return runTop(L);
+}
+
+void Kel_setpath(lua_State* L, const char* folder) {
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        std::string path = std::string(folder ? folder : ".") + "/?.lua";
+        // LuaJIT's own modules written in Lua (jit.v, jit.dump, ...) stay reachable.
+        lua_getfield(L, -1, "path");
+        const std::string previous = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        for (std::size_t from = 0; from < previous.size();) {
+            std::size_t end = previous.find(';', from);
+            if (end == std::string::npos) end = previous.size();
+            const std::string entry = previous.substr(from, end - from);
+            if (entry.find("/luajit") != std::string::npos) path += ";" + entry;
+            from = end + 1;
+        }
+        lua_pushstring(L, path.c_str());
+        lua_setfield(L, -2, "path");
+    }
+    lua_pop(L, 1);
+}
+
+void Kel_preload(lua_State* L, const char* name, const char* path) {
+    if (!name || !path) return;
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "preload");
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, path);
+            lua_pushcclosure(L, preloadedScript, 1);
+            lua_setfield(L, -2, name);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+void Kel_setargs(lua_State* L, int argc, const char* const* argv, int script) {
+    lua_createtable(L, argc > script ? argc - script - 1 : 0, script + 1);
+    for (int i = 0; i < argc; ++i) {
+        lua_pushstring(L, argv[i]);
+        lua_rawseti(L, -2, i - script);
+    }
+    lua_setglobal(L, "arg");
+}
 
 const char* Kel_tolstring(lua_State* L, int index, size_t* length) {
     return lua_tolstring(L, index, length);

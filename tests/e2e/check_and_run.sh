@@ -49,6 +49,26 @@ printf 'require "没有"\n' > "$work/missing/main.lua"
 out=$("$program" run "$work/missing") && fail "missing required script passed"
 grep -qx "\[调试信息\] -> 文件不存在 $work/missing/没有.lua" <<<"$out" || fail "missing line: $out"
 
+# The engine's own modules need no script; a name that is neither fails the check.
+mk mods 1
+printf 'require "bit"\nlocal jit = require("jit")\n函数 入口()\n  打印(bit.band(6, 3), type(jit.version))\n结束\n' > "$work/mods/main.lua"
+out=$("$program" check "$work/mods") || fail "require of engine modules failed the check: $out"
+out=$("$program" run "$work/mods") || fail "require of engine modules failed the run: $out"
+grep -qx '\[调试信息\] -> 2	string' <<<"$out" || fail "engine modules at run time: $out"
+printf 'require "bit"\nrequire "nothere"\n' > "$work/mods/main.lua"
+out=$("$program" check "$work/mods") && fail "require of a name that is no script passed"
+grep -qx "\[调试信息\] -> 文件不存在 $work/mods/nothere.lua" <<<"$out" || fail "nothere line: $out"
+
+# The game's arguments come as arg, as the stand-alone interpreter gives them; a
+# script the check found by its dotted file name is the one require loads.
+mk args 1
+printf 'local d = require "x.y"\nlocal s = require "sub.d"\nprint(#arg, arg[0], arg[1], arg[2], d, s)\nprint(arg[-1])\n' > "$work/args/main.lua"
+printf 'return "点名"\n' > "$work/args/x.y.lua"
+mkdir -p "$work/args/sub" && printf 'return "子目录"\n' > "$work/args/sub/d.lua"
+out=$("$program" run "$work/args" -- 一 "二 三") || fail "run with arguments exit $?: $out"
+grep -qx "\[调试信息\] -> 2	$work/args/main.lua	一	二 三	点名	子目录" <<<"$out" || fail "arg: $out"
+grep -q '^\[调试信息\] -> /.*/qmr-runner$' <<<"$out" || fail "arg[-1]: $out"
+
 mk crash 1
 printf '函数 入口()\n  error("出错了")\n结束\n' > "$work/crash/main.lua"
 out=$("$program" run "$work/crash") && fail "a runtime error exited 0"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Drives the assembled program from outside: help, usage errors, no display, the demo.
+# Drives the assembled program from outside: help, usage errors, no display, the demo,
+# and the windows' library that only a window loads.
 set -u
 program="$1/quillmoor"
 failures=0
@@ -27,4 +28,13 @@ check "no display" 1 "no display" -- env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA
 check "demo workstation" 0 "starts the workstation" -- env HOME="$work" "$copy" demo
 printf '[\xc5\xe4\xd6\xc3]\r\n\xb9\xa4\xbe\xdf\xc4\xa3\xca\xbd=1\r\n' > "$work/Quillmoor/Config.ini"  # GBK: [配置] 工具模式=1
 check "demo toolbox" 0 "starts the toolbox" -- env HOME="$work" "$copy" demo
+# The command line starts without the windows' libraries; without their library
+# only the windows are missing.
+if ldd "$program" | grep -qi 'libQt\|qscintilla'; then
+  echo "FAIL the program links the windows' libraries:"; ldd "$program" | grep -i 'libQt\|qscintilla'
+  failures=$((failures + 1))
+fi
+rm "$work/Quillmoor/libqmr-windows.so"
+check "no windows library, a window" 1 "the windows cannot be loaded" -- env QT_QPA_PLATFORM=offscreen HOME="$work" "$copy"
+check "no windows library, the command line" 0 "Quillmoor beta 2" -- "$copy" --version
 exit $((failures > 0))

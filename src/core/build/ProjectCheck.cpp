@@ -13,21 +13,6 @@
 namespace qmr {
 
 namespace {
-constexpr std::string_view kTags[] = {"[调试信息] -> ", "[编译信息] -> ", "[语法错误] -> ", "[正在处理] -> ",
-                                      "[运行错误] -> "};
-constexpr int kTagCount = static_cast<int>(std::size(kTags));
-}  // namespace
-
-std::string outputLine(std::string_view text, int kind) {
-    std::string line(kind >= 0 && kind < kTagCount ? kTags[kind] : std::string_view());
-    return line.append(text);
-}
-
-bool isErrorLine(std::string_view line) {
-    return line.starts_with(kTags[kOutputRuntimeError]) || line.starts_with(kTags[kOutputSyntax]);
-}
-
-namespace {
 
 /// `text` with every comment blanked out (its line breaks kept), so that a require
 /// line the user has commented out is not followed.
@@ -58,14 +43,35 @@ std::string requiredPath(const std::string& projectFolder, std::string name) {
 
 }  // namespace
 
+bool isEngineModule(std::string_view name) {
+    static constexpr std::string_view kModules[] = {"bit",       "ffi",   "jit",  "string", "table",   "math",
+                                                    "io",        "os",    "coroutine", "debug", "package"};
+    if (name.starts_with("jit.")) return name.size() > 4;
+    return std::find(std::begin(kModules), std::end(kModules), name) != std::end(kModules);
+}
+
+std::vector<std::string> requireNamesOf(const std::string& projectFolder, const std::string& path) {
+    std::string relative = path;
+    if (relative.starts_with(projectFolder + "/")) relative.erase(0, projectFolder.size() + 1);
+    if (relative.ends_with(".lua")) relative.resize(relative.size() - 4);
+    std::vector<std::string> names{relative};
+    std::string dotted = relative;
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    if (dotted != relative) names.push_back(dotted);
+    return names;
+}
+
 bool ScanRequires(std::string_view text, const std::string& projectFolder, const RegExp& requirePattern,
                   const std::function<std::string(const std::string&)>& checkFile, std::vector<std::string>& list,
                   const OutputSink& out) {
     const MatchSet matches = requirePattern.execute(withoutComments(text));
     for (std::size_t i = 1; i <= matches.count(); ++i) {
-        const std::string path = requiredPath(projectFolder, matches.subMatch(i, 1));
+        const std::string name = matches.subMatch(i, 1);
+        const std::string path = requiredPath(projectFolder, name);
         if (std::find(list.begin(), list.end(), path) != list.end()) continue;
         if (!isRegularFile(path)) {
+            // The engine's own modules need no file; a project script of that name would come first.
+            if (isEngineModule(name)) continue;
             out("文件不存在 " + path, kOutputDebug);
             return false;
         }
@@ -90,12 +96,6 @@ std::string runnerName() {
         else name.push_back(static_cast<char>('a' + random() % 26));
     }
     return name;
-}
-
-std::string joinPaths(const std::vector<std::string>& paths) {
-    std::string field;
-    for (const std::string& p : paths) field += p + "|";
-    return field;
 }
 
 }  // namespace qmr

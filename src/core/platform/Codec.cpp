@@ -3,9 +3,11 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 
 namespace qmr {
 namespace {
@@ -70,64 +72,82 @@ std::string convertToGbk(std::string_view input, std::string_view replacement, b
     return out;
 }
 
-/// Code page 936 decoded once through iconv into a table, so that reading a
-/// script costs a lookup per character instead of an iconv call per buffer.
-struct GbkTable {
+/// Code page 936 decoded through iconv into a table, so that reading a script
+/// costs a lookup per character instead of an iconv call per buffer. A row (one
+/// lead byte) is decoded when a text first uses it: a short file needs a few rows,
+/// and a program that starts to read one file does not wait for all 126.
+class GbkTable {
+public:
     static constexpr int kLeadFirst = 0x81, kLeadCount = 0xFE - 0x81 + 1;
     static constexpr int kTrailFirst = 0x40, kTrailCount = 0xFE - 0x40 + 1;
-    char16_t pairs[kLeadCount * kTrailCount] = {};  // 0: not a character
-    char16_t single80 = 0;                          // the euro sign, where the code page has it
+    char16_t single80 = 0;  // the euro sign, where the code page has it
 
-    GbkTable() {
-        iconv_t cd = iconv_open("UTF-16LE", kGbkName);
-        if (cd == reinterpret_cast<iconv_t>(-1)) return;
-        iconv_t back = iconv_open(kGbkName, "UTF-16LE");
-        auto decode = [cd, back](const char* bytes, size_t length) -> char16_t {
-            char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
-            char out[8];
-            char* inPtr = in;
-            char* outPtr = out;
-            size_t inLeft = length, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
-                inLeft != 0 || outPtr - out != 2)
-                return 0;
-            const auto cp = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                                  (static_cast<unsigned char>(out[1]) << 8));
-            // A character counts only when it is written back as the same bytes
-            // and is not one of the stand-ins; anything else is kept byte by byte.
-            if (cp >= kStandInBase + 0x80 && cp <= kStandInBase + 0xFF) return 0;
-            if (back != reinterpret_cast<iconv_t>(-1)) {
-                char again[8];
-                char* from = out;
-                char* to = again;
-                size_t fromLeft = 2, toLeft = sizeof again;
-                iconv(back, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(back, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) ||
-                    static_cast<size_t>(to - again) != length || std::memcmp(again, bytes, length) != 0)
-                    return 0;
-            }
-            return cp;
-        };
+    GbkTable() : cd_(iconv_open("UTF-16LE", kGbkName)), back_(iconv_open(kGbkName, "UTF-16LE")) {
         const char euro = static_cast<char>(0x80);
         single80 = decode(&euro, 1);
-        for (int lead = 0; lead < kLeadCount; ++lead) {
-            for (int trail = 0; trail < kTrailCount; ++trail) {
-                if (kTrailFirst + trail == 0x7F) continue;
-                const char pair[2] = {static_cast<char>(kLeadFirst + lead),
-                                      static_cast<char>(kTrailFirst + trail)};
-                pairs[lead * kTrailCount + trail] = decode(pair, 2);
-            }
-        }
-        iconv_close(cd);
-        if (back != reinterpret_cast<iconv_t>(-1)) iconv_close(back);
+    }
+    ~GbkTable() {
+        if (cd_ != kNoConverter) iconv_close(cd_);
+        if (back_ != kNoConverter) iconv_close(back_);
     }
 
     /// The character of the two bytes, or 0.
     char16_t pair(unsigned char lead, unsigned char trail) const {
         if (lead < kLeadFirst || lead > 0xFE || trail < kTrailFirst || trail > 0xFE) return 0;
-        return pairs[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
+        const int row = lead - kLeadFirst;
+        if (!filled_[row].load(std::memory_order_acquire)) fillRow(row);
+        return pairs_[row * kTrailCount + (trail - kTrailFirst)];
     }
+
+private:
+    static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+    void fillRow(int row) const {
+        std::lock_guard lock(fill_);
+        if (filled_[row].load(std::memory_order_relaxed)) return;
+        for (int trail = 0; trail < kTrailCount; ++trail) {
+            if (kTrailFirst + trail == 0x7F) continue;
+            const char pair[2] = {static_cast<char>(kLeadFirst + row), static_cast<char>(kTrailFirst + trail)};
+            pairs_[row * kTrailCount + trail] = decode(pair, 2);
+        }
+        filled_[row].store(true, std::memory_order_release);
+    }
+
+    /// The character of one code (one or two bytes), or 0.
+    char16_t decode(const char* bytes, size_t length) const {
+        if (cd_ == kNoConverter) return 0;
+        char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
+        char out[8];
+        char* inPtr = in;
+        char* outPtr = out;
+        size_t inLeft = length, outLeft = sizeof out;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+            outPtr - out != 2)
+            return 0;
+        const auto cp = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                              (static_cast<unsigned char>(out[1]) << 8));
+        // A character counts only when it is written back as the same bytes
+        // and is not one of the stand-ins; anything else is kept byte by byte.
+        if (cp >= kStandInBase + 0x80 && cp <= kStandInBase + 0xFF) return 0;
+        if (back_ != kNoConverter) {
+            char again[8];
+            char* from = out;
+            char* to = again;
+            size_t fromLeft = 2, toLeft = sizeof again;
+            iconv(back_, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(back_, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) ||
+                static_cast<size_t>(to - again) != length || std::memcmp(again, bytes, length) != 0)
+                return 0;
+        }
+        return cp;
+    }
+
+    iconv_t cd_;
+    iconv_t back_;
+    mutable std::mutex fill_;  // one row filled at a time: the converters are shared
+    mutable std::atomic<bool> filled_[kLeadCount] = {};
+    mutable char16_t pairs_[kLeadCount * kTrailCount] = {};  // 0: not a character
 };
 
 const GbkTable& gbkTable() {

@@ -39,8 +39,9 @@ KEL_API int Kel_277(unsigned char* dst, unsigned long* dstLen, const unsigned ch
 /** A new Lua state (NULL when out of memory). */
 KEL_API lua_State* Kel_newstate(void);
 
-/** Opens the standard libraries and makes the state's own loaders (loadstring,
- *  load, loadfile, dofile and require's file searcher) read the dialect. */
+/** Opens the standard libraries and the engine's modules (print writes to the
+ *  state's output, see Kel_setoutput) and makes the state's own loaders
+ *  (loadstring, load, loadfile, dofile and require's file searcher) read the dialect. */
 KEL_API void Kel_openlibs(lua_State* L);
 
 KEL_API void Kel_close(lua_State* L);
@@ -68,6 +69,49 @@ KEL_API void Kel_getglobal(lua_State* L, const char* name);
 KEL_API void Kel_setglobal(lua_State* L, const char* name);
 KEL_API void Kel_pushstring(lua_State* L, const char* text);
 KEL_API void Kel_pushcfunction(lua_State* L, lua_CFunction function);
+
+/** Receives one output line (UTF-8, without its line break) and its kind. */
+typedef void (*Kel_Output)(void* userdata, const char* text, size_t length, int kind);
+
+/** Output kinds: a progress or print line, and the first line of an error that
+ *  stopped the game (its traceback follows as KEL_OUTPUT_DEBUG lines). */
+#define KEL_OUTPUT_DEBUG 0
+#define KEL_OUTPUT_RUNTIME_ERROR 4
+
+/** Sends print and the engine's messages of state L to output, one call a line.
+ *  A NULL output restores the default: each line tagged ("[调试信息] -> text",
+ *  "[运行错误] -> text") on standard output, flushed line by line. */
+KEL_API void Kel_setoutput(lua_State* L, Kel_Output output, void* userdata);
+
+/** Writes text through the output of L (the default output when L is NULL): a
+ *  line for each line break, the first of kind `kind`, the rest KEL_OUTPUT_DEBUG. */
+KEL_API void Kel_write(lua_State* L, const char* text, int kind);
+
+/** Loads and runs a dialect script file with a traceback handler. A syntax or
+ *  runtime error goes to the output as a runtime-error line with its traceback;
+ *  returns 0 when the script ran to its end, non-zero after such an error. */
+KEL_API int Kel_runfile(lua_State* L, const char* path);
+
+/** Kel_runfile for a script held in memory; chunkname as for Kel_loadbuffer. */
+KEL_API int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname);
+
+/** Calls the global function `name` without arguments, as Kel_runfile runs a
+ *  script. Returns 0 when it ran or when no such function is defined, non-zero
+ *  after an error (reported to the output). */
+KEL_API int Kel_callglobal(lua_State* L, const char* name);
+
+/** Makes require find scripts in folder: package.path becomes "folder/?.lua",
+ *  followed only by LuaJIT's own module folder (for jit.v, jit.dump, ...). */
+KEL_API void Kel_setpath(lua_State* L, const char* folder);
+
+/** Makes require(name) load the dialect script at path, whatever package.path says
+ *  (package.preload[name]); the script gets name as its argument, as require gives it. */
+KEL_API void Kel_preload(lua_State* L, const char* name, const char* path);
+
+/** Sets the global table `arg` as the stand-alone interpreter does: argv[script]
+ *  becomes arg[0], the arguments after it arg[1], arg[2], ..., those before it
+ *  (the interpreter) the negative indices. */
+KEL_API void Kel_setargs(lua_State* L, int argc, const char* const* argv, int script);
 
 /** Translates dialect source (UTF-8) to Lua text; the result lives until the next
  *  call on the same thread. For tools that show what the engine runs. */

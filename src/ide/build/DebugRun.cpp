@@ -19,7 +19,6 @@
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "platform/Files.h"
-#include "platform/TimeText.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -43,7 +42,13 @@ protected:
 
 DebugRun::DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands& commands, Pages& pages,
                    std::function<Workstation*()> workstation)
-    : state_(state), dialogs_(dialogs), commands_(commands), pages_(pages), workstation_(std::move(workstation)) {
+    : state_(state),
+      dialogs_(dialogs),
+      commands_(commands),
+      pages_(pages),
+      workstation_(std::move(workstation)),
+      check_(state.engineBridge, state.patterns.RequirePattern,
+             [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
     runnerImage = state_.ProgramFolder + "qmr-runner";
 }
 
@@ -94,24 +99,16 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     w->outputPane()->clear();
     firstErrorBlock_ = -1;
     w->bottomTab()->setCurrentIndex(1);
-    start_ = tickCount();
-    WriteOutput("程序调试开始...", kOutputDebug);
-    commands_.SaveAllPages();
-    if (std::string error = state_.engineBridge.CheckFile(state_.project.entryPath); !error.empty()) {
-        WriteOutput(error, kOutputSyntax);
-        return false;
-    }
-    std::vector<std::string> required;
-    const std::string text = pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
-    auto check = [this](const std::string& path) { return state_.engineBridge.CheckFile(path); };
-    auto out = [this](const std::string& line, int kind) { WriteOutput(line, kind); };
-    if (!ScanRequires(text, state_.project.folder, state_.patterns.RequirePattern, check, required, out)) return false;
-    if (mode == CheckMode::Report) {
-        WriteOutput("程序调试结束,共耗时 " + secondsText(tickCount() - start_) + " 秒", kOutputDebug);
-        return true;
-    }
-    if (mode == CheckMode::Quiet) return true;
-
+    // The workstation follows the requires of the page in front of the user, as saved.
+    auto pageText = [this] {
+        return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    };
+    const CheckRequest request{state_.project.folder, state_.project.entryPath, pageText,
+                               [this] { commands_.SaveAllPages(); }};
+    if (!check_.ProjectCheck(request, mode)) return false;
+    if (mode != CheckMode::Run) return true;
+    // The libraries the workstation has loaded, in load order: one the user chose
+    // from another folder runs from there.
     std::vector<std::string> libraries;
     for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
     // A program folder the user cannot write (a system-wide install) gives the
@@ -131,9 +128,9 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
         runnerFile_.clear();
         return false;
     }
-    arguments_ = {QString::fromStdString(state_.project.entryPath), QStringLiteral("stdout"),
-                  QString::fromStdString(joinPaths(libraries)), QString::fromStdString(state_.project.folder),
-                  QString::fromStdString(joinPaths(required))};
+    arguments_.clear();
+    for (const std::string& argument : check_.runnerArguments(libraries).toList())
+        arguments_ << QString::fromStdString(argument);
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
     if (runnerFolder != state_.ProgramFolder) {
@@ -205,7 +202,7 @@ void DebugRun::endRun() {
         readLines();
     }
     if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
-    WriteOutput("程序调试结束,共耗时 " + secondsText(tickCount() - start_) + " 秒", kOutputDebug);
+    check_.writeEndLine();
     // The pane is a few lines high: after a failed run the error itself is what
     // the user needs to see, not the end of its traceback.
     if (firstErrorBlock_ >= 0)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "build/ProjectRun.h"
+
 class QPlainTextEdit;
 
 namespace qmr {
@@ -19,8 +21,6 @@ class DialogService;
 class Workstation;
 struct WorkstationCommands;
 class Pages;
-
-enum class CheckMode { Run, Report, Quiet };
 
 class DebugRun : public QObject {
     Q_OBJECT
@@ -65,7 +65,7 @@ private:
     std::string runnerFile_;
     QStringList arguments_;
     QByteArray pending_;
-    std::int64_t start_ = 0;
+    ProjectRun check_;  ///< the check, and the run's start time
     bool running_ = false;
     bool stopped_ = false;  ///< the user stopped the run: its end by a signal is no news
     /// The block of the run's first error line, or -1.

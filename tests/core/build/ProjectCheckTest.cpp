@@ -120,8 +120,41 @@ TEST(ProjectCheck, OutputLinesAndRunnerNames) {
     }
     EXPECT_GT(digits, 300 * 5 / 5);  // about a third are digits
     EXPECT_LT(digits, 300 * 5 / 2);
-    EXPECT_EQ(joinPaths({"/a", "/b"}), "/a|/b|");
-    EXPECT_EQ(joinPaths({}), "");
+}
+
+TEST(ProjectCheck, TheEngineOwnModulesNeedNoScript) {
+    test::TempProgramFolder dir;
+    const std::string f = dir.path();
+    dir.write("os.lua", "x = 1\n");  // a project script of an engine module's name is the one checked
+    using V = std::vector<std::string>;
+    struct Case { const char* text; V list; };
+    const Case cases[] = {
+        {"require \"bit\"\nlocal ffi = require(\"ffi\")", {}},
+        {"require \"jit\"\nrequire \"jit.util\"\nrequire \"jit.profile\"", {}},
+        {"require \"string\"\nrequire \"table\"\nrequire \"math\"\nrequire \"io\"\n"
+         "require \"coroutine\"\nrequire \"debug\"\nrequire \"package\"", {}},
+        {"require \"os\"", {f + "os.lua"}},
+    };
+    for (const auto& c : cases) {
+        Scan s = scan(dir, c.text);
+        EXPECT_TRUE(s.ok) << c.text;
+        EXPECT_EQ(s.list, c.list) << c.text;
+        EXPECT_TRUE(s.lines.empty()) << c.text;
+    }
+    for (const char* name : {"nothere", "jit.", "bit32", "Bit", "strings"}) {
+        Scan s = scan(dir, "require \"" + std::string(name) + "\"");
+        EXPECT_FALSE(s.ok) << name;
+        ASSERT_EQ(s.lines.size(), 1u) << name;
+        EXPECT_EQ(s.lines[0].rfind("[调试信息] -> 文件不存在 " + f, 0), 0u) << s.lines[0];
+    }
+}
+
+TEST(ProjectCheck, NamesARequireMayUseForAScript) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(requireNamesOf("/p", "/p/角色.lua"), V{"角色"});
+    EXPECT_EQ(requireNamesOf("/p", "/p/x.y.lua"), V{"x.y"});
+    EXPECT_EQ(requireNamesOf("/p", "/p/sub/d.lua"), (V{"sub/d", "sub.d"}));
+    EXPECT_EQ(requireNamesOf("/p", "/p/a/b/c.lua"), (V{"a/b/c", "a.b.c"}));
 }
 
 }  // namespace

@@ -1,43 +1,19 @@
-// Program entry: the command line when arguments are given, else the windows.
+// The windows' entry point, in the library the program loads when a window is to open.
 #include <QApplication>
 
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <type_traits>
 
 #include "app/Program.h"
 #include "app/TerminationSignals.h"
 #include "cli/CommandLine.h"
+#include "cli/WindowsLibrary.h"
 #include "kit/DialogService.h"
-#include "platform/Memory.h"
 #include "settings/AppState.h"
 
-namespace {
-
-/// True when Qt can reach a display (or was told which platform to use).
-bool displayAvailable() {
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    qmr::tuneAllocator();
+extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(&qmr_windows_main), WindowsMain>);
     qmr::AppState state(qmr::executableFolder());
-
-    if (qmr::cli::wantsCommandLine(argc, argv)) {
-        std::vector<std::string> args(argv + 1, argv + argc);
-        return qmr::cli::runCommandLine(state, args, std::cout, std::cerr);
-    }
-    if (!displayAvailable()) {
-        std::cerr << "quillmoor: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
-                     "the command line still works, see quillmoor --help\n";
-        return 1;
-    }
 
     // A project given from outside; relative paths are the caller's, so they are
     // made absolute now (the program never depends on its working folder).
