@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "build/EngineBridge.h"
 #include "build/ProjectRun.h"
@@ -131,6 +132,7 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     endingSignal = 0;
     // The game sees the frame limit; this process reads no setting after this.
     if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
+    ::setenv("QMR_PARENT_PID", std::to_string(::getpid()).c_str(), 1);
     // posix_spawn starts the runner without copying this process (a fork would),
     // and the child's exec puts the ending signals back to their defaults.
     pid_t child = -1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ int main(int argc, char** argv) {
     }
     // The game ends with whoever started it (the workstation, quillmoor run),
     // even when that one is killed and cannot stop it.
-    const pid_t parent = ::getppid();
+    // The starter names itself: had it ended before this line, getppid would
+    // already give whoever adopted us.
+    pid_t parent = ::getppid();
+    if (const char* named = std::getenv("QMR_PARENT_PID"); named && *named) parent = std::atoi(named);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) return 1;
     const std::string& folder = arguments->projectFolder;

@@ -91,12 +91,15 @@ printf '函数 入口()\n  打印("开始")\n  判断首 真 执行 结束\nend\
 for sig in TERM INT HUP KILL; do
   "$program" run "$work/exits" > "$work/run.out" &
   front=$!
-  for _ in $(seq 100); do grep -q 开始 "$work/run.out" && break; sleep 0.05; done
+  for _ in $(seq 100); do grep -q -- '-> 开始$' "$work/run.out" && break; sleep 0.05; done
   runner=$(pgrep -P "$front" qmr-runner)
   [ -n "$runner" ] || { fail "SIG$sig: no runner under quillmoor run"; kill -9 "$front"; continue; }
   kill -"$sig" "$front"; wait "$front" 2>/dev/null
-  for _ in $(seq 100); do kill -0 "$runner" 2>/dev/null || break; sleep 0.05; done
-  if kill -0 "$runner" 2>/dev/null; then fail "SIG$sig left the game running"; kill -9 "$runner"; fi
+  # An ended runner that nobody has reaped yet (a container's first process may never
+  # reap) is a zombie: ended all the same.
+  alive() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]; }
+  for _ in $(seq 100); do alive "$runner" || break; sleep 0.05; done
+  if alive "$runner"; then fail "SIG$sig left the game running"; kill -9 "$runner"; fi
 done
 
 "$program" check "$work/none" 2>/dev/null && fail "a missing project passed"

@@ -292,8 +292,9 @@ TEST(Engine, PrecompiledChunksAreRefusedEverywhere) {
         State s;
         EXPECT_NE(Kel_loadfile(s.L, dir.file(name).c_str()), 0) << name;
         const std::string message = lua_tostring(s.L, -1) ? lua_tostring(s.L, -1) : "";
-        if (std::string(name) != "bom-and-chunk.lua")  // after a BOM it is no chunk, just bad text
+        if (std::string(name) != "bom-and-chunk.lua") {  // after a BOM it is no chunk, just bad text
             EXPECT_NE(message.find(dir.file(name) + ": " + refused), std::string::npos) << message;
+        }
     }
     State s;
     EXPECT_NE(Kel_loadbuffer(s.L, mutated.data(), mutated.size(), "@lib.qlb"), 0);

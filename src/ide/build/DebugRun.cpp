@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
@@ -133,15 +134,17 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
         arguments_ << QString::fromStdString(argument);
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The runner ends with this process; it checks that it was still here when it started.
+    environment.insert(QStringLiteral("QMR_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
     if (runnerFolder != state_.ProgramFolder) {
         // Away from its folder the runner finds the engine through the search path.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString inherited = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
         environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
                            QString::fromStdString(state_.ProgramFolder) +
                                (inherited.isEmpty() ? QString() : QLatin1Char(':') + inherited));
-        process_->setProcessEnvironment(environment);
     }
+    process_->setProcessEnvironment(environment);
     stopped_ = false;
     connect(process_, &QProcess::readyReadStandardOutput, this, &DebugRun::readLines);
     connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
