@@ -111,6 +111,25 @@ int catchErrors(lua_State* L, Body&& body) {
     return lua_error(L);
 }
 
+/// Marks a function that the standard library calls through LuaJIT's FFI (listed in kel2d.map).
+#define KEL_FAST_ENTRY extern "C" __attribute__((visibility("default")))
+
+/// The body of an FFI entry: such a call has no Lua stack to raise an error on, so it returns
+/// 0 when `body` ran and 1 when it could not (no window, or `body` threw) before drawing
+/// anything. The caller then makes the same call through the checked function, which raises
+/// the error its command would.
+template <class Body>
+int fastCall(void* runtime, Body&& body) noexcept {
+    auto* r = static_cast<Runtime*>(runtime);
+    if (!r || !r->window.isOpen()) return 1;
+    try {
+        body(*r);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
 /// Registers `functions` into a new table left on the stack. Every function gets the runtime
 /// as its first upvalue and the `extra` values on the top of the stack (popped) after it.
 inline void registerFunctions(lua_State* L, Runtime& runtime, const luaL_Reg* functions, int extra = 0) {
