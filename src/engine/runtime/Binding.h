@@ -45,11 +45,20 @@ public:
         return value;
     }
     lua_Number number(int index, const char* parameter, lua_Number fallback) const {
-        return lua_isnoneornil(L_, index) ? fallback : number(index, parameter);
+        // Read first: a given argument, the usual case, costs one call into Lua.
+        int isNumber = 0;
+        const lua_Number value = lua_tonumberx(L_, index, &isNumber);
+        if (isNumber) return value;
+        if (lua_isnoneornil(L_, index)) return fallback;
+        wrongType(index, parameter, "数值");
     }
     std::uint32_t colour(int index, const char* parameter) const { return colourBits(number(index, parameter)); }
     std::uint32_t colour(int index, const char* parameter, std::uint32_t fallback) const {
-        return lua_isnoneornil(L_, index) ? fallback : colour(index, parameter);
+        int isNumber = 0;
+        const lua_Number value = lua_tonumberx(L_, index, &isNumber);
+        if (isNumber) return colourBits(value);
+        if (lua_isnoneornil(L_, index)) return fallback;
+        wrongType(index, parameter, "数值");
     }
     /// nil/false is false, anything else true; missing takes `fallback`.
     bool flag(int index, bool fallback) const {
