@@ -17,6 +17,42 @@
 局部 type, tostring, setmetatable, getmetatable, rawget, rawset, select = type, tostring, setmetatable, getmetatable, rawget, rawset, select
 局部 白 = -1
 
+-- 画点、画线、画矩形和显示图片还有一条快路：经 LuaJIT 的 FFI 直接调用引擎库里的 C 函数，
+-- 省去每次进出 Lua 接口的开销。参数都是数值（图片是引擎载入的）时才走快路，快路返回 0 表示
+-- 已经画好；参数不合要求、没有窗口等情况下改走上面经过检查的接口，由它报出平常的错误。
+-- 这些类型判断在编译后的代码里几乎不花时间。
+局部 运行时
+局部 函数 接上快路()
+    assert(type(kel.runtime) == "userdata" 且 type(kel.library) == "string", "引擎没有给出快路")
+    局部 ffi = require("ffi")
+    -- 同一个状态里再次载入本库时声明已经有了，重复声明出的错可以不管
+    pcall(ffi.cdef, [[
+        int KelGraphics_point(void *runtime, double x, double y, double colour);
+        int KelGraphics_line(void *runtime, double x1, double y1, double x2, double y2, double colour, double width);
+        int KelGraphics_rectangle(void *runtime, double x, double y, double width, double height, double colour,
+                                  int filled);
+        int KelImage_draw(void *runtime, void *image, double x, double y);
+        int KelImage_drawPart(void *runtime, void *image, double x, double y, double sourceX, double sourceY,
+                              double sourceWidth, double sourceHeight);
+    ]])
+    局部 库 = ffi.load(kel.library)
+    局部 _ = 库.KelGraphics_point, 库.KelGraphics_line, 库.KelGraphics_rectangle, 库.KelImage_draw, 库.KelImage_drawPart
+    -- 编译后的代码只能把 C 指针（不能把轻量用户数据）传给 C 函数
+    返回 库, ffi.cast("void *", kel.runtime)
+结束
+局部 接上了, 快, 运行时指针 = pcall(接上快路)
+如果 接上了 则
+    运行时 = 运行时指针
+否则
+    -- 没有 FFI 时每次都走检查过的接口
+    局部 函数 走接口() 返回 1 结束
+    快 = { KelGraphics_point = 走接口, KelGraphics_line = 走接口, KelGraphics_rectangle = 走接口,
+          KelImage_draw = 走接口, KelImage_drawPart = 走接口 }
+结束
+-- 引擎载入的图片句柄（弱键：图片被回收时条目随之消失）。快路只画这里面的句柄，
+-- 别的值（自己拼出来的图片对象等）都交给检查过的接口去报错。
+局部 引擎图片 = setmetatable({}, { __mode = "k" })
+
 -- 类 KEL引擎：一个游戏只有一个窗口，所以对象只记着自己的帧率，命令都直接交给引擎。
 KEL引擎 = {}
 KEL引擎.__index = KEL引擎
@@ -59,22 +95,45 @@ KEL引擎.__index = KEL引擎
 
 --*1*KEL引擎*画点*ix,iy,i颜色○*n*在 (x, y) 画一个像素的点，颜色默认白色。
 函数 KEL引擎:画点(x, y, 颜色)
-    点(x, y, 颜色 或 白)
+    颜色 = 颜色 或 白
+    如果 type(x) == "number" 且 type(y) == "number" 且 type(颜色) == "number"
+        且 快.KelGraphics_point(运行时, x, y, 颜色) == 0 则
+        返回
+    结束
+    点(x, y, 颜色)
 结束
 
 --*1*KEL引擎*画线*ix1,iy1,ix2,iy2,i颜色○,i线宽○*n*从 (x1, y1) 到 (x2, y2) 画一条直线，颜色默认白色，线宽以像素计、默认 1。
 函数 KEL引擎:画线(x1, y1, x2, y2, 颜色, 线宽)
-    线(x1, y1, x2, y2, 颜色 或 白, 线宽)
+    颜色 = 颜色 或 白
+    局部 宽 = 线宽
+    如果 宽 == 空 则 宽 = 1 结束
+    如果 type(x1) == "number" 且 type(y1) == "number" 且 type(x2) == "number" 且 type(y2) == "number"
+        且 type(颜色) == "number" 且 type(宽) == "number"
+        且 快.KelGraphics_line(运行时, x1, y1, x2, y2, 颜色, 宽) == 0 则
+        返回
+    结束
+    线(x1, y1, x2, y2, 颜色, 线宽)
 结束
 
 --*1*KEL引擎*画矩形*ix,iy,i宽,i高,i颜色○,b填充○*n*画左上角在 (x, y)、宽高以像素计的矩形，颜色默认白色；填充为真时画实心矩形，默认只画边框。
 函数 KEL引擎:画矩形(x, y, 宽, 高, 颜色, 填充)
-    矩形(x, y, 宽, 高, 颜色 或 白, 填充)
+    颜色 = 颜色 或 白
+    如果 type(x) == "number" 且 type(y) == "number" 且 type(宽) == "number" 且 type(高) == "number"
+        且 type(颜色) == "number" 且 快.KelGraphics_rectangle(运行时, x, y, 宽, 高, 颜色, 填充 且 1 或 0) == 0 则
+        返回
+    结束
+    矩形(x, y, 宽, 高, 颜色, 填充)
 结束
 
 --*1*KEL引擎*填充矩形*ix,iy,i宽,i高,i颜色○*n*画实心矩形，左上角在 (x, y)，宽高以像素计，颜色默认白色。与 画矩形(x, y, 宽, 高, 颜色, 真) 相同。
 函数 KEL引擎:填充矩形(x, y, 宽, 高, 颜色)
-    矩形(x, y, 宽, 高, 颜色 或 白, 真)
+    颜色 = 颜色 或 白
+    如果 type(x) == "number" 且 type(y) == "number" 且 type(宽) == "number" 且 type(高) == "number"
+        且 type(颜色) == "number" 且 快.KelGraphics_rectangle(运行时, x, y, 宽, 高, 颜色, 1) == 0 则
+        返回
+    结束
+    矩形(x, y, 宽, 高, 颜色, 真)
 结束
 
 --*1*KEL引擎*画圆*ix,iy,i半径,i颜色○,b填充○*n*画圆心在 (x, y)、半径以像素计的圆，颜色默认白色；填充为真时画实心圆，默认只画圆周。
@@ -234,18 +293,29 @@ KEL引擎.__index = KEL引擎
 函数 图片.载入(文件名, 备用)
     如果 文件名 == 图片 则 文件名 = 备用 结束  -- 也接受 图片:载入(...)
     局部 句柄 = 图片接口.load(文件名)
+    引擎图片[句柄] = 真
     局部 宽, 高 = 图片尺寸(句柄)
     返回 setmetatable({ 句柄, 宽, 高 }, 图片)
 结束
 
 --*1*图片*显示*ix,iy*n*把整张图片原样画在 (x, y)（图片左上角的位置）。
 函数 图片:显示(x, y)
-    画图(self[1], x, y)
+    局部 句柄 = self[1]
+    如果 引擎图片[句柄] 且 type(x) == "number" 且 type(y) == "number" 且 快.KelImage_draw(运行时, 句柄, x, y) == 0 则
+        返回
+    结束
+    画图(句柄, x, y)
 结束
 
 --*1*图片*显示部分*ix,iy,i源x,i源y,i源宽,i源高*n*只画图片中左上角在 (源x, 源y)、大小为 源宽×源高 的一块，画在 (x, y)。用来从一张大图（精灵表、图块集）里取出一格。
 函数 图片:显示部分(x, y, 源x, 源y, 源宽, 源高)
-    画图(self[1], x, y, 源x, 源y, 源宽, 源高)
+    局部 句柄 = self[1]
+    如果 引擎图片[句柄] 且 type(x) == "number" 且 type(y) == "number" 且 type(源x) == "number" 且 type(源y) == "number"
+        且 type(源宽) == "number" 且 type(源高) == "number"
+        且 快.KelImage_drawPart(运行时, 句柄, x, y, 源x, 源y, 源宽, 源高) == 0 则
+        返回
+    结束
+    画图(句柄, x, y, 源x, 源y, 源宽, 源高)
 结束
 
 --*1*图片*显示格*ix,iy,i格宽,i格高,i序号*n*把图片看成每格 格宽×格高 的表格，从左到右、从上到下数，画出第 序号 格（从 1 数起），用来播放精灵表动画。
@@ -253,7 +323,12 @@ KEL引擎.__index = KEL引擎
     局部 每行 = math.floor(self[2] / 格宽)
     如果 每行 < 1 则 每行 = 1 结束
     局部 第几 = 序号 - 1
-    画图(self[1], x, y, (第几 % 每行) * 格宽, math.floor(第几 / 每行) * 格高, 格宽, 格高)
+    局部 句柄, 源x, 源y = self[1], (第几 % 每行) * 格宽, math.floor(第几 / 每行) * 格高
+    如果 引擎图片[句柄] 且 type(x) == "number" 且 type(y) == "number" 且 type(格宽) == "number" 且 type(格高) == "number"
+        且 快.KelImage_drawPart(运行时, 句柄, x, y, 源x, 源y, 格宽, 格高) == 0 则
+        返回
+    结束
+    画图(句柄, x, y, 源x, 源y, 格宽, 格高)
 结束
 
 --*1*图片*缩放显示*ix,iy,i横向比例,i纵向比例○*n*按比例放大或缩小后画在 (x, y)：1 为原大，2 为两倍，0.5 为一半。纵向比例省略时与横向相同。

@@ -71,6 +71,24 @@ TEST(Graphics, ColourNumbersAreTheEnginesOwn) {
     EXPECT_EQ(game.run("return kel.graphics.argb(256 + 1, -1, 0, 0)"), std::to_string(Kel_110(1, 255, 0, 0)));
 }
 
+TEST(Graphics, EachDrawingHasItsOwnColourAcrossWindows) {
+    // The draw colour is handed to SDL only when it changes: a new window's renderer starts
+    // black however the last one was left, and clearing does not leave its colour behind.
+    GameState game;
+    EXPECT_EQ(game.run("kel.window.open('a', 20, 20) kel.graphics.rectangle(0, 0, 5, 5, -65536, true) "
+                       "kel.window.open('b', 20, 20) kel.graphics.rectangle(0, 0, 5, 5, -65536, true) "
+                       "kel.graphics.point(10, 10, -65536) "
+                       "kel.graphics.clear(kel.graphics.argb(0, 0, 0, 255)) kel.graphics.point(1, 1, -16776961) "
+                       "kel.graphics.point(2, 2, kel.graphics.argb(0, 0, 0, 255)) kel.graphics.circle(10, 10, 5, -1) "
+                       "kel.graphics.rectangle(5, 5, 2, 2, -1, true)"),
+              "");
+    EXPECT_EQ(game.pixel(1, 1), kBlue);
+    EXPECT_EQ(game.pixel(2, 2), kBlue) << "a transparent point leaves the blue frame";
+    EXPECT_EQ(game.pixel(15, 10), kWhite);
+    EXPECT_EQ(game.pixel(6, 6), kWhite);
+    EXPECT_EQ(game.pixel(10, 10), kBlue);
+}
+
 TEST(Graphics, ScreenshotSavesTheCurrentFrame) {
     GameState game;
     const std::string path = game.file("shot.png");

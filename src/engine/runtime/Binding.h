@@ -45,11 +45,20 @@ public:
         return value;
     }
     lua_Number number(int index, const char* parameter, lua_Number fallback) const {
-        return lua_isnoneornil(L_, index) ? fallback : number(index, parameter);
+        // Read first: a given argument, the usual case, costs one call into Lua.
+        int isNumber = 0;
+        const lua_Number value = lua_tonumberx(L_, index, &isNumber);
+        if (isNumber) return value;
+        if (lua_isnoneornil(L_, index)) return fallback;
+        wrongType(index, parameter, "数值");
     }
     std::uint32_t colour(int index, const char* parameter) const { return colourBits(number(index, parameter)); }
     std::uint32_t colour(int index, const char* parameter, std::uint32_t fallback) const {
-        return lua_isnoneornil(L_, index) ? fallback : colour(index, parameter);
+        int isNumber = 0;
+        const lua_Number value = lua_tonumberx(L_, index, &isNumber);
+        if (isNumber) return colourBits(value);
+        if (lua_isnoneornil(L_, index)) return fallback;
+        wrongType(index, parameter, "数值");
     }
     /// nil/false is false, anything else true; missing takes `fallback`.
     bool flag(int index, bool fallback) const {
@@ -109,6 +118,25 @@ int catchErrors(lua_State* L, Body&& body) {
     lua_pushlstring(L, message.data(), message.size());
     lua_concat(L, 2);
     return lua_error(L);
+}
+
+/// Marks a function that the standard library calls through LuaJIT's FFI (listed in kel2d.map).
+#define KEL_FAST_ENTRY extern "C" __attribute__((visibility("default")))
+
+/// The body of an FFI entry: such a call has no Lua stack to raise an error on, so it returns
+/// 0 when `body` ran and 1 when it could not (no window, or `body` threw) before drawing
+/// anything. The caller then makes the same call through the checked function, which raises
+/// the error its command would.
+template <class Body>
+int fastCall(void* runtime, Body&& body) noexcept {
+    auto* r = static_cast<Runtime*>(runtime);
+    if (!r || !r->window.isOpen()) return 1;
+    try {
+        body(*r);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
 }
 
 /// Registers `functions` into a new table left on the stack. Every function gets the runtime

@@ -52,6 +52,10 @@ SDL_Renderer* Graphics::target() {
 }
 
 void Graphics::setColour(SDL_Renderer* renderer, std::uint32_t colour) {
+    // Only this class sets the draw colour; a new window's renderer starts afresh.
+    if (colour == colour_ && colourRenderer_ == window_.rendererId()) return;
+    colour_ = colour;
+    colourRenderer_ = window_.rendererId();
     SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                            static_cast<Uint8>(colour), static_cast<Uint8>(colour >> 24));
 }

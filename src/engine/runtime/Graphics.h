@@ -35,12 +35,15 @@ public:
 
     /// The window's renderer, ready to draw on; throws when no window is open.
     SDL_Renderer* target();
-    /// Sets the draw colour from a colour number.
-    static void setColour(SDL_Renderer* renderer, std::uint32_t colour);
-
 private:
+    /// Sets the renderer's draw colour, skipping SDL when it already has this one.
+    void setColour(SDL_Renderer* renderer, std::uint32_t colour);
+
     Window& window_;
     bool presented_ = false;
+    // The draw colour last given to the renderer numbered colourRenderer_ (0: none yet).
+    std::uint32_t colour_ = 0;
+    std::uint64_t colourRenderer_ = 0;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<SDL_FPoint> points_;

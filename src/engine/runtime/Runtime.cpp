@@ -2,6 +2,7 @@
 #include "runtime/Runtime.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <lua.hpp>
 
 #include <new>
@@ -40,6 +41,16 @@ void openRuntime(lua_State* L, int index) {
     lua_setmetatable(L, -2);
     // The registry keeps it alive as long as the state.
     lua_setfield(L, LUA_REGISTRYINDEX, "kel.runtime");
+
+    // What the standard library needs to make the hot drawing calls through LuaJIT's FFI:
+    // this library's file, whose FFI entries take the runtime as their first argument.
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&openRuntime), &self) && self.dli_fname) {
+        lua_pushstring(L, self.dli_fname);
+        lua_setfield(L, index, "library");
+    }
+    lua_pushlightuserdata(L, runtime);
+    lua_setfield(L, index, "runtime");
 
     lua_pushvalue(L, index);
     openWindow(L, *runtime);

@@ -30,8 +30,9 @@ struct Runtime {
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the global `kel`) with the
-/// sub-tables window, graphics, image, text, input, sound, time and the functions run and
-/// quit. SDL starts only when a window opens or a sound loads.
+/// sub-tables window, graphics, image, text, input, sound, time, the functions run and quit,
+/// `library` (this library's file) and `runtime` (a light userdata: the first argument of the
+/// FFI entries). SDL starts only when a window opens or a sound loads.
 void openRuntime(lua_State* L, int index);
 
 // Each area's functions, registered into the `kel` table on the top of the stack.

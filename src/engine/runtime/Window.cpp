@@ -63,11 +63,19 @@ void Window::open(const WindowSettings& settings) {
     window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                settings.width, settings.height, flags);
     if (!window_) throw sdlError("无法创建游戏窗口");
+    // Draw calls are queued and run together: a flush after each one costs as much as a small drawing.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     if (offscreen) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, settings.width, settings.height, 32, SDL_PIXELFORMAT_RGB888);
-        if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        // SDL's software renderer on the window's own frame, which stays in memory: a renderer
+        // made for a plain surface would run every call on its own.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_) surface_ = SDL_GetWindowSurface(window_);
+        if (!surface_) {
+            const auto error = sdlError("无法创建绘图器");
+            close();
+            throw error;
+        }
     } else {
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         const Uint32 vsync = settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, vsync);
@@ -100,10 +108,7 @@ void Window::close() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
-    if (surface_) {
-        SDL_FreeSurface(surface_);
-        surface_ = nullptr;
-    }
+    surface_ = nullptr;  // the window's own
     if (window_) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;

@@ -155,3 +155,28 @@ void openGraphics(lua_State* L, Runtime& runtime) {
 }
 
 }  // namespace kel
+
+// The hot drawing calls for the FFI (see fastCall); the arguments are converted as the
+// checked functions convert them.
+
+KEL_FAST_ENTRY int KelGraphics_point(void* runtime, double x, double y, double colour) {
+    return kel::fastCall(runtime, [&](kel::Runtime& r) {
+        r.graphics.point(static_cast<float>(x), static_cast<float>(y), kel::colourBits(colour));
+    });
+}
+
+KEL_FAST_ENTRY int KelGraphics_line(void* runtime, double x1, double y1, double x2, double y2, double colour,
+                                    double width) {
+    return kel::fastCall(runtime, [&](kel::Runtime& r) {
+        r.graphics.line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                        static_cast<float>(y2), kel::colourBits(colour), static_cast<float>(width));
+    });
+}
+
+KEL_FAST_ENTRY int KelGraphics_rectangle(void* runtime, double x, double y, double width, double height,
+                                         double colour, int filled) {
+    return kel::fastCall(runtime, [&](kel::Runtime& r) {
+        r.graphics.rectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                             static_cast<float>(height), kel::colourBits(colour), filled != 0);
+    });
+}

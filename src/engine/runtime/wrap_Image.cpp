@@ -78,3 +78,30 @@ void openImage(lua_State* L, Runtime& runtime) {
 }
 
 }  // namespace kel
+
+// The hot picture calls for the FFI (see fastCall). `image` is the payload of an image
+// userdata that kel.image.load made; the caller vouches for that and keeps it referenced.
+// A freed picture is still a valid object that draws nothing.
+
+KEL_FAST_ENTRY int KelImage_draw(void* runtime, void* image, double x, double y) {
+    return kel::fastCall(runtime, [&](kel::Runtime& r) {
+        kel::ImageDraw how;
+        how.x = static_cast<float>(x);
+        how.y = static_cast<float>(y);
+        static_cast<kel::Image*>(image)->draw(r.window, how);
+    });
+}
+
+KEL_FAST_ENTRY int KelImage_drawPart(void* runtime, void* image, double x, double y, double sourceX, double sourceY,
+                                     double sourceWidth, double sourceHeight) {
+    return kel::fastCall(runtime, [&](kel::Runtime& r) {
+        kel::ImageDraw how;
+        how.x = static_cast<float>(x);
+        how.y = static_cast<float>(y);
+        how.sourceX = static_cast<float>(sourceX);
+        how.sourceY = static_cast<float>(sourceY);
+        how.sourceWidth = static_cast<float>(sourceWidth);
+        how.sourceHeight = static_cast<float>(sourceHeight);
+        static_cast<kel::Image*>(image)->draw(r.window, how);
+    });
+}
