@@ -1,6 +1,8 @@
 // Sound effects and background music.
 #include "runtime/Sound.h"
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -19,6 +21,18 @@ int mixerVolume(double volume) {
 
 std::runtime_error loadError(const char* path) {
     return std::runtime_error(std::string("声音无法加载: ") + path + "（" + Mix_GetError() + "）");
+}
+
+void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+/// alsa-lib writes its own reports to standard error while SDL looks for a device;
+/// in a game's output they would only bury our one line saying the sound is off.
+void quietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;  // no ALSA here: nothing to quiet; the library stays loaded for SDL otherwise
+    if (auto setHandler = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(ignoreAlsaReport);
 }
 
 }  // namespace
@@ -44,6 +58,7 @@ Sound::~Sound() {
 bool Sound::ensureDevice(std::string& reason) {
     if (tried_) return open_;
     tried_ = true;
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
         return false;
