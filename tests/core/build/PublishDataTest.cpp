@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <filesystem>
+
+#include "build/EngineBridge.h"
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
@@ -117,6 +119,30 @@ TEST(PublishData, ScriptTextLosesCommentsAndRequiresButKeepsBlankLines) {
         {"局部 ffi = require(\"ffi\")\r\n", "局部 ffi = require(\"ffi\")\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(packedScriptText(c.text, patterns(), "/nowhere"), c.packed) << c.text;
+}
+
+TEST(PublishData, PackedCodeStillParsesInTheEngine) {
+    test::TempProgramFolder folder;
+    std::filesystem::copy_file(std::string(QMR_PROGRAM_DIR) + "/" + kEngineFileName, folder.file(kEngineFileName));
+    EngineCheck check = CheckEngine(folder.path());
+    ASSERT_TRUE(check.ok) << check.text;
+    EngineBridge bridge;
+    bridge.setEngine(check.engine.get());
+    ASSERT_TRUE(bridge.Open());
+
+    const LibraryFile library = ParseLibrary(
+        "lib/工具.qlb",
+        "--&工具&1.0\r\n--*0*工具*两倍*i数*i结果*\r\n函数 两倍(数) -- 乘二\r\n  返回 数 * 2\r\n结束\r\n"
+        "局部 f = 两倍\r\n\r\n打印(f(1))\r\n局部 文 = [[甲\r\n\r\n乙]]\r\n",
+        patterns());
+    const std::string script = packedScriptText(
+        "require(\"a\")\r\nrequire \"b\"\r\n函数 入口() --开始\r\n\r\n  打印(1)\n\n  打印(2)\r\n结束\r\n", patterns(),
+        folder.path());
+    for (const std::string& code : {thinLibraryCode(library.code), script}) {
+        folder.write("packed.lua", code);
+        EXPECT_EQ(bridge.CheckFile(folder.file("packed.lua")), "") << code;
+    }
+    bridge.Close();
 }
 
 /// A game project in a temporary folder: the entry script "main.lua" and the scripts it requires.
