@@ -28,10 +28,9 @@ std::string withoutComments(std::string_view text) {
     return out;
 }
 
-/// The script that `require(name)` loads from `projectFolder`: Lua reads the dots of a
-/// name as folders ("a.b" is "a/b.lua"); a file named with the dots ("a.b.lua") serves
-/// when there is no such folder's file.
-std::string requiredPath(const std::string& projectFolder, std::string name) {
+}  // namespace
+
+std::string requiredScriptPath(const std::string& projectFolder, std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     std::string asFolders = name;
     std::replace(asFolders.begin(), asFolders.end(), '.', '/');
@@ -40,8 +39,6 @@ std::string requiredPath(const std::string& projectFolder, std::string name) {
     const std::string dotted = projectFolder + "/" + name + ".lua";
     return isRegularFile(dotted) ? dotted : path;
 }
-
-}  // namespace
 
 bool isEngineModule(std::string_view name) {
     static constexpr std::string_view kModules[] = {"bit",       "ffi",   "jit",  "string", "table",   "math",
@@ -67,7 +64,7 @@ bool ScanRequires(std::string_view text, const std::string& projectFolder, const
     const MatchSet matches = requirePattern.execute(withoutComments(text));
     for (std::size_t i = 1; i <= matches.count(); ++i) {
         const std::string name = matches.subMatch(i, 1);
-        const std::string path = requiredPath(projectFolder, name);
+        const std::string path = requiredScriptPath(projectFolder, name);
         if (std::find(list.begin(), list.end(), path) != list.end()) continue;
         if (!isRegularFile(path)) {
             // The engine's own modules need no file; a project script of that name would come first.

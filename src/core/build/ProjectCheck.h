@@ -25,6 +25,11 @@ bool isEngineModule(std::string_view name);
 /// without ".lua", with its folders written as "/" and as dots.
 std::vector<std::string> requireNamesOf(const std::string& projectFolder, const std::string& path);
 
+/// The script that `require(name)` loads from `projectFolder`: a "\" in the name is read
+/// as "/", and Lua reads the dots of a name as folders ("a.b" is "a/b.lua"); a file named
+/// with the dots ("a.b.lua") serves when there is no such folder's file.
+std::string requiredScriptPath(const std::string& projectFolder, std::string name);
+
 /// Follows the require lines of `text` outside its comments (sub-match 1 of
 /// `requirePattern` names the script, a "\" read as "/", dots as folders as Lua reads
 /// them, or else kept when a file is named so): each required script of `projectFolder`

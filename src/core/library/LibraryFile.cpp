@@ -42,8 +42,8 @@ std::string lastPiece(std::string_view piece) {
 }
 
 /// The source with every comment's first occurrence removed, comment by comment.
-std::string removeComments(std::string_view text,
-                           const std::vector<std::pair<std::size_t, std::size_t>>& comments) {
+std::string removeCommentSpans(std::string_view text,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& comments) {
     // Between two comments there is no "--" at all (the pattern would have matched
     // it), so while no removal joins two "-" into a new "--", each comment's first
     // occurrence in what is left is the place it was found: cut the gaps together.
@@ -72,6 +72,10 @@ std::string removeComments(std::string_view text,
 }
 
 }  // namespace
+
+std::string removeComments(std::string_view text, const RegExp& commentPattern, Utf8 utf8) {
+    return removeCommentSpans(text, commentPattern.spans(text, SIZE_MAX, utf8));
+}
 
 LibraryFile ParseLibrary(const std::string& path, std::string_view text,
                          const SharedPatterns& patterns, Utf8 utf8) {
@@ -150,7 +154,7 @@ LibraryFile ParseLibrary(const std::string& path, std::string_view text,
         (c.kind == "1" ? library.classGroups : library.methodGroups).push_back({c.group, c.kind, members[groupOf[i]]});
     }
 
-    library.code = removeComments(text, comments);
+    library.code = removeCommentSpans(text, comments);
     return library;
 }
 

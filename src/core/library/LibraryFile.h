@@ -64,6 +64,10 @@ struct LibraryFile {
 LibraryFile ParseLibrary(const std::string& path, std::string_view text,
                          const SharedPatterns& patterns, Utf8 utf8 = Utf8::Unchecked);
 
+/// `text` with its comments removed as a library's code loses them: for each match of
+/// `commentPattern` in text order, its first occurrence in what is left is cut out.
+std::string removeComments(std::string_view text, const RegExp& commentPattern, Utf8 utf8 = Utf8::Unchecked);
+
 /// Splits `text` at every `separator` (an empty text gives one empty piece).
 std::vector<std::string_view> splitPieces(std::string_view text, char separator);
 

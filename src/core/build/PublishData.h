@@ -1,0 +1,129 @@
+// The data a published game carries at the end of its runner: packed-decimal numbers,
+// the scrambled and packed entries, how scripts and library code become entries, and
+// the reader that takes them back out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build/ProjectCheck.h"
+
+namespace qmr {
+
+struct LibraryFile;
+struct SharedPatterns;
+
+/// The first value a packed-decimal number cannot hold: it has eight digits.
+inline constexpr std::uint64_t kPackedDecimalLimit = 100000000;
+
+/// The four bytes of `value` in packed decimal: its eight digits (zero-padded on the
+/// left), two per byte, the first in the high half (2,048 is 00 00 20 48). nullopt for
+/// `kPackedDecimalLimit` and more, which do not fit.
+std::optional<std::string> packedDecimal(std::uint64_t value);
+
+/// The message for a value too large for a packed-decimal number.
+std::string packedDecimalTooLargeText(std::uint64_t value);
+
+/// The value of four packed-decimal bytes. nullopt when `bytes` is not four bytes long
+/// or a half byte is more than 9.
+std::optional<std::uint32_t> readPackedDecimal(std::string_view bytes);
+
+/// The entries of a published game as they grow: each one's packed-decimal length,
+/// then `PackEntry`(`Scramble`(text, publish key)).
+class PackedData {
+public:
+    /// Makes an entry of `text` (UTF-8, as the engine runs it) and appends it. An empty
+    /// text gives an empty entry (length 0). Returns false, with the reason in `error`
+    /// when given, when the entry is too long for its length field or the count is full.
+    bool addText(std::string_view text, std::string* error = nullptr);
+
+    /// The entries so far, each behind its length.
+    const std::string& bytes() const { return bytes_; }
+    /// How many entries were made.
+    std::uint32_t count() const { return count_; }
+
+    /// What is appended to a runner of `runnerSize` bytes: the entries, then N =
+    /// `runnerSize` and the count, as packed-decimal numbers. nullopt, with the reason in
+    /// `error` when given, when `runnerSize` does not fit a packed-decimal number.
+    std::optional<std::string> appendedData(std::uint64_t runnerSize, std::string* error = nullptr) const;
+
+private:
+    std::string bytes_;
+    std::uint32_t count_ = 0;
+};
+
+/// A library's code (comments already removed, see `LibraryFile::code`) made smaller
+/// without changing what the engine reads: the blanks and line breaks between tokens
+/// become one line feed where they held a line break and one space otherwise, blanks at
+/// the start and the end go. Strings, long strings and every token stay byte for byte,
+/// and two tokens that stood on different lines still do, so the code parses as before.
+std::string thinLibraryCode(std::string_view code);
+
+/// Makes an entry of each library's thinned code, in load order. False at the first
+/// entry that cannot be made, with the reason in `error` when given.
+bool addLibraryEntries(const std::vector<LibraryFile>& libraries, PackedData& data, std::string* error = nullptr);
+
+/// A script's text as it is packed: for each comment (`CommentPattern`) in order its
+/// first occurrence removed; doubled carriage returns and doubled line feeds removed
+/// outside strings, except that two tokens on different lines stay on different lines;
+/// then every occurrence of each require line's text (`RequirePattern`) removed, with
+/// the closing parenthesis of a "require(" call. A require of a module the engine
+/// provides, with no script of that name in `projectFolder`, stays and is not followed.
+/// `requiredPaths` (when given) receives the script of each other require, in order,
+/// as `requiredScriptPath` finds it.
+std::string packedScriptText(std::string_view text, const SharedPatterns& patterns, const std::string& projectFolder,
+                             std::vector<std::string>* requiredPaths = nullptr);
+
+/// Packs a game's scripts: the entry script, then the scripts it requires, each after
+/// the script requiring it, depth first in require order, each once.
+class ScriptPacker {
+public:
+    /// `projectFolder` without a trailing "/"; `patterns` must be compiled and outlive
+    /// the packer, and so must `data`.
+    ScriptPacker(std::string projectFolder, const SharedPatterns& patterns, PackedData& data, OutputSink out);
+
+    /// Packs the script at `path` and, in turn, the scripts it requires that are not
+    /// packed yet. Each script is first shown as a kind-3 line with "\" as separator,
+    /// then read (GBK or UTF-8 by the read rule) and turned into an entry by
+    /// `packedScriptText`. A required name is found as the check finds it
+    /// (`requiredScriptPath`); a script that is missing or cannot be read gives an
+    /// empty entry. Returns false, with the reason in `error` when given, only when an
+    /// entry cannot be made (see `PackedData::addText`).
+    bool PackScript(const std::string& path, std::string* error = nullptr);
+
+    /// The scripts packed so far, in order, with "/" as separator.
+    const std::vector<std::string>& packedPaths() const { return packed_; }
+
+private:
+    std::string projectFolder_;
+    const SharedPatterns& patterns_;
+    PackedData& data_;
+    OutputSink out_;
+    std::vector<std::string> packed_;
+};
+
+/// `path` as the output line shows it: every "/" written as "\".
+std::string shownScriptPath(std::string path);
+
+/// Appends `data` to the runner file at `runnerPath`, with N its size before. The file
+/// is replaced whole only when everything was written (see `writeFileAtomic`). False,
+/// with the reason in `error` when given, when the runner cannot be read or written
+/// or its size does not fit a packed-decimal number.
+bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error = nullptr);
+
+/// The texts a published runner carries, in order, read from the whole file's bytes:
+/// the count and N from the last 8 bytes, the entries from N, each unpacked and
+/// unscrambled with the publish key. nullopt for a damaged or missing payload, with a
+/// message saying what is wrong in `error` when given: a file too short, a digit that
+/// is not one, N past the data, an entry running past the end, a count that does not
+/// match the entries, an entry that does not unpack.
+std::optional<std::vector<std::string>> readPublishedTexts(std::string_view fileBytes, std::string* error = nullptr);
+
+/// `readPublishedTexts` of the file at `path`; a file that cannot be read gives nullopt
+/// with the reason.
+std::optional<std::vector<std::string>> readPublishedFile(const std::string& path, std::string* error = nullptr);
+
+}  // namespace qmr
