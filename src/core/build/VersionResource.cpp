@@ -2,7 +2,6 @@
 #include "build/VersionResource.h"
 
 #include <cctype>
-#include <cstring>
 #include <functional>
 #include <map>
 
@@ -123,7 +122,9 @@ std::optional<std::vector<Token>> tokenize(std::string_view s, std::string& erro
             tokens.push_back({Token::Text, std::move(text)});
         } else {
             std::size_t j = i;
-            while (j < s.size() && !std::strchr(" \t\r\n{},\"", s[j])) ++j;
+            // Searched in a view, so a zero byte is part of a word rather than an endless stop.
+            constexpr std::string_view kStops = " \t\r\n{},\"";
+            while (j < s.size() && kStops.find(s[j]) == std::string_view::npos) ++j;
             tokens.push_back({Token::Word, std::string(s.substr(i, j - i))});
             i = j;
         }

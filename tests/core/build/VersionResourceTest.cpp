@@ -107,9 +107,11 @@ TEST(VersionResource, OddStringsArePaddedAndCountedWithTheirPadding) {
 }
 
 TEST(VersionResource, ScriptsThatDoNotParseAreRefusedWithAReason) {
-    struct Case { const char* script; const char* mention; };
+    struct Case { std::string script; const char* mention; };
     const Case cases[] = {
         {"", "VERSIONINFO"},
+        {std::string("\0\0\1\0", 4), "VERSIONINFO"},  // binary bytes, a zero first
+        {std::string("1 VERSIONINFO\r\n{\r\n\0}\r\n", 22), "BLOCK or VALUE expected"},
         {"1 VERSIONINFO\r\nFILEVERSION 1,0,0,0\r\n", "'{' expected"},
         {"1 VERSIONINFO\r\nFILEFORMAT 1\r\n{\r\n}\r\n", "unknown statement"},
         {"1 VERSIONINFO\r\n{\r\nBLOCK \"A\"\r\n{\r\n", "not closed"},
