@@ -32,7 +32,7 @@ const std::vector<Command>& commands() {
         {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, runLibUnpack},
         {{"lib", "pack"}, "SOURCE.lua -o FILE.qlb", 3, 3, runLibPack},
-        {{"res", "list"}, "FILE", 1, 1, {}},
+        {{"res", "list"}, "FILE", 1, 1, runResList},
         {{"demo"}, "", 0, 0, runDemo},
     };
     return table;

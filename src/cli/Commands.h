@@ -31,6 +31,11 @@ int runLibUnpack(AppState& state, const Args& operands, std::ostream& out, std::
 /// `quillmoor lib pack SOURCE.lua -o FILE.qlb`.
 int runLibPack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
+/// `quillmoor res list FILE`: the resources in a published runner's resource block, one a
+/// line, with the version strings decoded. Exit 1 for a file that cannot be read or has no
+/// block, or whose block is damaged.
+int runResList(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+
 /// Text with CR LF line breaks shown with plain line feeds.
 std::string terminalText(std::string text);
 

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "build/IconResource.h"
+#include "build/VersionResource.h"
 #include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
@@ -102,6 +104,44 @@ TEST(CommandLine, AProjectFolderThatIsNotThereIsSaidSo) {
     }
     // With more words it is a subcommand that is wrong.
     EXPECT_EQ(run({dir.file("missing"), "x"}).code, 2);
+}
+
+}  // namespace
+}  // namespace qmr
+
+namespace qmr {
+namespace {
+
+TEST(CommandLine, ResListShowsEachResourceAndTheVersionStrings) {
+    test::TempProgramFolder dir;
+    dir.write("Run", "runner");
+    dir.write("plain", "no resources");
+    std::vector<IconImage> images = {iconImageFromPixels(16, std::vector<std::uint32_t>(256, 0xFF000000))};
+    dir.write("program.ico", iconFileBytes(images));
+    ASSERT_TRUE(WriteVersionResource(dir.file("Run")));
+    ASSERT_TRUE(WriteIcon(dir.file("Run"), dir.file("program.ico")));
+    dir.write("Run", dir.read("Run") + "appended scripts");
+
+    CliResult r = run({"res", "list", dir.file("Run")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string groupSize = std::to_string(6 + 14 + 2);
+    const std::string imageSize = std::to_string(images[0].bytes.size());
+    for (const std::string& line : {
+             std::string("type 14 (group icon)  name DEFAULT_ICON  language 0  size ") + groupSize + "\n",
+             "type 3 (icon)  name 8  language 0  size " + imageSize + "\n",
+             std::string("  CompanyName = 岚舟网\n"), std::string("  FileVersion = 1.0.0.0\n"),
+             std::string("  OriginalFilename = Run.exe\n"), std::string("  ProductName = 我的游戏.\n")})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
+    EXPECT_TRUE(r.out.starts_with("type 16 (version)  name 1  language 2052  size ")) << r.out;
+
+    struct Case { std::string file; const char* mention; };
+    const Case cases[] = {{dir.file("missing"), "cannot read"}, {dir.file("plain"), "no resource block"}};
+    for (const Case& c : cases) {
+        CliResult failed = run({"res", "list", c.file});
+        EXPECT_EQ(failed.code, 1);
+        EXPECT_NE(failed.err.find(c.mention), std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find(c.file), std::string::npos) << failed.err;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// `quillmoor res list`: the resources a published runner carries.
+#include "build/ResourceBlock.h"
+#include "build/VersionResource.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+
+namespace qmr::cli {
+namespace {
+
+const char* typeName(std::uint16_t type) {
+    switch (type) {
+        case kResourceVersion: return "version";
+        case kResourceGroupIcon: return "group icon";
+        case kResourceIcon: return "icon";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+int runResList(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+    const ResourceList list = readResources(operands[0]);
+    if (list.status != ResourceList::Status::Ok) {
+        err << "quillmoor: " << list.error << "\n";
+        return kExitFailure;
+    }
+    for (const Resource& r : list.resources) {
+        out << "type " << r.type << " (" << typeName(r.type) << ")  name " << resourceNameText(r) << "  language "
+            << r.language << "  size " << r.bytes.size() << "\n";
+        if (r.type != kResourceVersion) continue;
+        std::string reason;
+        const auto info = decodeVersionResource(r.bytes, &reason);
+        if (!info) {
+            out << "  (" << reason << ")\n";
+            continue;
+        }
+        for (const auto& [key, value] : info->strings) out << "  " << key << " = " << value << "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace qmr::cli

@@ -1,0 +1,144 @@
+// Icon files, icon images and the icon group layout.
+#include "build/IconResource.h"
+
+#include "build/ResourceBlock.h"
+#include "build/LittleEndian.h"
+#include "platform/Files.h"
+
+namespace qmr {
+namespace {
+
+using namespace le;
+
+constexpr std::size_t kIconHeader = 6;
+constexpr std::size_t kFileEntry = 16;
+
+/// The directory fields every entry shares, in both layouts.
+void putDirectoryFields(std::string& out, const IconImage& image) {
+    out += static_cast<char>(image.width);
+    out += static_cast<char>(image.height);
+    out += static_cast<char>(image.colourCount);
+    out += '\0';
+    put16(out, image.planes);
+    put16(out, image.bitCount);
+    put32(out, static_cast<std::uint32_t>(image.bytes.size()));
+}
+
+}  // namespace
+
+std::optional<std::vector<IconImage>> parseIconFile(std::string_view ico, std::string* error) {
+    auto fail = [error](const std::string& why) -> std::optional<std::vector<IconImage>> {
+        if (error) *error = "not an icon file: " + why;
+        return std::nullopt;
+    };
+    if (ico.size() < kIconHeader || get16(ico, 0) != 0 || get16(ico, 2) != 1) return fail("no icon header");
+    const std::size_t count = get16(ico, 4);
+    if (count == 0) return fail("no image");
+    if (ico.size() < kIconHeader + count * kFileEntry) return fail("the directory is cut short");
+    std::vector<IconImage> images;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t e = kIconHeader + i * kFileEntry;
+        IconImage image;
+        image.width = static_cast<std::uint8_t>(ico[e]);
+        image.height = static_cast<std::uint8_t>(ico[e + 1]);
+        image.colourCount = static_cast<std::uint8_t>(ico[e + 2]);
+        image.planes = get16(ico, e + 4);
+        image.bitCount = get16(ico, e + 6);
+        const std::size_t size = get32(ico, e + 8);
+        const std::size_t offset = get32(ico, e + 12);
+        if (offset > ico.size() || size > ico.size() - offset)
+            return fail("image " + std::to_string(i + 1) + " lies past the end");
+        image.bytes = std::string(ico.substr(offset, size));
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+std::string iconFileBytes(const std::vector<IconImage>& images) {
+    std::string out;
+    put16(out, 0);
+    put16(out, 1);
+    put16(out, static_cast<std::uint16_t>(images.size()));
+    std::size_t offset = kIconHeader + images.size() * kFileEntry;
+    for (const IconImage& image : images) {
+        putDirectoryFields(out, image);
+        put32(out, static_cast<std::uint32_t>(offset));
+        offset += image.bytes.size();
+    }
+    for (const IconImage& image : images) out += image.bytes;
+    return out;
+}
+
+IconImage iconImageFromPixels(int size, const std::vector<std::uint32_t>& argb) {
+    IconImage image;
+    image.width = image.height = static_cast<std::uint8_t>(size == 256 ? 0 : size);
+    const auto n = static_cast<std::size_t>(size);
+    std::string& out = image.bytes;
+    // The bitmap header: its height counts the colour rows and the mask rows.
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(size));
+    put32(out, static_cast<std::uint32_t>(size * 2));
+    put16(out, 1);
+    put16(out, 32);
+    for (int i = 0; i < 6; ++i) put32(out, 0);
+    for (std::size_t row = n; row-- > 0;)
+        for (std::size_t x = 0; x < n; ++x) put32(out, row * n + x < argb.size() ? argb[row * n + x] : 0);
+    // The mask: one bit a pixel, set where it is fully transparent, rows padded to 4 bytes.
+    const std::size_t stride = (n + 31) / 32 * 4;
+    for (std::size_t row = n; row-- > 0;) {
+        std::string bits(stride, '\0');
+        for (std::size_t x = 0; x < n; ++x) {
+            const std::uint32_t pixel = row * n + x < argb.size() ? argb[row * n + x] : 0;
+            if ((pixel >> 24) == 0) bits[x / 8] = static_cast<char>(bits[x / 8] | 0x80 >> (x % 8));
+        }
+        out += bits;
+    }
+    return image;
+}
+
+std::string iconGroupBytes(const std::vector<IconImage>& images, std::uint16_t firstNumber) {
+    std::string out;
+    put16(out, 0);
+    put16(out, 1);
+    put16(out, static_cast<std::uint16_t>(images.size()));
+    std::uint16_t number = firstNumber;
+    for (const IconImage& image : images) {
+        putDirectoryFields(out, image);
+        put16(out, number++);
+    }
+    out += std::string(2, '\0');
+    return out;
+}
+
+bool WriteIcon(const std::string& file, const std::string& iconFile, std::string* error) {
+    std::string reason;
+    const auto ico = readFileBytes(iconFile, &reason);
+    if (!ico) {
+        if (error) *error = "cannot read " + iconFile + ": " + reason;
+        return false;
+    }
+    const auto images = parseIconFile(*ico, &reason);
+    if (!images) {
+        if (error) *error = iconFile + ": " + reason;
+        return false;
+    }
+    std::vector<Resource> resources;
+    Resource group;
+    group.type = kResourceGroupIcon;
+    group.nameText = kIconGroupName;
+    group.language = kLanguageNeutral;
+    group.bytes = iconGroupBytes(*images, kFirstIconNumber);
+    resources.push_back(std::move(group));
+    std::uint16_t number = kFirstIconNumber;
+    for (const IconImage& image : *images) {
+        Resource r;
+        r.type = kResourceIcon;
+        r.nameNumber = number++;
+        r.language = kLanguageNeutral;
+        r.bytes = image.bytes;
+        resources.push_back(std::move(r));
+    }
+    return updateResources(file, resources, error);
+}
+
+}  // namespace qmr
