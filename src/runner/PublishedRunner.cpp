@@ -1,0 +1,131 @@
+// The published runner: a game given away as one folder. It reads the scripts appended
+// to its own file, runs them in order on the engine beside it from its own folder, and
+// shows a runtime error in a window and in a log file beside the game.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "build/PublishData.h"
+#include "kel.h"
+#include "platform/Files.h"
+
+namespace {
+
+/// The log a runtime error is written to, in the game's folder.
+constexpr const char* kErrorLogName = "错误日志.txt";
+constexpr const char* kProductName = "Run";
+constexpr const char* kFileVersion = "1.0.0.0";
+
+/// What `--version` prints: the product name and the file version.
+std::string versionText() { return std::string(kProductName) + " " + kFileVersion; }
+
+/// The name the n-th appended script (from 1) carries in error messages and tracebacks.
+std::string chunkName(std::size_t n) { return "=游戏脚本" + std::to_string(n); }
+
+/// This program's own file, with symbolic links resolved; empty when unknown.
+std::string ownPath() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+/// True when a window can be shown: a display is named and SDL is not told to draw nowhere.
+bool displayAvailable() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+/// Shows `message` under `title` in a message box when a display is available. SDL is
+/// loaded only here (from beside the runner first, through its run path), so a runner
+/// whose game never fails does not need it to start; without it nothing is shown.
+void showMessage(const char* title, const std::string& message) {
+    if (!displayAvailable()) return;
+    void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!sdl) return;
+    using ShowSimpleMessageBox = int (*)(unsigned flags, const char* title, const char* message, void* window);
+    constexpr unsigned kMessageBoxError = 0x10;  // SDL_MESSAGEBOX_ERROR
+    if (auto show = reinterpret_cast<ShowSimpleMessageBox>(::dlsym(sdl, "SDL_ShowSimpleMessageBox")))
+        show(kMessageBoxError, title, message.c_str(), nullptr);
+    ::dlclose(sdl);
+}
+
+/// Passes each output line on to the default tagged output and keeps the first runtime
+/// error's lines (its message and the traceback after it) for the log and the window.
+struct ErrorCapture {
+    bool capturing = false;
+    std::string text;
+};
+
+void forwardOutput(void* userdata, const char* text, std::size_t length, int kind) {
+    auto* capture = static_cast<ErrorCapture*>(userdata);
+    const std::string line(text, length);
+    Kel_write(nullptr, line.c_str(), kind);
+    if (kind == KEL_OUTPUT_RUNTIME_ERROR && capture->text.empty()) capture->capturing = true;
+    if (capture->capturing) capture->text += line + "\n";
+}
+
+/// Reports a runtime error: the log beside the game, then the window.
+void reportRuntimeError(const std::string& message) {
+    std::string error;
+    if (!qmr::writeFileAtomic(kErrorLogName, message, &error))
+        std::fprintf(stderr, "无法写入 %s：%s\n", kErrorLogName, error.c_str());
+    showMessage("运行错误", message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", versionText().c_str());
+        return 0;
+    }
+    const std::string self = ownPath();
+    std::string error;
+    const auto texts = self.empty() ? std::nullopt : qmr::readPublishedFile(self, &error);
+    if (!texts) {
+        if (self.empty()) error = "无法找到程序自身的文件";
+        std::fprintf(stderr, "%s\n", error.c_str());
+        showMessage("运行错误", error);
+        return 1;
+    }
+    // The game's pictures, sounds and data lie beside the runner and are named relative to it.
+    const std::string folder = self.substr(0, self.find_last_of('/') + 1);
+    if (::chdir(folder.c_str()) != 0) {
+        const std::string message = "游戏目录无法进入: " + folder;
+        std::fprintf(stderr, "%s\n", message.c_str());
+        showMessage("运行错误", message);
+        return 1;
+    }
+    lua_State* L = Kel_newstate();
+    if (!L) {
+        const std::string message = "引擎无法创建运行环境(内存不足)";
+        Kel_write(nullptr, message.c_str(), KEL_OUTPUT_RUNTIME_ERROR);
+        showMessage("运行错误", message);
+        return 1;
+    }
+    ErrorCapture capture;
+    Kel_setoutput(L, forwardOutput, &capture);
+    Kel_openlibs(L);
+    // require looks in the game's folder, as the debug run looks in the project's.
+    Kel_setpath(L, folder.substr(0, folder.size() - 1).c_str());
+    Kel_setargs(L, argc, argv, 0);
+
+    int failed = 0;
+    for (std::size_t i = 0; i < texts->size() && failed == 0; ++i)
+        failed = Kel_runbuffer(L, (*texts)[i].data(), (*texts)[i].size(), chunkName(i + 1).c_str());
+    if (failed == 0) failed = Kel_callglobal(L, "入口");
+    Kel_close(L);
+    if (failed == 0) return 0;
+    reportRuntimeError(capture.text);
+    return 1;
+}

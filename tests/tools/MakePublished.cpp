@@ -1,0 +1,33 @@
+// Makes a published game by hand for the end-to-end tests: copies a runner and appends
+// the given script files to the copy as entries, in order, as publishing does.
+#include <cstdio>
+#include <string>
+
+#include "build/PublishData.h"
+#include "platform/Files.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s RUNNER OUTPUT [SCRIPT...]\n", argv[0]);
+        return 2;
+    }
+    std::string error;
+    const auto runner = qmr::readFileBytes(argv[1], &error);
+    if (!runner || !qmr::writeFileAtomic(argv[2], *runner, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    qmr::PackedData data;
+    for (int i = 3; i < argc; ++i) {
+        const auto text = qmr::readFileBytes(argv[i], &error);
+        if (!text || !data.addText(*text, &error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
+            return 1;
+        }
+    }
+    if (!qmr::appendPublishData(argv[2], data, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
