@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "build/PublishData.h"
+#include "build/ResourceBlock.h"
+#include "build/VersionResource.h"
 #include "kel.h"
 #include "platform/Files.h"
 
@@ -22,8 +24,23 @@ constexpr const char* kErrorLogName = "错误日志.txt";
 constexpr const char* kProductName = "Run";
 constexpr const char* kFileVersion = "1.0.0.0";
 
-/// What `--version` prints: the product name and the file version.
-std::string versionText() { return std::string(kProductName) + " " + kFileVersion; }
+std::string ownPath();
+
+/// What `--version` prints: the product name and the file version, from the version
+/// resource in this program's file; a file without one answers with the defaults.
+std::string versionText() {
+    std::string product = kProductName, version = kFileVersion;
+    const qmr::ResourceList list = qmr::readResources(ownPath());
+    for (const qmr::Resource& resource : list.resources) {
+        if (resource.type != qmr::kResourceVersion) continue;
+        if (const auto info = qmr::decodeVersionResource(resource.bytes)) {
+            if (std::string value = qmr::versionString(*info, "ProductName"); !value.empty()) product = value;
+            if (std::string value = qmr::versionString(*info, "FileVersion"); !value.empty()) version = value;
+        }
+        break;
+    }
+    return product + " " + version;
+}
 
 /// The name the n-th appended script (from 1) carries in error messages and tracebacks.
 std::string chunkName(std::size_t n) { return "=游戏脚本" + std::to_string(n); }

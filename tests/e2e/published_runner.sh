@@ -47,6 +47,13 @@ done
 
 out=$("$work/game/Run" --version) || fail "--version exit $?"
 [ "$out" = "Run 1.0.0.0" ] || fail "--version printed: $out"
+# With its version resource (written before the scripts) it answers from there and still
+# finds its scripts behind the resource block.
+QMR_WITH_VERSION=1 publish "$work/versioned" "$work/lib.lua" "$work/game.lua"
+out=$("$work/versioned/Run" --version) || fail "--version with a resource exit $?"
+[ "$out" = "我的游戏. 1.0.0.0" ] || fail "--version from the resource printed: $out"
+out=$("$work/versioned/Run" 2>&1) || fail "a game with a version resource exit $?: $out"
+grep -qx '\[调试信息\] -> 结果 42' <<<"$out" || fail "a game with a version resource ran: $out"
 
 # Damaged or missing payloads: a message naming the damage on stderr, exit 1, no output.
 size=$(stat -c %s "$work/game/Run")

@@ -1,9 +1,12 @@
 // Makes a published game by hand for the end-to-end tests: copies a runner and appends
-// the given script files to the copy as entries, in order, as publishing does.
+// the given script files to the copy as entries, in order, as publishing does. With
+// QMR_WITH_VERSION set, the version resource goes in first, as publishing puts it there.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "build/PublishData.h"
+#include "build/VersionResource.h"
 #include "platform/Files.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +17,10 @@ int main(int argc, char** argv) {
     std::string error;
     const auto runner = qmr::readFileBytes(argv[1], &error);
     if (!runner || !qmr::writeFileAtomic(argv[2], *runner, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (std::getenv("QMR_WITH_VERSION") && !qmr::WriteVersionResource(argv[2], &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
