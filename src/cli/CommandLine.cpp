@@ -28,7 +28,7 @@ const std::vector<Command>& commands() {
         {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
         {{"check"}, "PROJECT", 1, 1, runCheck},
         {{"run"}, "PROJECT [--frames N] [-- ARGUMENT ...]", 1, SIZE_MAX, runRun},
-        {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, {}},
+        {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, runPublish},
         {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, runLibUnpack},
         {{"lib", "pack"}, "SOURCE.lua -o FILE.qlb", 3, 3, runLibPack},

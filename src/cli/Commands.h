@@ -24,6 +24,11 @@ int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostr
 /// `quillmoor run PROJECT [--frames N]`: the check, then the game through the runner.
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
+/// `quillmoor publish PROJECT -o FILE.qlb`: a library project checked and its entry
+/// file compiled into FILE.qlb, with the lines the output pane shows. Exit 1 for a failed
+/// check or write, and for a game project (not published by this build).
+int runPublish(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+
 /// `quillmoor lib info FILE.qlb`: the library as the viewer shows it.
 int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor lib unpack FILE.qlb`: the library's source text.

@@ -1,4 +1,5 @@
-// `quillmoor check PROJECT` and `quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]`.
+// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]` and
+// `quillmoor publish PROJECT -o FILE.qlb`.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include <string>
 
 #include "build/EngineBridge.h"
+#include "build/LibraryCompiler.h"
 #include "build/ProjectRun.h"
 #include "build/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "platform/Codec.h"
 #include "platform/Files.h"
 #include "project/Project.h"
 #include "settings/AppState.h"
@@ -64,6 +67,7 @@ std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& fo
     return info;
 }
 
+constexpr const char* kPublishUsage = "usage: quillmoor publish PROJECT [-o FILE.qlb]\n";
 constexpr const char* kRunUsage = "usage: quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]\n";
 
 OutputSink writeTo(std::ostream& out) {
@@ -89,6 +93,45 @@ int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostr
     ProjectRun check(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
     const bool passed = check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report);
     return passed ? kExitOk : kExitFailure;
+}
+
+int runPublish(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+    std::string project, target;
+    bool extra = false;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (operands[i] == "-o" && i + 1 < operands.size()) target = operands[++i];
+        else if (project.empty()) project = operands[i];
+        else extra = true;
+    }
+    if (project.empty() || extra) {
+        err << kPublishUsage;
+        return kExitUsage;
+    }
+    const auto info = prepareProject(state, project, false, err);
+    if (!info) return kExitFailure;
+    if (info->type != kLibraryProject) {
+        err << "quillmoor: publishing a game is not available in this build yet\n";
+        return kExitFailure;
+    }
+    if (target.empty()) {
+        err << "quillmoor: a library project needs -o FILE.qlb\n" << kPublishUsage;
+        return kExitUsage;
+    }
+    const OutputSink sink = writeTo(out);
+    ProjectRun check(state.engineBridge, state.patterns.RequirePattern, sink);
+    if (!check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report)) {
+        sink("编译失败..请查看[调试信息]", kOutputCompile);
+        return kExitFailure;
+    }
+    // The command line has no current page: the entry file is the library.
+    std::string reason;
+    const auto bytes = readFileBytes(info->entryPath, &reason);
+    if (!bytes) {
+        err << "quillmoor: cannot read " << info->entryPath << ": " << reason << "\n";
+        return kExitFailure;
+    }
+    const bool written = compileLibraryText(decodeText(*bytes).text, [&] { return target; }, sink);
+    return written ? kExitOk : kExitFailure;
 }
 
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {

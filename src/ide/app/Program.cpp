@@ -47,6 +47,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.SetWordWrap = [this](bool on) { pages_.SetWordWrap(on); };
     commands_.StartDebug = [this] { debug_.StartDebug(); };
     commands_.StopRun = [this] { debug_.StopRun(); };
+    commands_.PublishCommand = [this] { debug_.PublishCommand(); };
     commands_.DeleteRunnerFile = [this] { debug_.DeleteRunnerFile(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] { pages_.closeAll(); };

@@ -13,6 +13,7 @@
 
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "build/LibraryCompiler.h"
 #include "build/ProjectCheck.h"
 #include "build/RunnerFile.h"
 #include "editor/EditorControl.h"
@@ -92,6 +93,36 @@ void DebugRun::StartDebug() {
     // A second runner would be forgotten by the first run's watch.
     if (running_) return;
     ProjectCheck(state_.project.type == 1 ? CheckMode::Run : CheckMode::Report);
+}
+
+void DebugRun::PublishCommand() {
+    if (!state_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, workstation_(), "尚未发现任何可以编译的工程。", kBoxOk, state_.MessageTitle,
+                           kIconError);
+        return;
+    }
+    if (running_) return;
+    if (state_.project.type == 2) {
+        CompileLibrary();
+    } else if (state_.project.type == 1) {
+        WriteOutput("发布游戏将在后续版本中提供。", kOutputCompile);
+        if (Workstation* w = workstation_()) w->bottomTab()->setCurrentIndex(1);  // where the line is seen
+    }
+}
+
+void DebugRun::CompileLibrary() {
+    if (!ProjectCheck(CheckMode::Report)) {
+        WriteOutput("编译失败..请查看[调试信息]", kOutputCompile);
+        return;
+    }
+    // Only the page in front of the user becomes the library, not what it requires.
+    const std::string text = pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    auto choosePath = [this] {
+        const FileRequest request{workstation_(), true, std::string(kLibrarySaveTitle),
+                                  std::string(kLibrarySaveFilter), state_.ProgramFolder + "lib", {}};
+        return FileDialog(dialogs_, request, std::string(kLibraryExtension));
+    };
+    compileLibraryText(text, choosePath, [this](const std::string& line, int kind) { WriteOutput(line, kind); });
 }
 
 bool DebugRun::ProjectCheck(CheckMode mode) {

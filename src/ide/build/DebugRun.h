@@ -1,5 +1,5 @@
 // Debug runs: the check, the runner started as its own process, its lines in the
-// output pane "输出调试", and the end of the run.
+// output pane "输出调试", and the end of the run; and F7, which builds on the same check.
 #pragma once
 
 #include <QObject>
@@ -35,6 +35,12 @@ public:
     bool ProjectCheck(CheckMode mode);
     /// F5: a run of a game project, a report for any other; nothing while a run is going on.
     void StartDebug();
+    /// F7: with no project a message; a game project is not published by this build
+    /// (one line says so); a library project goes to `CompileLibrary`; other types nothing.
+    void PublishCommand();
+    /// Checks the project, then compiles the current page into a ".qlb" file at the
+    /// place the save dialog gives; a failed check or write is reported in the pane.
+    void CompileLibrary();
     /// F6: ends the runner and deletes its file; the end line follows when the run has ended.
     void StopRun();
     /// The timer "调试检测": the run has ended once the runner file can be opened again.
