@@ -1,5 +1,6 @@
 // The engine's output: print and the engine's own messages through a state's sink.
 #include "kel.h"
+#include "CapturedState.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,9 @@
 
 namespace {
 
-/// A state whose output lines are kept as "kind|text".
-struct Captured {
-    lua_State* L = Kel_newstate();
-    std::vector<std::string> lines;
-    Captured() {
-        Kel_openlibs(L);
-        Kel_setoutput(L, &Captured::keep, this);
-    }
-    ~Captured() { Kel_close(L); }
-    static void keep(void* self, const char* text, size_t length, int kind) {
-        static_cast<Captured*>(self)->lines.push_back(std::to_string(kind) + "|" + std::string(text, length));
-    }
-    int run(const std::string& source) { return Kel_runbuffer(L, source.data(), source.size(), "@game.lua"); }
+/// The game's chunk name, so messages read as a user's file would.
+struct Captured : qmr::test::CapturedState {
+    Captured() : CapturedState("@game.lua") {}
 };
 
 using Lines = std::vector<std::string>;

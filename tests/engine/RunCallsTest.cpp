@@ -9,27 +9,11 @@
 
 #include "platform/Codec.h"
 #include "support/TempProgramFolder.h"
+#include "CapturedState.h"
 
 namespace {
 
-struct Captured {
-    lua_State* L = Kel_newstate();
-    std::vector<std::string> lines;
-    Captured() {
-        Kel_openlibs(L);
-        Kel_setoutput(L, &Captured::keep, this);
-    }
-    ~Captured() { Kel_close(L); }
-    static void keep(void* self, const char* text, size_t length, int kind) {
-        static_cast<Captured*>(self)->lines.push_back(std::to_string(kind) + "|" + std::string(text, length));
-    }
-    int run(const std::string& source) { return Kel_runbuffer(L, source.data(), source.size(), "=test"); }
-    std::string all() const {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\n";
-        return text;
-    }
-};
+using Captured = qmr::test::CapturedState;
 
 using Lines = std::vector<std::string>;
 

@@ -175,6 +175,14 @@ T* newObject(lua_State* L, int metatableIndex, A&&... args) {
     return object;
 }
 
+/// The answer of a command that can fail without being an error: true, or false and the reason.
+inline int pushOutcome(lua_State* L, bool ok, const std::string& reason) {
+    lua_pushboolean(L, ok ? 1 : 0);
+    if (ok) return 1;
+    lua_pushlstring(L, reason.data(), reason.size());
+    return 2;
+}
+
 /// The error of every drawing call made before the game window exists.
 inline constexpr const char* kNoWindow = "请先创建游戏窗口（KEL引擎.创建）";
 

@@ -124,13 +124,8 @@ int w_screenshot(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const char* path = Args(L, "截图").text(1, "文件名");
     std::string error;
-    if (runtime.graphics.screenshot(path, error)) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    lua_pushboolean(L, 0);
-    lua_pushlstring(L, error.data(), error.size());
-    return 2;
+    const bool ok = runtime.graphics.screenshot(path, error);
+    return pushOutcome(L, ok, error);
 }
 
 }  // namespace

@@ -45,13 +45,8 @@ int w_font(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const char* path = Args(L, "置字体").text(1, "字体文件");
     std::string error;
-    if (runtime.text.setFont(path, error)) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    lua_pushboolean(L, 0);
-    lua_pushlstring(L, error.data(), error.size());
-    return 2;
+    const bool ok = runtime.text.setFont(path, error);
+    return pushOutcome(L, ok, error);
 }
 
 }  // namespace
