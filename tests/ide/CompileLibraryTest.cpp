@@ -14,10 +14,7 @@ namespace {
 
 struct Fixture : test::ProgramFixture {
     Fixture() : ProgramFixture("", false) {
-        namespace fs = std::filesystem;
-        const fs::path shipped(QMR_PROGRAM_DIR);
-        for (const char* file : {"libkel.so", "libkel2d.so", "qmr-runner"}) fs::copy_file(shipped / file, folder.file(file));
-        fs::create_directories(folder.file("lib"));
+        copyShippedEngine();
         if (!runEngineCheck(state, dialogs)) throw std::runtime_error("engine check failed");
         program->StartUp();
         w()->setLiveWindowFlag(false);

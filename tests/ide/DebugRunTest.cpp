@@ -16,10 +16,9 @@ namespace {
 
 struct Fixture : test::ProgramFixture {
     Fixture() : ProgramFixture("", false) {
+        copyShippedEngine();
         namespace fs = std::filesystem;
         const fs::path shipped(QMR_PROGRAM_DIR);
-        for (const char* file : {"libkel.so", "libkel2d.so", "qmr-runner"}) fs::copy_file(shipped / file, folder.file(file));
-        fs::create_directories(folder.file("lib"));
         fs::copy_file(shipped / "lib/core.qlb", folder.file("lib/core.qlb"));
         check(runEngineCheck(state, dialogs));
         program->StartUp();

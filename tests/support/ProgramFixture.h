@@ -1,6 +1,7 @@
 // A started program in its own temporary program folder, for widget tests.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,14 @@ struct ProgramFixture {
         program.reset();
     }
     Workstation* w() const { return program->workstation(); }
+    /// Copies the built engine and debug runner into the folder and makes its "lib" folder,
+    /// so the program can check and run projects from there.
+    void copyShippedEngine() const {
+        namespace fs = std::filesystem;
+        const fs::path shipped(QMR_PROGRAM_DIR);
+        for (const char* file : {"libkel.so", "libkel2d.so", "qmr-runner"}) fs::copy_file(shipped / file, folder.file(file));
+        fs::create_directories(folder.file("lib"));
+    }
     QString lastMessage() const {
         return dialogs.messages.empty() ? QString() : QString::fromStdString(dialogs.messages.back().text);
     }
