@@ -1,5 +1,5 @@
 // `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]` and
-// `quillmoor publish PROJECT -o FILE.qlb`.
+// `quillmoor publish PROJECT [-o FILE.qlb]`.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +12,14 @@
 #include <string>
 
 #include "build/EngineBridge.h"
+#include "build/GamePublish.h"
 #include "build/LibraryCompiler.h"
 #include "build/ProjectRun.h"
 #include "build/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "library/LibraryFile.h"
+#include "library/LibraryFormat.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "project/Project.h"
@@ -84,6 +87,32 @@ void stopChildOnSignal(int signalNumber) {
     if (runningChild > 0) ::kill(runningChild, SIGKILL);
 }
 
+/// Publishes a checked game project into its folder "编译", printing the lines the
+/// workstation shows.
+int publishGame(AppState& state, const ProjectInfo& info, std::ostream& out, std::ostream& err) {
+    const OutputSink sink = writeTo(out);
+    ProjectRun check(state.engineBridge, state.patterns.RequirePattern, sink);
+    if (!check.ProjectCheck({info.folder, info.entryPath, {}, {}}, CheckMode::Quiet)) {
+        sink("编译失败，错误请见输出信息...", kOutputCompile);
+        return kExitFailure;
+    }
+    // The libraries the project lists, as the workstation loads them when it opens it.
+    std::vector<LibraryFile> libraries;
+    for (const std::string& path : projectLibraries(state.ProgramFolder, info.folder))
+        libraries.push_back(ParseLibrary(path, ReadLibraryText(path), state.patterns));
+    const PublishRequest request{state.ProgramFolder, info.folder, info.name, info.entryPath, &libraries};
+    switch (Publish(request, state.patterns, sink)) {
+        case PublishResult::Done:
+            out << publishFolderOf(info.folder) << std::endl;
+            return kExitOk;
+        case PublishResult::PackerMissing:
+            err << "quillmoor: " << terminalText(kPackerMissingText) << kPackerName << "\n";
+            return kExitFailure;
+        case PublishResult::Failed: break;
+    }
+    return kExitFailure;
+}
+
 }  // namespace
 
 int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
@@ -109,8 +138,16 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
     }
     const auto info = prepareProject(state, project, false, err);
     if (!info) return kExitFailure;
+    if (info->type == kGameProject) {
+        if (!target.empty()) {
+            err << "quillmoor: -o is for a library project; a game is published into its folder \""
+                << kPublishFolderName << "\"\n";
+            return kExitUsage;
+        }
+        return publishGame(state, *info, out, err);
+    }
     if (info->type != kLibraryProject) {
-        err << "quillmoor: publishing a game is not available in this build yet\n";
+        err << "quillmoor: 该工程既不是游戏工程也不是支持库工程: " << info->folder << "\n";
         return kExitFailure;
     }
     if (target.empty()) {

@@ -31,14 +31,14 @@ out=$("$program" publish "$work/库" -o "$work/bad.qlb") && fail "a broken libra
 grep -q '^\[语法错误\] -> ' <<<"$out" || fail "no syntax error line: $out"
 [ -e "$work/bad.qlb" ] && fail "a file was written after a failed check"
 
-# Without -o: usage. A game project is not published by this build.
+# Without -o: usage. A game project is published into its own folder, so -o is a mistake.
 "$program" publish "$work/库" >/dev/null 2>"$work/err"
 rc=$?; [ "$rc" -eq 2 ] || fail "no -o exit $rc"
 grep -q -- '-o FILE.qlb' "$work/err" || fail "no -o message: $(cat "$work/err")"
 "$program" new game "$work" 游戏 >/dev/null || fail "new game"
 "$program" publish "$work/游戏" -o "$work/g.qlb" >"$work/out" 2>"$work/err"
-rc=$?; [ "$rc" -eq 1 ] || fail "game publish exit $rc"
-grep -q 'not available in this build yet' "$work/err" || fail "game message: $(cat "$work/err")"
+rc=$?; [ "$rc" -eq 2 ] || fail "game publish with -o exit $rc"
+grep -q -- '-o is for a library project' "$work/err" || fail "game message: $(cat "$work/err")"
 [ -e "$work/g.qlb" ] && fail "a game wrote a library"
 
 [ "$failures" -eq 0 ] && echo "publish_library: ok"

@@ -126,13 +126,6 @@ private slots:
         QCOMPARE(box.icon, int(kIconError));
         QCOMPARE(box.title, f.state.MessageTitle);
 
-        QVERIFY(f.project(1, "函数 入口() 结束\n"));
-        f.publish();
-        QCOMPARE(f.pane(), QStringList{QStringLiteral("[编译信息] -> 发布游戏将在后续版本中提供。")});
-        QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);
-        QVERIFY(f.dialogs.fileRequests.empty());
-        QCOMPARE(f.dialogs.messages.size(), std::size_t(1));
-
         QVERIFY(f.project(3, "函数 入口() 结束\n"));
         const QStringList before = f.pane();
         f.publish();

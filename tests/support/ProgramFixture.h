@@ -41,6 +41,15 @@ struct ProgramFixture {
         for (const char* file : {"libkel.so", "libkel2d.so", "qmr-runner"}) fs::copy_file(shipped / file, folder.file(file));
         fs::create_directories(folder.file("lib"));
     }
+    /// Copies what publishing a game takes from the program folder: the published runner,
+    /// the packer and the program's icon.
+    void copyPublishingTools() const {
+        namespace fs = std::filesystem;
+        const fs::path shipped(QMR_PROGRAM_DIR);
+        for (const char* file : {"qmr-published-runner", "qmr-pack"}) fs::copy_file(shipped / file, folder.file(file));
+        fs::create_directories(folder.file("share"));
+        for (const char* file : {"share/program.ico", "share/program.png"}) fs::copy_file(shipped / file, folder.file(file));
+    }
     QString lastMessage() const {
         return dialogs.messages.empty() ? QString() : QString::fromStdString(dialogs.messages.back().text);
     }

@@ -186,7 +186,7 @@ std::string packedScriptText(std::string_view text, const SharedPatterns& patter
 }
 
 std::string shownScriptPath(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
+    std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
 

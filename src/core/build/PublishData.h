@@ -86,7 +86,7 @@ public:
     ScriptPacker(std::string projectFolder, const SharedPatterns& patterns, PackedData& data, OutputSink out);
 
     /// Packs the script at `path` and, in turn, the scripts it requires that are not
-    /// packed yet. Each script is first shown as a kind-3 line with "\" as separator,
+    /// packed yet. Each script is first shown as a kind-3 line with "/" as separator,
     /// then read (GBK or UTF-8 by the read rule) and turned into an entry by
     /// `packedScriptText`. A required name is found as the check finds it
     /// (`requiredScriptPath`); a script that is missing or cannot be read gives an
@@ -105,7 +105,8 @@ private:
     std::vector<std::string> packed_;
 };
 
-/// `path` as the output line shows it: every "/" written as "\".
+/// `path` as the output line shows it: with the platform's separator "/", also where a
+/// require line named the script with "\".
 std::string shownScriptPath(std::string path);
 
 /// Appends `data` to the runner file at `runnerPath`, with N its size before. The file

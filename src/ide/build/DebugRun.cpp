@@ -10,9 +10,11 @@
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "build/GamePublish.h"
 #include "build/LibraryCompiler.h"
 #include "build/ProjectCheck.h"
 #include "build/RunnerFile.h"
@@ -105,9 +107,36 @@ void DebugRun::PublishCommand() {
     if (state_.project.type == 2) {
         CompileLibrary();
     } else if (state_.project.type == 1) {
-        WriteOutput("发布游戏将在后续版本中提供。", kOutputCompile);
-        if (Workstation* w = workstation_()) w->bottomTab()->setCurrentIndex(1);  // where the line is seen
+        Publish();
     }
+}
+
+void DebugRun::Publish() {
+    // The packer's wait lets F7 through again; one publish at a time writes the folder.
+    if (publishing_) return;
+    if (!ProjectCheck(CheckMode::Quiet)) {
+        WriteOutput("编译失败，错误请见输出信息...", kOutputCompile);
+        return;
+    }
+    publishing_ = true;
+    // The entries are made before the packer's wait, so a library unloaded meanwhile
+    // is not read any more.
+    const PublishRequest request{state_.ProgramFolder, state_.project.folder, state_.project.name,
+                                 state_.project.entryPath, &state_.LoadedLibraries};
+    const PublishResult result = qmr::Publish(
+        request, state_.patterns, [this](const std::string& text, int kind) { WriteOutput(text, kind); },
+        [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+    publishing_ = false;
+    if (result == PublishResult::PackerMissing) {
+        kit::KitMessageBox(dialogs_, workstation_(), std::string(kPackerMissingText) + kPackerName, kBoxOk,
+                           state_.MessageTitle, kIconError);
+        return;
+    }
+    if (result != PublishResult::Done || state_.settings.openOutputFolder != "1") return;
+    const std::string folder = publishFolderOf(request.projectFolder);
+    if (dialogs_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)).toString().toStdString())) return;
+    kit::KitMessageBox(dialogs_, workstation_(), "桌面无法打开目录：\r\n" + folder, kBoxOk, state_.MessageTitle,
+                       kIconError);
 }
 
 void DebugRun::CompileLibrary() {

@@ -35,9 +35,14 @@ public:
     bool ProjectCheck(CheckMode mode);
     /// F5: a run of a game project, a report for any other; nothing while a run is going on.
     void StartDebug();
-    /// F7: with no project a message; a game project is not published by this build
-    /// (one line says so); a library project goes to `CompileLibrary`; other types nothing.
+    /// F7: with no project a message; a game project goes to `Publish`, a library
+    /// project to `CompileLibrary`; other types nothing.
     void PublishCommand();
+    /// Checks the game quietly, then publishes it into the project's folder "编译"
+    /// (see `qmr::Publish`); the window keeps handling events while the packer runs.
+    /// A missing packer is a message box; with "打开目录" set to "1" the folder is opened.
+    void Publish();
+    bool publishing() const { return publishing_; }
     /// Checks the project, then compiles the current page into a ".qlb" file at the
     /// place the save dialog gives; a failed check or write is reported in the pane.
     void CompileLibrary();
@@ -73,7 +78,8 @@ private:
     QByteArray pending_;
     ProjectRun check_;  ///< the check, and the run's start time
     bool running_ = false;
-    bool stopped_ = false;  ///< the user stopped the run: its end by a signal is no news
+    bool stopped_ = false;
+    bool publishing_ = false;  ///< the user stopped the run: its end by a signal is no news
     /// The block of the run's first error line, or -1.
     int firstErrorBlock_ = -1;
 };

@@ -193,13 +193,13 @@ TEST(PublishData, ProjectPublishesLibrariesEntryAndRequiredScriptsDepthFirst) {
     EXPECT_EQ(runner.substr(0, 2048), std::string(2048, 'R'));
     EXPECT_EQ(hex(runner.substr(runner.size() - 8)), "00 00 20 48 00 00 00 05");
 
-    // Each script is shown once, in packing order, with "\" as separator.
+    // Each script is shown once, in packing order, with the platform's separator.
     std::vector<std::pair<std::string, int>> shown;
     for (const char* name : {"main.lua", "a.lua", "sub/c.lua", "sub/b.lua"})
         shown.emplace_back(shownScriptPath(project.folder + "/" + name), kOutputWorking);
     EXPECT_EQ(project.lines, shown);
-    EXPECT_EQ(shown[3].first.find('/'), std::string::npos);
-    EXPECT_TRUE(shown[3].first.ends_with("\\sub\\b.lua")) << shown[3].first;
+    EXPECT_EQ(shown[3].first.find('\\'), std::string::npos);
+    EXPECT_TRUE(shown[3].first.ends_with("/sub/b.lua")) << shown[3].first;
 
     // Publishing again gives the same entries, though scrambled afresh.
     const PackedData second = project.publish({library});
