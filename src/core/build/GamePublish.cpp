@@ -237,14 +237,24 @@ std::vector<std::string> projectAssetFiles(const std::string& projectFolder) {
     return files;
 }
 
-std::string desktopEntryText(const std::string& name, const std::string& iconPath) {
-    // Exec cannot name the folder the entry will be in, so the shell finds "Run" beside
-    // the entry (%k). Inside a quoted argument '"' and '$' are escaped, and every
-    // backslash is doubled as in any value.
+std::string desktopEntryText(const std::string& name, const std::string& iconPath, const std::string& folder) {
+    // A file manager names the entry's own file (%k), so "Run" is found beside it wherever
+    // the folder was moved; a launcher that does not falls back to where it was published.
+    std::string quotedFolder = "'";
+    for (char c : folder) quotedFolder += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quotedFolder += "'";
+    const std::string script = "d=$(dirname \"$1\"); [ -x \"$d/Run\" ] || d=" + quotedFolder + "; exec \"$d/Run\"";
+    // Inside a quoted argument of Exec, '"', '`', '$' and '\\' are escaped by a backslash.
+    std::string argument = "\"";
+    for (char c : script) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+        argument += c;
+    }
+    argument += '"';
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + desktopValue(name) + "\n"
-           "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$1\\\\\")/Run\\\\\"\" sh %k\n"
+           "Exec=sh -c " + desktopValue(argument) + " sh %k\n"
            "Icon=" + desktopValue(iconPath) + "\n"
            "Terminal=false\n"
            "Categories=Game;\n";
@@ -299,7 +309,7 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     std::string entryName = request.projectName.empty() ? std::string(kPublishedRunnerName) : request.projectName;
     std::replace(entryName.begin(), entryName.end(), '/', '_');
     const std::string entry = folder + "/" + entryName + ".desktop";
-    if (!writeExecutable(entry, desktopEntryText(entryName, icon), 0755, &error))
+    if (!writeExecutable(entry, desktopEntryText(entryName, icon, folder), 0755, &error))
         return fail("无法写出 " + entry, error);
 
     out("编译完成!正在打开工程目录...耗时 " + secondsText(tickCount() - start) + " 秒!", kOutputCompile);

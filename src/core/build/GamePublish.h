@@ -56,8 +56,9 @@ bool runPacker(const std::string& packer, const std::string& file, const std::fu
 /// backups (".bak"), the project file, hidden files and folders, and the output folder.
 std::vector<std::string> projectAssetFiles(const std::string& projectFolder);
 
-/// The desktop entry that starts the "Run" beside it, named `name`, showing `iconPath`.
-std::string desktopEntryText(const std::string& name, const std::string& iconPath);
+/// The desktop entry that starts the "Run" beside it (or, when the launcher does not
+/// say where the entry is, the one in `folder`), named `name`, showing `iconPath`.
+std::string desktopEntryText(const std::string& name, const std::string& iconPath, const std::string& folder);
 
 /// Publishes a game whose check has passed. Writes "正在执行编译...", then, with the
 /// packer present: creates the output folder, makes the entries (library code in load
