@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "build/PublishData.h"
@@ -23,6 +24,10 @@ namespace {
 constexpr const char* kErrorLogName = "错误日志.txt";
 constexpr const char* kProductName = "Run";
 constexpr const char* kFileVersion = "1.0.0.0";
+/// What the packer's stub tells the runner it unpacks: the published file it was started
+/// from, and the library path before the stub put the game's folder first.
+constexpr const char* kPublishedFileVariable = "QMR_PUBLISHED_FILE";
+constexpr const char* kLibraryPathBeforeVariable = "QMR_LIBRARY_PATH_BEFORE";
 
 std::string ownPath();
 
@@ -45,12 +50,45 @@ std::string versionText() {
 /// The name the n-th appended script (from 1) carries in error messages and tracebacks.
 std::string chunkName(std::size_t n) { return "=游戏脚本" + std::to_string(n); }
 
-/// This program's own file, with symbolic links resolved; empty when unknown.
-std::string ownPath() {
+/// The file this program runs from, with symbolic links resolved; empty when unknown.
+std::string executablePath() {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return {};
     return std::string(path, static_cast<std::size_t>(length));
+}
+
+/// True when this program was unpacked by the packer's stub: it runs from memory or from
+/// a removed temporary file, and the stub named the published file.
+bool startedByStub() {
+    const std::string path = executablePath();
+    constexpr std::string_view kMemory = "/memfd:", kRemoved = " (deleted)";
+    const bool unpacked = path.starts_with(kMemory) || path.ends_with(kRemoved);
+    const char* published = std::getenv(kPublishedFileVariable);
+    return unpacked && published && *published;
+}
+
+/// The published file: the one holding the appended scripts and the resource block, in
+/// the game's folder. Run directly, that is this program's own file; unpacked by the
+/// stub, it is the file the stub was started from. Fixed at the first call, which comes
+/// before `restoreEnvironment` (see `main`). Empty when unknown.
+std::string ownPath() {
+    static const std::string path = startedByStub() ? std::getenv(kPublishedFileVariable) : executablePath();
+    return path;
+}
+
+/// Gives the programs a game starts the user's own environment: the stub's note of the
+/// published file goes, and the library path it set (read by the loader already) is put
+/// back as it was before the stub changed it.
+void restoreEnvironment() {
+    if (startedByStub()) {
+        if (const char* before = std::getenv(kLibraryPathBeforeVariable))
+            ::setenv("LD_LIBRARY_PATH", before, 1);
+        else
+            ::unsetenv("LD_LIBRARY_PATH");
+    }
+    ::unsetenv(kPublishedFileVariable);
+    ::unsetenv(kLibraryPathBeforeVariable);
 }
 
 /// True when a window can be shown: a display is named and SDL is not told to draw nowhere.
@@ -102,11 +140,12 @@ void reportRuntimeError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string self = ownPath();
+    restoreEnvironment();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s\n", versionText().c_str());
         return 0;
     }
-    const std::string self = ownPath();
     std::string error;
     const auto texts = self.empty() ? std::nullopt : qmr::readPublishedFile(self, &error);
     if (!texts) {

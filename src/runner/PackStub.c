@@ -1,0 +1,172 @@
+/* The start of a packed runner: unpacks the runner stored behind it into memory and runs
+ * it in its own place, with the same arguments, telling it which file it was started from
+ * and letting it find the libraries beside that file. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "PackFormat.h"
+
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x10U
+#endif
+
+extern char** environ;
+
+/// Largest runner the stub unpacks: far beyond any runner, it only stops a damaged size
+/// from asking for all memory.
+static const uint64_t kMaxRunnerSize = (uint64_t)1 << 30;
+
+static int failWith(const char* what, const char* detail) {
+    if (detail)
+        fprintf(stderr, "%s：%s\n", what, detail);
+    else
+        fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
+/// Reads `size` bytes at `offset` of `fd` into `into`; 0 when all were read.
+static int readAt(int fd, void* into, size_t size, uint64_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, (char*)into + done, size - done, (off_t)(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+/// Writes all `size` bytes to `fd`; 0 on success.
+static int writeAll(int fd, const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        bytes += n;
+        size -= (size_t)n;
+    }
+    return 0;
+}
+
+/// Runs the runner's bytes from an anonymous file in memory. Returns only on failure,
+/// with errno set.
+static void runFromMemory(const unsigned char* runner, size_t size, char** argv) {
+    int fd = memfd_create("Run", MFD_CLOEXEC | MFD_EXEC);
+    // Kernels before 6.3 know no MFD_EXEC; their memory files are executable anyway.
+    if (fd < 0 && errno == EINVAL) fd = memfd_create("Run", MFD_CLOEXEC);
+    if (fd < 0) return;
+    if (writeAll(fd, runner, size) == 0) fexecve(fd, argv, environ);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+/// Runs the runner's bytes from a temporary file in `folder`, removed before it runs:
+/// written, closed, opened again for reading only (a file open for writing cannot be
+/// run), then removed. Returns only on failure, with errno set.
+static void runFromTemporaryFile(const char* folder, const unsigned char* runner, size_t size, char** argv) {
+    char path[PATH_MAX];
+    if (snprintf(path, sizeof path, "%s/.Run-XXXXXX", folder) >= (int)sizeof path) {
+        errno = ENAMETOOLONG;
+        return;
+    }
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return;
+    int ok = fchmod(fd, 0700) == 0 && writeAll(fd, runner, size) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+        ok = 0;
+        saved = errno;
+    }
+    fd = ok ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0 && ok) saved = errno;
+    unlink(path);
+    if (fd >= 0) {
+        fexecve(fd, argv, environ);
+        saved = errno;
+        close(fd);
+    }
+    errno = saved;
+}
+
+/// Tells the runner its file and puts the file's folder first on the library path, so the
+/// libraries beside the game are found before the system's, those they load in turn too:
+/// run from memory, the runner's own run path no longer names that folder. The value
+/// before is kept for the runner to put back; a library path that was unset stays unset
+/// in the runner, one that was empty gets no empty element (which would name the
+/// working folder).
+static int prepareEnvironment(const char* self, const char* folder) {
+    const char* before = getenv("LD_LIBRARY_PATH");
+    char* path = NULL;
+    if (before && *before) {
+        if (asprintf(&path, "%s:%s", folder, before) < 0) return -1;
+    } else {
+        path = strdup(folder);
+        if (!path) return -1;
+    }
+    const int failed = (before ? setenv("QMR_LIBRARY_PATH_BEFORE", before, 1) : unsetenv("QMR_LIBRARY_PATH_BEFORE")) != 0 ||
+                       setenv("LD_LIBRARY_PATH", path, 1) != 0 || setenv("QMR_PUBLISHED_FILE", self, 1) != 0;
+    free(path);
+    return failed ? -1 : 0;
+}
+
+int main(int argc, char** argv) {
+    (void)argc;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return failWith("无法找到程序自身的文件", strerror(errno));
+    self[length] = '\0';
+    char folder[PATH_MAX];
+    memcpy(folder, self, (size_t)length + 1);
+    char* slash = strrchr(folder, '/');
+    if (slash == folder)
+        slash[1] = '\0';
+    else if (slash)
+        *slash = '\0';
+
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return failWith("无法读取程序自身的文件", strerror(errno));
+    const uint64_t fileSize = (uint64_t)st.st_size;
+    unsigned char elf[QMR_ELF64_HEADER_SIZE];
+    unsigned char header[QMR_PACK_HEADER_SIZE];
+    if (readAt(fd, elf, sizeof elf, 0) != 0 || !qmrIsElf64(elf, sizeof elf))
+        return failWith("程序文件已损坏", "不是可执行程序");
+    const uint64_t start = qmrElfEnd(elf);
+    if (start == 0 || start > fileSize || fileSize - start < QMR_PACK_HEADER_SIZE ||
+        readAt(fd, header, sizeof header, start) != 0 || memcmp(header, QMR_PACK_MAGIC, QMR_PACK_MAGIC_SIZE) != 0)
+        return failWith("程序文件已损坏", "找不到压缩的程序");
+    const uint64_t packedSize = qmrPackReadLE(header + 8, 8), runnerSize = qmrPackReadLE(header + 16, 8);
+    if (packedSize > fileSize - start - QMR_PACK_HEADER_SIZE) return failWith("程序文件已损坏", "压缩的程序不完整");
+    if (runnerSize == 0 || runnerSize > kMaxRunnerSize || packedSize > kMaxRunnerSize)
+        return failWith("程序文件已损坏", "程序的大小不对");
+
+    unsigned char* packed = malloc(packedSize ? packedSize : 1);
+    unsigned char* runner = malloc(runnerSize);
+    if (!packed || !runner) return failWith("内存不足，无法解压程序", NULL);
+    if (readAt(fd, packed, packedSize, start + QMR_PACK_HEADER_SIZE) != 0)
+        return failWith("无法读取程序自身的文件", strerror(errno));
+    close(fd);
+    uLongf unpacked = (uLongf)runnerSize;
+    const int status = uncompress(runner, &unpacked, packed, (uLong)packedSize);
+    if (status == Z_MEM_ERROR) return failWith("内存不足，无法解压程序", NULL);
+    if (status != Z_OK || unpacked != runnerSize) return failWith("程序文件已损坏", "压缩的程序无法解压");
+    free(packed);
+
+    if (prepareEnvironment(self, folder) != 0) return failWith("内存不足，无法启动程序", NULL);
+    // Memory first; where memory files may not be run, a file beside the game, then one
+    // in the temporary folder.
+    runFromMemory(runner, (size_t)runnerSize, argv);
+    runFromTemporaryFile(folder, runner, (size_t)runnerSize, argv);
+    runFromTemporaryFile("/tmp", runner, (size_t)runnerSize, argv);
+    return failWith("程序无法启动", strerror(errno));
+}
