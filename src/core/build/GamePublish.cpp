@@ -18,6 +18,7 @@
 #include "build/IconResource.h"
 #include "build/OutputLine.h"
 #include "build/PublishData.h"
+#include "build/RuntimeLibraries.h"
 #include "build/VersionResource.h"
 #include "platform/Files.h"
 #include "platform/TimeText.h"
@@ -295,6 +296,13 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     for (const char* name : kEngineFiles)
         if (!copyFileReplacing(request.programFolder + name, folder + "/" + name, 0755, &error))
             return fail("无法复制 " + request.programFolder + name, error);
+    // What the engine links beyond a bare desktop goes along, found as the loader finds it.
+    std::string missing;
+    const std::vector<RuntimeLibrary> libraries = engineRuntimeLibraries(request.programFolder, &missing);
+    if (!missing.empty()) return fail("找不到引擎所需的库", missing);
+    for (const RuntimeLibrary& library : libraries)
+        if (!copyFileReplacing(library.path, folder + "/" + library.soname, 0755, &error))
+            return fail("无法复制 " + library.path, error);
     for (const std::string& asset : projectAssetFiles(request.projectFolder)) {
         const std::string target = folder + "/" + asset;
         std::error_code ec;
