@@ -2,9 +2,11 @@
 // to its own file, runs them in order on the engine beside it from its own folder, and
 // shows a runtime error in a window and in a log file beside the game.
 #include <dlfcn.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,18 +102,100 @@ bool displayAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-/// Shows `message` under `title` in a message box when a display is available. SDL is
-/// loaded only here (from beside the runner first, through its run path), so a runner
-/// whose game never fails does not need it to start; without it nothing is shown.
-void showMessage(const char* title, const std::string& message) {
-    if (!displayAvailable()) return;
+/// The error window, drawn by the engine itself so that Chinese text shows with the
+/// CJK font it finds (the X fonts a plain message box draws with seldom have it). The
+/// globals `标题` and `消息` hold the title and the text; Enter, Escape, Space, the
+/// button "确定" or closing the window ends it.
+constexpr std::string_view kErrorWindowScript = R"LUA(
+local size, margin, gap = 16, 24, 6
+local lineHeight = kel.text.height(size) + gap
+local width = 640
+local lines = {}
+for paragraph in (消息:gsub("\t", "    ") .. "\n"):gmatch("(.-)\n") do
+  local line = ""
+  for ch in paragraph:gmatch("[%z\1-\127\194-\244][\128-\191]*") do
+    if line ~= "" and kel.text.width(line .. ch, size) > width - 2 * margin then
+      lines[#lines + 1] = line
+      line = ch
+    else
+      line = line .. ch
+    end
+  end
+  lines[#lines + 1] = line
+end
+while #lines > 0 and lines[#lines] == "" do lines[#lines] = nil end
+if #lines > 24 then
+  for i = #lines, 24, -1 do lines[i] = nil end
+  lines[24] = "……（完整内容见 错误日志.txt）"
+end
+local buttonW, buttonH = 96, 30
+local height = margin * 2 + #lines * lineHeight + buttonH + margin
+kel.window.open(标题, width, height)
+local bx, by = width - margin - buttonW, height - margin - buttonH
+local background = kel.graphics.argb(255, 246, 246, 246)
+local ink = kel.graphics.argb(255, 40, 40, 40)
+local accent = kel.graphics.argb(255, 200, 40, 40)
+local button = kel.graphics.argb(255, 225, 225, 225)
+function 更新游戏()
+  local input = kel.input
+  if input.pressed(13) or input.pressed(27) or input.pressed(32) then return true end
+  if input.mouseReleased(1) then
+    local x, y = input.mouse()
+    if x >= bx and x < bx + buttonW and y >= by and y < by + buttonH then return true end
+  end
+end
+function 显示游戏()
+  kel.graphics.clear(background)
+  kel.graphics.rectangle(0, 0, 6, height, accent, true)
+  for i, line in ipairs(lines) do
+    kel.text.draw(line, margin, margin + (i - 1) * lineHeight, i == 1 and accent or ink, size)
+  end
+  kel.graphics.rectangle(bx, by, buttonW, buttonH, button, true)
+  kel.graphics.rectangle(bx, by, buttonW, buttonH, ink)
+  local label = "确定"
+  kel.text.draw(label, bx + (buttonW - kel.text.width(label, size)) / 2,
+                by + (buttonH - kel.text.height(size)) / 2, ink, size)
+end
+kel.run(30)
+)LUA";
+
+void ignoreOutput(void*, const char*, std::size_t, int) {}
+
+/// Shows `message` under `title` through SDL's own message box, for when the engine
+/// cannot draw a window. SDL is loaded only here.
+bool showPlainMessage(const char* title, const std::string& message) {
     void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!sdl) return;
+    if (!sdl) return false;
+    // The box draws with the X font set of the character type in use, and the text is UTF-8.
+    if (!std::setlocale(LC_CTYPE, "") || std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     using ShowSimpleMessageBox = int (*)(unsigned flags, const char* title, const char* message, void* window);
     constexpr unsigned kMessageBoxError = 0x10;  // SDL_MESSAGEBOX_ERROR
+    bool shown = false;
     if (auto show = reinterpret_cast<ShowSimpleMessageBox>(::dlsym(sdl, "SDL_ShowSimpleMessageBox")))
-        show(kMessageBoxError, title, message.c_str(), nullptr);
+        shown = show(kMessageBoxError, title, message.c_str(), nullptr) == 0;
     ::dlclose(sdl);
+    return shown;
+}
+
+/// Shows `message` under `title` in a window when a display is available: one the engine
+/// draws in a state of its own, else SDL's message box; without a display nothing.
+void showMessage(const char* title, const std::string& message) {
+    if (!displayAvailable()) return;
+    // The game's frame limit is for the game, not for the time the user reads the error.
+    ::unsetenv("QMR_FRAMES");
+    if (lua_State* L = Kel_newstate()) {
+        Kel_setoutput(L, ignoreOutput, nullptr);
+        Kel_openlibs(L);
+        Kel_pushstring(L, title);
+        Kel_setglobal(L, "标题");
+        Kel_pushstring(L, message.c_str());
+        Kel_setglobal(L, "消息");
+        const int failed = Kel_runbuffer(L, kErrorWindowScript.data(), kErrorWindowScript.size(), "=错误窗口");
+        Kel_close(L);
+        if (failed == 0) return;
+    }
+    showPlainMessage(title, message);
 }
 
 /// Passes each output line on to the default tagged output and keeps the first runtime
