@@ -120,7 +120,8 @@ int preloadedBuffer(lua_State* L) {
     if (Kel_loadbuffer(L, bytes, length, chunkname) != 0) {
         // Named as messages name the chunk: without the "=" or "@" that says how to show it.
         const char* shown = chunkname && (*chunkname == '=' || *chunkname == '@') ? chunkname + 1 : chunkname;
-        return luaL_error(L, "error loading module '%s' from '%s':\n\t%s", name, shown ? shown : "", lua_tostring(L, -1));
+        return luaL_error(L, "error loading module '%s' from '%s':\n\t%s", name, shown ? shown : "",
+                          lua_tostring(L, -1));
     }
     lua_pushstring(L, name);
     lua_call(L, 1, 1);

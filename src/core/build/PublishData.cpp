@@ -77,7 +77,8 @@ bool isParenthesizedRequire(std::string_view match) {
 /// of other characters (the dialect's names may be Chinese).
 bool isNameByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || byte == '_' || (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+    const auto letter = static_cast<unsigned char>(byte | 0x20);
+    return byte >= 0x80 || byte == '_' || (byte >= '0' && byte <= '9') || (letter >= 'a' && letter <= 'z');
 }
 
 /// True when the require at `at` of `text` gives a value: the text before it on its line,
@@ -107,7 +108,8 @@ std::string removeStatementUses(std::string_view text, std::string_view removal)
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = text.find(removal); at != std::string_view::npos; at = text.find(removal, at + removal.size())) {
+    for (std::size_t at = text.find(removal); at != std::string_view::npos;
+         at = text.find(removal, at + removal.size())) {
         if (isValueUse(text, at)) continue;
         out.append(text.substr(from, at - from));
         from = at + removal.size();
