@@ -1,4 +1,5 @@
 // `quillmoor res list`: the resources a published runner carries.
+#include "build/PublishData.h"
 #include "build/ResourceBlock.h"
 #include "build/VersionResource.h"
 #include "cli/CommandLine.h"
@@ -12,6 +13,7 @@ const char* typeName(std::uint16_t type) {
         case kResourceVersion: return "version";
         case kResourceGroupIcon: return "group icon";
         case kResourceIcon: return "icon";
+        case kResourceData: return "data";
         default: return "other";
     }
 }
@@ -27,6 +29,12 @@ int runResList(AppState&, const Args& operands, std::ostream& out, std::ostream&
     for (const Resource& r : list.resources) {
         out << "type " << r.type << " (" << typeName(r.type) << ")  name " << resourceNameText(r) << "  language "
             << r.language << "  size " << r.bytes.size() << "\n";
+        if (r.type == kResourceData && r.nameText == kScriptNamesResource) {
+            // Its lines, as the published runner reads them: entry number, tab, module name.
+            for (const auto& [entry, names] : readScriptNamesText(r.bytes))
+                for (const std::string& name : names) out << "  " << entry << "\t" << name << "\n";
+            continue;
+        }
         if (r.type != kResourceVersion) continue;
         std::string reason;
         const auto info = decodeVersionResource(r.bytes, &reason);

@@ -109,6 +109,38 @@ int preloadedScript(lua_State* L) {
     lua_call(L, 1, 1);
     return 1;
 }
+
+/// The loader package.preload holds for a script kept in memory: upvalue 1 is its text,
+/// upvalue 2 its chunk name.
+int preloadedBuffer(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    std::size_t length = 0;
+    const char* bytes = lua_tolstring(L, lua_upvalueindex(1), &length);
+    const char* chunkname = lua_tostring(L, lua_upvalueindex(2));
+    if (Kel_loadbuffer(L, bytes, length, chunkname) != 0) {
+        // Named as messages name the chunk: without the "=" or "@" that says how to show it.
+        const char* shown = chunkname && (*chunkname == '=' || *chunkname == '@') ? chunkname + 1 : chunkname;
+        return luaL_error(L, "error loading module '%s' from '%s':\n\t%s", name, shown ? shown : "",
+                          lua_tostring(L, -1));
+    }
+    lua_pushstring(L, name);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+/// Sets package.preload[name] to the function on top of the stack, which it pops.
+void setPreload(lua_State* L, const char* name) {
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "preload");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -3);
+            lua_setfield(L, -2, name);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+}
 }  // namespace
 
 void Kel_setoutput(lua_State* L, Kel_Output output, void* userdata) { kel::output::setSink(L, output, userdata); }
@@ -157,17 +189,17 @@ void Kel_setpath(lua_State* L, const char* folder) {
 
 void Kel_preload(lua_State* L, const char* name, const char* path) {
     if (!name || !path) return;
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "preload");
-        if (lua_istable(L, -1)) {
-            lua_pushstring(L, path);
-            lua_pushcclosure(L, preloadedScript, 1);
-            lua_setfield(L, -2, name);
-        }
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
+    lua_pushstring(L, path);
+    lua_pushcclosure(L, preloadedScript, 1);
+    setPreload(L, name);
+}
+
+void Kel_preloadbuffer(lua_State* L, const char* name, const char* bytes, size_t length, const char* chunkname) {
+    if (!name) return;
+    lua_pushlstring(L, bytes ? bytes : "", bytes ? length : 0);
+    lua_pushstring(L, chunkname ? chunkname : "=(buffer)");
+    lua_pushcclosure(L, preloadedBuffer, 2);
+    setPreload(L, name);
 }
 
 void Kel_setargs(lua_State* L, int argc, const char* const* argv, int script) {

@@ -52,6 +52,24 @@ std::string versionText() {
 /// The name the n-th appended script (from 1) carries in error messages and tracebacks.
 std::string chunkName(std::size_t n) { return "=游戏脚本" + std::to_string(n); }
 
+/// The module names of the scripts the game requires for their value, by entry number,
+/// from the resource block in this program's file; none when it has no such resource.
+qmr::ScriptNames scriptNames() {
+    const qmr::ResourceList list = qmr::readResources(ownPath());
+    for (const qmr::Resource& resource : list.resources)
+        if (resource.type == qmr::kResourceData && resource.nameText == qmr::kScriptNamesResource)
+            return qmr::readScriptNamesText(resource.bytes);
+    return {};
+}
+
+/// A chunk that requires the module `name`: its text in a long string whose brackets
+/// do not occur in the name.
+std::string requireChunk(const std::string& name) {
+    std::string level;
+    while (name.find("]" + level + "]") != std::string::npos) level += '=';
+    return "require([" + level + "[" + name + "]" + level + "])";
+}
+
 /// The file this program runs from, with symbolic links resolved; empty when unknown.
 std::string executablePath() {
     char path[PATH_MAX];
@@ -260,9 +278,23 @@ int main(int argc, char** argv) {
     Kel_setpath(L, folder.substr(0, folder.size() - 1).c_str());
     Kel_setargs(L, argc, argv, 0);
 
+    // A script whose value another one uses is a module: it runs in its turn through require,
+    // so it runs once and later requires get its value.
+    const qmr::ScriptNames names = scriptNames();
+    for (const auto& [entry, list] : names) {
+        if (entry == 0 || entry > texts->size()) continue;
+        const std::string& text = (*texts)[entry - 1];
+        for (const std::string& name : list)
+            Kel_preloadbuffer(L, name.c_str(), text.data(), text.size(), chunkName(entry).c_str());
+    }
     int failed = 0;
-    for (std::size_t i = 0; i < texts->size() && failed == 0; ++i)
-        failed = Kel_runbuffer(L, (*texts)[i].data(), (*texts)[i].size(), chunkName(i + 1).c_str());
+    for (std::size_t i = 0; i < texts->size() && failed == 0; ++i) {
+        const auto named = names.find(static_cast<std::uint32_t>(i + 1));
+        std::string required;
+        const std::string* chunk = &(*texts)[i];
+        if (named != names.end() && !named->second.empty()) chunk = &(required = requireChunk(named->second.front()));
+        failed = Kel_runbuffer(L, chunk->data(), chunk->size(), chunkName(i + 1).c_str());
+    }
     if (failed == 0) failed = Kel_callglobal(L, "入口");
     Kel_close(L);
     if (failed == 0) return 0;

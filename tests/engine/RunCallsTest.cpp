@@ -62,6 +62,33 @@ TEST(RunCalls, RequireLooksInTheProjectAndAtPreloadedScripts) {
     EXPECT_NE(s.all().find("no file '" + folder + "/没有.lua'"), std::string::npos) << s.all();
 }
 
+TEST(RunCalls, PreloadedTextsRunOnceUnderTheirChunkName) {
+    Captured s;
+    // The text is copied: the caller's buffer may go before require asks for it.
+    std::string text = "局部 名 = ...\n次数 = (次数 或 0) + 1\n返回 { 名 = 名 }\n";
+    Kel_preloadbuffer(s.L, "sub/a", text.data(), text.size(), "=游戏脚本2");
+    Kel_preloadbuffer(s.L, "sub\\a", text.data(), text.size(), "=游戏脚本2");
+    text.assign(text.size(), 'x');
+    const std::string broken = "如果 则\n";
+    Kel_preloadbuffer(s.L, "坏", broken.data(), broken.size(), "=游戏脚本3");
+    const std::string failing = "\nerror('模块坏了')\n";
+    Kel_preloadbuffer(s.L, "错", failing.data(), failing.size(), "=游戏脚本4");
+    Kel_preloadbuffer(s.L, "空", nullptr, 0, "=游戏脚本5");
+
+    EXPECT_EQ(s.run("局部 甲 = require('sub/a') 局部 乙 = require('sub/a') print(甲.名, 甲 == 乙, 次数)"), 0);
+    EXPECT_EQ(s.run("print(require('sub\\\\a').名, 次数, require('空'))"), 0);
+    EXPECT_EQ(s.lines, (Lines{"0|sub/a\ttrue\t1", "0|sub\\a\t2\ttrue"}));  // each name is a module of its own
+    s.lines.clear();
+    EXPECT_NE(s.run("require('坏')"), 0);
+    ASSERT_FALSE(s.lines.empty());
+    EXPECT_NE(s.lines[0].find("error loading module '坏' from '游戏脚本3'"), std::string::npos) << s.lines[0];
+    EXPECT_NE(s.all().find("\t游戏脚本3:1:"), std::string::npos) << s.all();
+    s.lines.clear();
+    EXPECT_NE(s.run("require('错')"), 0);
+    EXPECT_NE(s.all().find("游戏脚本4:2: 模块坏了"), std::string::npos) << s.all();
+    EXPECT_EQ(Kel_gettop(s.L), 0);
+}
+
 TEST(RunCalls, ArgAsTheStandAloneInterpreterSetsIt) {
     Captured s;
     const char* argv[] = {"/程序/qmr-runner", "/游戏/main.lua", "第一", "--二"};

@@ -290,6 +290,8 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     if (!WriteVersionResource(runner, &error)) return fail("无法写入版本信息 " + runner, error);
     if (!WriteIcon(runner, request.programFolder + kProgramIconFile, &error))
         return fail("无法写入图标 " + runner, error);
+    if (const ScriptNames names = scripts.scriptNames(); !names.empty() && !writeScriptNames(runner, names, &error))
+        return fail("无法写入脚本名称 " + runner, error);
     if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + runner, error);
     if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + runner, error);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "build/ResourceBlock.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "platform/Codec.h"
@@ -70,6 +71,51 @@ bool isParenthesizedRequire(std::string_view match) {
     if (at == std::string_view::npos || match[at] != '(') return false;
     at = match.find_first_not_of(" \t", at + 1);
     return at != std::string_view::npos && match[at] == '"' && match.back() == '"';
+}
+
+/// True for a byte that may continue a name: ASCII letters, digits, "_", and the bytes
+/// of other characters (the dialect's names may be Chinese).
+bool isNameByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const auto letter = static_cast<unsigned char>(byte | 0x20);
+    return byte >= 0x80 || byte == '_' || (byte >= '0' && byte <= '9') || (letter >= 'a' && letter <= 'z');
+}
+
+/// True when the require at `at` of `text` gives a value: the text before it on its line,
+/// without blanks at its end, ends with an operator or a word after which an expression
+/// follows. Such a require cannot go without breaking the line.
+bool isValueUse(std::string_view text, std::size_t at) {
+    std::size_t begin = 0;
+    if (at > 0) {
+        const std::size_t lineBreak = text.find_last_of("\r\n", at - 1);
+        if (lineBreak != std::string_view::npos) begin = lineBreak + 1;
+    }
+    std::string_view before = text.substr(begin, at - begin);
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) before.remove_suffix(1);
+    if (before.empty()) return false;
+    for (const std::string_view sign : {"=", "(", ",", "{", "[", ".."})
+        if (before.ends_with(sign)) return true;
+    for (const std::string_view word : {"返回", "return", "且", "and", "或", "or", "not"}) {
+        if (!before.ends_with(word)) continue;
+        const std::size_t start = before.size() - word.size();
+        if (start == 0 || !isNameByte(before[start - 1])) return true;
+    }
+    return false;
+}
+
+/// `text` with each occurrence of `removal` removed, except where it gives a value.
+std::string removeStatementUses(std::string_view text, std::string_view removal) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(removal); at != std::string_view::npos;
+         at = text.find(removal, at + removal.size())) {
+        if (isValueUse(text, at)) continue;
+        out.append(text.substr(from, at - from));
+        from = at + removal.size();
+    }
+    out.append(text.substr(from));
+    return out;
 }
 
 }  // namespace
@@ -155,7 +201,7 @@ bool addLibraryEntries(const std::vector<LibraryFile>& libraries, PackedData& da
 }
 
 std::string packedScriptText(std::string_view text, const SharedPatterns& patterns, const std::string& projectFolder,
-                             std::vector<std::string>* requiredPaths) {
+                             std::vector<std::string>* requiredPaths, std::vector<ValueRequire>* valueRequires) {
     std::string packed = removeComments(text, patterns.CommentPattern);
     // Doubled breaks go only between tokens (a long string keeps its text), and never so
     // that two tokens of different lines meet on one.
@@ -172,6 +218,10 @@ std::string packedScriptText(std::string_view text, const SharedPatterns& patter
         // The engine gives its own modules to `require` at run time, as the check lets them pass.
         if (isEngineModule(name) && !isRegularFile(path)) continue;
         if (requiredPaths) requiredPaths->push_back(path);
+        if (isValueUse(packed, match.index)) {
+            if (valueRequires) valueRequires->push_back({name, path});
+            continue;
+        }
         if (match.value.empty()) continue;
         // "require("a")" loses its closing parenthesis with it: left alone it breaks the line.
         std::string removal = match.value;
@@ -181,7 +231,7 @@ std::string packedScriptText(std::string_view text, const SharedPatterns& patter
             removal = packed.substr(match.index, after + 1 - match.index);
         removals.push_back(std::move(removal));
     }
-    for (const std::string& removal : removals) packed = replaceAll(packed, removal, "");
+    for (const std::string& removal : removals) packed = removeStatementUses(packed, removal);
     return packed;
 }
 
@@ -196,16 +246,67 @@ ScriptPacker::ScriptPacker(std::string projectFolder, const SharedPatterns& patt
 
 bool ScriptPacker::PackScript(const std::string& path, std::string* error) {
     packed_.push_back(path);
+    entries_.push_back(data_.count() + 1);
     if (out_) out_(shownScriptPath(path), kOutputWorking);
     const auto bytes = readFileBytes(path);
     const std::string text = bytes ? decodeText(*bytes).text : std::string();
     std::vector<std::string> required;
-    if (!data_.addText(packedScriptText(text, patterns_, projectFolder_, &required), error)) return false;
+    if (!data_.addText(packedScriptText(text, patterns_, projectFolder_, &required, &valueRequires_), error))
+        return false;
     for (const std::string& next : required) {
         if (std::find(packed_.begin(), packed_.end(), next) != packed_.end()) continue;
         if (!PackScript(next, error)) return false;
     }
     return true;
+}
+
+ScriptNames ScriptPacker::scriptNames() const {
+    ScriptNames names;
+    for (const ValueRequire& use : valueRequires_) {
+        const auto packed = std::find(packed_.begin(), packed_.end(), use.path);
+        if (packed == packed_.end()) continue;
+        std::vector<std::string>& list = names[entries_[static_cast<std::size_t>(packed - packed_.begin())]];
+        if (std::find(list.begin(), list.end(), use.name) == list.end()) list.push_back(use.name);
+    }
+    return names;
+}
+
+std::string scriptNamesText(const ScriptNames& names) {
+    std::string text;
+    for (const auto& [entry, list] : names)
+        for (const std::string& name : list) text += std::to_string(entry) + "\t" + name + "\n";
+    return text;
+}
+
+ScriptNames readScriptNamesText(std::string_view text) {
+    ScriptNames names;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::size_t tab = line.find('\t');
+        if (tab == 0 || tab == std::string_view::npos || tab + 1 == line.size() || tab > 8) continue;
+        std::uint32_t entry = 0;
+        bool digits = true;
+        for (const char c : line.substr(0, tab)) {
+            if (c < '0' || c > '9') digits = false;
+            else entry = entry * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (!digits || entry == 0) continue;
+        std::vector<std::string>& list = names[entry];
+        const std::string name(line.substr(tab + 1));
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    }
+    return names;
+}
+
+bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error) {
+    Resource resource;
+    resource.type = kResourceData;
+    resource.nameText = std::string(kScriptNamesResource);
+    resource.language = kLanguageNeutral;
+    resource.bytes = scriptNamesText(names);
+    return updateResources(file, {resource}, error);
 }
 
 bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error) {

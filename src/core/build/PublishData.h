@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,16 +67,49 @@ std::string thinLibraryCode(std::string_view code);
 /// entry that cannot be made, with the reason in `error` when given.
 bool addLibraryEntries(const std::vector<LibraryFile>& libraries, PackedData& data, std::string* error = nullptr);
 
+/// A require kept in a packed script because its value is used: the module name as
+/// written (sub-match 1 of `RequirePattern`) and the script it names.
+struct ValueRequire {
+    std::string name;
+    std::string path;
+    bool operator==(const ValueRequire&) const = default;
+};
+
 /// A script's text as it is packed: for each comment (`CommentPattern`) in order its
 /// first occurrence removed; doubled carriage returns and doubled line feeds removed
 /// outside strings, except that two tokens on different lines stay on different lines;
 /// then every occurrence of each require line's text (`RequirePattern`) removed, with
-/// the closing parenthesis of a "require(" call. A require of a module the engine
+/// the closing parenthesis of a "require(" call. A require whose value is used stays:
+/// the text before it on its line ends with "=", "(", ",", "{", "[", "..", or one of
+/// the words 返回, return, 且, and, 或, or, not. A require of a module the engine
 /// provides, with no script of that name in `projectFolder`, stays and is not followed.
 /// `requiredPaths` (when given) receives the script of each other require, in order,
-/// as `requiredScriptPath` finds it.
+/// as `requiredScriptPath` finds it; `valueRequires` (when given) receives each require
+/// that stays because its value is used, in order.
 std::string packedScriptText(std::string_view text, const SharedPatterns& patterns, const std::string& projectFolder,
-                             std::vector<std::string>* requiredPaths = nullptr);
+                             std::vector<std::string>* requiredPaths = nullptr,
+                             std::vector<ValueRequire>* valueRequires = nullptr);
+
+/// The names under which the published runner lets `require` give an entry's value:
+/// entry number (from 1, library entries counted) to its module names, each once, in
+/// the order they were first met.
+using ScriptNames = std::map<std::uint32_t, std::vector<std::string>>;
+
+/// The resource name of the script names in a published runner's resource block.
+inline constexpr std::string_view kScriptNamesResource = "SCRIPTNAMES";
+
+/// The text the script names are kept as: a line "NUMBER\tNAME\n" for each name, in
+/// entry order.
+std::string scriptNamesText(const ScriptNames& names);
+
+/// The script names read back from `scriptNamesText`; a line without a number, a tab
+/// and a name is passed over.
+ScriptNames readScriptNamesText(std::string_view text);
+
+/// Writes `names` as a raw-data resource named `kScriptNamesResource` (language
+/// neutral) into the resource block of the runner at `file` (see `updateResources`).
+/// False, with the reason in `error` when given, when the file cannot be updated.
+bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error = nullptr);
 
 /// Packs a game's scripts: the entry script, then the scripts it requires, each after
 /// the script requiring it, depth first in require order, each once.
@@ -97,12 +131,18 @@ public:
     /// The scripts packed so far, in order, with "/" as separator.
     const std::vector<std::string>& packedPaths() const { return packed_; }
 
+    /// The module names under which the packed scripts are required for their value,
+    /// by entry number; empty when every require was a statement.
+    ScriptNames scriptNames() const;
+
 private:
     std::string projectFolder_;
     const SharedPatterns& patterns_;
     PackedData& data_;
     OutputSink out_;
     std::vector<std::string> packed_;
+    std::vector<std::uint32_t> entries_;  ///< the entry number of each packed script
+    std::vector<ValueRequire> valueRequires_;
 };
 
 /// `path` as the output line shows it: with the platform's separator "/", also where a

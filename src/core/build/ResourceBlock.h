@@ -6,7 +6,7 @@
 //
 //   header   8 bytes  "QMRRSRC\0"
 //            4 bytes  number of entries
-//   entries  each:    2 type (3 icon, 14 group icon, 16 version)
+//   entries  each:    2 type (3 icon, 10 raw data, 14 group icon, 16 version)
 //                     2 language (0 neutral, 2052 simplified Chinese)
 //                     2 name number (0 when the name is a text)
 //                     2 name text length in bytes (UTF-8; 0 for a numbered name)
@@ -31,6 +31,7 @@ namespace qmr {
 
 /// Resource types, numbered as executable resources number them.
 inline constexpr std::uint16_t kResourceIcon = 3;
+inline constexpr std::uint16_t kResourceData = 10;
 inline constexpr std::uint16_t kResourceGroupIcon = 14;
 inline constexpr std::uint16_t kResourceVersion = 16;
 

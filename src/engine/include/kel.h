@@ -108,6 +108,12 @@ KEL_API void Kel_setpath(lua_State* L, const char* folder);
  *  (package.preload[name]); the script gets name as its argument, as require gives it. */
 KEL_API void Kel_preload(lua_State* L, const char* name, const char* path);
 
+/** Kel_preload for a script held in memory: require(name) loads the length bytes at
+ *  bytes (copied into L) as a dialect chunk named chunkname (as for Kel_loadbuffer) and
+ *  runs it with name as its argument; require keeps its value as for any module. */
+KEL_API void Kel_preloadbuffer(lua_State* L, const char* name, const char* bytes, size_t length,
+                               const char* chunkname);
+
 /** Sets the global table `arg` as the stand-alone interpreter does: argv[script]
  *  becomes arg[0], the arguments after it arg[1], arg[2], ..., those before it
  *  (the interpreter) the negative indices. */

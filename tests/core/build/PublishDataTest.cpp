@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "build/EngineBridge.h"
+#include "build/ResourceBlock.h"
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
@@ -121,6 +122,46 @@ TEST(PublishData, ScriptTextLosesCommentsAndRequiresButKeepsBlankLines) {
     for (const Case& c : cases) EXPECT_EQ(packedScriptText(c.text, patterns(), "/nowhere"), c.packed) << c.text;
 }
 
+TEST(PublishData, RequiresWhoseValueIsUsedStay) {
+    struct Case { const char* text; const char* packed; bool kept; };
+    const Case cases[] = {
+        {"require \"a\"\r\n", "\r\n", false},
+        {"require ( \"a\" ) \r\n", " \r\n", false},
+        {"执行 require(\"a\") 结束", "执行  结束", false},
+        {"x = 1; require \"a\"", "x = 1; ", false},
+        // A name ending in a word is no word.
+        {"x = color require(\"a\")", "x = color ", false},
+        {"局部 m = require(\"a\")\r\n", "局部 m = require(\"a\")\r\n", true},
+        {"x = require \"a\"", "x = require \"a\"", true},
+        {"f(require(\"a\"))", "f(require(\"a\"))", true},
+        {"f(1, require(\"a\"))", "f(1, require(\"a\"))", true},
+        {"返回 require(\"a\")", "返回 require(\"a\")", true},
+        {"return\trequire \"a\"", "return\trequire \"a\"", true},
+        {"t = { require(\"a\") }", "t = { require(\"a\") }", true},
+        {"t[require(\"a\")] = 1", "t[require(\"a\")] = 1", true},
+        {"s = \"名\" .. require(\"a\")", "s = \"名\" .. require(\"a\")", true},
+        {"x = y 或 require(\"a\")", "x = y 或 require(\"a\")", true},
+        {"x = y and require \"a\"", "x = y and require \"a\"", true},
+        {"如果 not require(\"a\") 则 结束", "如果 not require(\"a\") 则 结束", true},
+        // The same text as a statement and as a value: only the statement goes.
+        {"require(\"a\")\r\n局部 m = require(\"a\")\r\n", "\r\n局部 m = require(\"a\")\r\n", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths;
+        std::vector<ValueRequire> values;
+        EXPECT_EQ(packedScriptText(c.text, patterns(), "/nowhere", &paths, &values), c.packed) << c.text;
+        EXPECT_EQ(paths, std::vector<std::string>(paths.size(), "/nowhere/a.lua")) << c.text;
+        EXPECT_FALSE(paths.empty()) << c.text;
+        if (c.kept) EXPECT_EQ(values, (std::vector<ValueRequire>{{"a", "/nowhere/a.lua"}})) << c.text;
+        else EXPECT_TRUE(values.empty()) << c.text;
+    }
+    // A value of the engine's own modules is left alone and not reported.
+    std::vector<ValueRequire> values;
+    EXPECT_EQ(packedScriptText("局部 b = require(\"bit\")", patterns(), "/nowhere", nullptr, &values),
+              "局部 b = require(\"bit\")");
+    EXPECT_TRUE(values.empty());
+}
+
 TEST(PublishData, PackedCodeStillParsesInTheEngine) {
     test::TempProgramFolder folder;
     std::filesystem::copy_file(std::string(QMR_PROGRAM_DIR) + "/" + kEngineFileName, folder.file(kEngineFileName));
@@ -207,6 +248,53 @@ TEST(PublishData, ProjectPublishesLibrariesEntryAndRequiredScriptsDepthFirst) {
     const auto again = readPublishedTexts(second.appendedData(0).value_or(""), &error);
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(*again, expected);
+}
+
+TEST(PublishData, ScriptsRequiredForTheirValueAreNamedByEntry) {
+    Project project;
+    project.dir.write("main.lua", "局部 甲 = require(\"sub/a\")\r\nrequire \"b\"\r\n函数 入口() 结束\r\n");
+    project.dir.write("sub/a.lua", "require(\"c\")\r\n返回 {}\r\n");
+    project.dir.write("b.lua", "局部 乙 = require \"sub\\a\"\r\nrequire \"sub/a\"\r\n局部 丙 = require(\"sub/a\")\r\n");
+    project.dir.write("c.lua", "C = 1\r\n");
+    const LibraryFile library = ParseLibrary("lib/空.qlb", "--&空&1.0\r\nX = 1\r\n", patterns());
+    PackedData data;
+    ScriptPacker packer(project.folder, patterns(), data, {});
+    std::string error;
+    ASSERT_TRUE(addLibraryEntries({library}, data, &error)) << error;
+    ASSERT_TRUE(packer.PackScript(project.folder + "/main.lua", &error)) << error;
+
+    // Depth first as ever; the entries count the library's.
+    std::vector<std::string> order;
+    for (const char* name : {"main.lua", "sub/a.lua", "c.lua", "b.lua"}) order.push_back(project.folder + "/" + name);
+    EXPECT_EQ(packer.packedPaths(), order);
+    const ScriptNames names = packer.scriptNames();
+    EXPECT_EQ(names, (ScriptNames{{3, {"sub/a", "sub\\a"}}}));
+    const auto texts = readPublishedTexts(data.appendedData(0).value_or(""), &error);
+    ASSERT_TRUE(texts) << error;
+    EXPECT_EQ((*texts)[4], "局部 乙 = require \"sub\\a\"\r\n\r\n局部 丙 = require(\"sub/a\")\r\n");
+
+    EXPECT_EQ(scriptNamesText(names), "3\tsub/a\n3\tsub\\a\n");
+    EXPECT_EQ(readScriptNamesText(scriptNamesText(names)), names);
+    // Lines that do not hold a number, a tab and a name are passed over.
+    EXPECT_EQ(readScriptNamesText("2\t甲\nx\t乙\n\t丙\n0\t丁\n4\t\n5\n123456789\t戊\n2\t甲\n7\t己"),
+              (ScriptNames{{2, {"甲"}}, {7, {"己"}}}));
+}
+
+TEST(PublishData, ScriptNamesAreWrittenAsADataResource) {
+    test::TempProgramFolder out;
+    out.write("Run", std::string(64, 'R'));
+    std::string error;
+    ASSERT_TRUE(writeScriptNames(out.file("Run"), {{2, {"工具"}}, {5, {"a.b", "a/b"}}}, &error)) << error;
+    const ResourceList list = readResources(out.file("Run"));
+    ASSERT_EQ(list.status, ResourceList::Status::Ok) << list.error;
+    ASSERT_EQ(list.resources.size(), 1u);
+    const Resource& names = list.resources[0];
+    EXPECT_EQ(names.type, kResourceData);
+    EXPECT_EQ(names.nameText, "SCRIPTNAMES");
+    EXPECT_EQ(names.language, kLanguageNeutral);
+    EXPECT_EQ(names.bytes, "2\t工具\n5\ta.b\n5\ta/b\n");
+    EXPECT_FALSE(writeScriptNames(out.file("没有/Run"), {{1, {"x"}}}, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(PublishData, MissingRequiredScriptGivesAnEmptyEntry) {
