@@ -105,6 +105,15 @@ static void runFromTemporaryFile(const char* folder, const unsigned char* runner
 /// in the runner, one that was empty gets no empty element (which would name the
 /// working folder).
 static int prepareEnvironment(const char* self, const char* folder) {
+    // A ":" would split the folder in two on the library path: such a folder is named by
+    // a descriptor that stays open across the start of the runner instead.
+    char named[64];
+    if (strchr(folder, ':')) {
+        const int directory = open(folder, O_RDONLY | O_DIRECTORY);
+        if (directory < 0) return -1;
+        snprintf(named, sizeof named, "/proc/self/fd/%d", directory);
+        folder = named;
+    }
     const char* before = getenv("LD_LIBRARY_PATH");
     char* path = NULL;
     if (before && *before) {
@@ -162,7 +171,7 @@ int main(int argc, char** argv) {
     if (status != Z_OK || unpacked != runnerSize) return failWith("程序文件已损坏", "压缩的程序无法解压");
     free(packed);
 
-    if (prepareEnvironment(self, folder) != 0) return failWith("内存不足，无法启动程序", NULL);
+    if (prepareEnvironment(self, folder) != 0) return failWith("无法准备程序的运行环境", strerror(errno));
     // Memory first; where memory files may not be run, a file beside the game, then one
     // in the temporary folder.
     runFromMemory(runner, (size_t)runnerSize, argv);

@@ -45,6 +45,10 @@ got=$(cd / && QMR_FRAMES=40 "$work/别处/打 砖 块/Run" 2>&1)
 rc=$?; [ "$rc" -eq 0 ] || fail "published run exit $rc: $got"
 [ "$got" = "$expected" ] || fail "published run printed: $got / expected: $expected"
 [ -e "$work/别处/打 砖 块/错误日志.txt" ] && fail "error log: $(cat "$work/别处/打 砖 块/错误日志.txt")"
+# A folder whose name holds ":" (which separates the folders of a library path).
+mv "$work/别处/打 砖 块" "$work/别处/打:砖块"
+got=$(cd / && QMR_FRAMES=40 "$work/别处/打:砖块/Run" 2>&1)
+[ "$got" = "$expected" ] || fail "run from a folder with ':' printed: $got"
 
 # A failed check: its lines, the failure line, exit 1, and nothing written.
 printf '函数 入口(\n' > "$work/打砖块/Game.lua"
