@@ -1,6 +1,7 @@
 // The find and replace window: its controls, finding up and down, replacing one and every match.
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -131,6 +132,10 @@ private slots:
         QCOMPARE(f.selection(), range(5, 7));
         f.click("寻找");
         QCOMPARE(f.selection(), range(0, 2));
+        // Enter in the find field searches too.
+        f.control<QRadioButton>("向下")->setChecked(true);
+        QTest::keyClick(f.findField()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f.selection(), range(5, 7));
         QVERIFY(f.dialogs.messages.empty());
         QCOMPARE(f.program->pages().caption(0), QStringLiteral("main.lua"));
         // An empty find text does nothing at all.

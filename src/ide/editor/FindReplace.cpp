@@ -2,7 +2,9 @@
 #include "editor/FindReplace.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <Qsci/qsciscintilla.h>
@@ -85,6 +87,7 @@ void FindReplace::OpenFindWindow() {
     kit::createLabel(w, 16, 68, 64, 24, QStringLiteral("替换内容："));
     findField_ = createField(w, 86, 36, QStringLiteral("查找内容"));
     replaceField_ = createField(w, 86, 66, QStringLiteral("替换内容"));
+    findField_->lineEdit()->installEventFilter(this);
     up_ = createOption(w, 310, 36, QStringLiteral("向上"));
     createOption(w, 310, 68, QStringLiteral("向下"))->setChecked(true);
     wholeWord_ = kit::createCheckBox(w, 12, 90, 92, 24, QStringLiteral("全文本匹配"));
@@ -104,6 +107,18 @@ void FindReplace::OpenFindWindow() {
     if (QsciScintilla* editor = pages_.currentEditor())
         findField_->setEditText(QString::fromStdString(gbkPrefix(selectedText(*editor), kFindFieldBytes)));
     w->ShowWithEffect(7);
+}
+
+bool FindReplace::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the find field (the one thing watched) searches, as "寻找" does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            FindNext("");
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 int FindReplace::searchFlags() const {

@@ -61,6 +61,9 @@ public:
     /// Texts searched for or replaced with during this run, oldest first.
     const std::vector<std::string>& searchHistory() const { return history_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int searchFlags() const;
     /// Adds `text` to the history and to `field`'s list, unless the history has it.
