@@ -286,6 +286,15 @@ private slots:
         QCOMPARE(f.editor()->text(), text);
     }
 
+    void replaceAllLeavesAReadOnlyPage() {
+        Fixture f;
+        f.open(QStringLiteral("a,b"), 0, QStringLiteral(","), QString());
+        f.editor()->setReadOnly(true);
+        QCOMPARE(f.find().ReplaceAll(), 0);
+        QCOMPARE(f.editor()->text(), QStringLiteral("a,b"));
+        QCOMPARE(f.status(), QStringLiteral("这个页面是只读的，没有替换"));
+    }
+
     void replaceAllCanClose() {
         Fixture f;
         f.open(QStringLiteral("abab"), 0, QStringLiteral("b"), QStringLiteral("c"));

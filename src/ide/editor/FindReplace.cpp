@@ -188,6 +188,11 @@ void FindReplace::ReplaceSelection() {
 int FindReplace::ReplaceAll() {
     QsciScintilla* editor = currentEditor();
     if (!editor) return 0;
+    // Nothing can be replaced on a page shown read-only; searching on would never end.
+    if (editor->isReadOnly()) {
+        showStatus(QStringLiteral("这个页面是只读的，没有替换"));
+        return 0;
+    }
     const std::string f = fieldText(findField_);
     const std::string replacement = fieldText(replaceField_);
     const int flags = searchFlags();
