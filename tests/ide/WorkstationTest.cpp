@@ -142,16 +142,18 @@ private slots:
         auto& c = f.program->commands();
         c.OpenHistoryProject = [&](int n) { ran << QStringLiteral("history %1").arg(n); };
         c.ClosePage = [&] { ran << QStringLiteral("close page"); };
-        QAction* time = f.w()->menu(3)->actions().at(4);
-        QVERIFY(!time->isEnabled());  // no handler yet: shown disabled, does nothing
-        time->trigger();
-        c.InsertCurrentTime = [&] { ran << QStringLiteral("time"); };
-        emit f.w()->menu(3)->aboutToShow();  // a menu looks again each time it opens
-        QVERIFY(time->isEnabled());
+        c.OpenLibraryViewer = nullptr;
+        emit f.w()->menu(4)->aboutToShow();
+        QAction* viewer = f.w()->menu(4)->actions().at(0);
+        QVERIFY(!viewer->isEnabled());  // no handler: shown disabled, does nothing
+        viewer->trigger();
+        c.OpenLibraryViewer = [&] { ran << QStringLiteral("viewer"); };
+        emit f.w()->menu(4)->aboutToShow();  // a menu looks again each time it opens
+        QVERIFY(viewer->isEnabled());
         f.w()->menu(1)->actions().at(5)->trigger();
-        time->trigger();
+        viewer->trigger();
         f.w()->menu(6)->actions().at(1)->trigger();
-        QCOMPARE(ran, (QStringList{"history 2", "time", "close page"}));
+        QCOMPARE(ran, (QStringList{"history 2", "viewer", "close page"}));
         // The menu-bar button opens its menu when pressed, and is not left drawn
         // pressed once the menu has closed.
         auto* button = f.w()->findChild<kit::KitButton*>(QStringLiteral("帮助"));
@@ -341,18 +343,7 @@ private slots:
         // Both kinds exist today, so the walk has looked at each.
         QVERIFY(bound > 0 && unbound > 0);
 
-        // Ctrl+L has no command yet: it reaches the editor, which cuts the line.
-        w->ShowProjectPanes(true);
-        auto* editor = new QsciScintilla(w->workTab()->page(0));
-        editor->setGeometry(6, 26, 400, 200);
-        editor->show();
-        QApplication::setActiveWindow(w);
-        editor->setFocus();
-        editor->setText(QStringLiteral("第一行\n第二行"));
-        QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(editor->text(), QStringLiteral("第二行"));
-        // Pressing a disabled button or item does nothing.
-        w->toolbarAction(toolbarCommand(10)->toolbarSlot)->trigger();
+        // Pressing a disabled item does nothing.
         menuItem(w, *findCommand("OpenLibraryViewer"))->trigger();
         QVERIFY(f.dialogs.messages.empty());
     }

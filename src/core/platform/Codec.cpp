@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -500,6 +501,21 @@ std::string encodeText(std::string_view utf8, TextEncoding encoding, bool* exact
 std::size_t gbkLength(std::string_view utf8) {
     if (!hasNonAscii(utf8)) return utf8.size();
     return utf8ToGbk(utf8).size();
+}
+
+std::string gbkPrefix(std::string_view utf8, std::size_t maxBytes) {
+    std::size_t bytes = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        len = std::min(len, utf8.size() - i);
+        const std::size_t width = gbkLength(utf8.substr(i, len));
+        if (bytes + width > maxBytes) break;
+        bytes += width;
+        i += len;
+    }
+    return std::string(utf8.substr(0, i));
 }
 
 }  // namespace qmr

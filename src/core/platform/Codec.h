@@ -65,4 +65,8 @@ std::string encodeText(std::string_view utf8, TextEncoding encoding, bool* exact
 /// Number of bytes `utf8` takes in GBK (characters GBK cannot hold count as one byte, "?").
 std::size_t gbkLength(std::string_view utf8);
 
+/// The longest start of `utf8` that takes at most `maxBytes` bytes in GBK, cut
+/// between characters, never inside one ("中文字" with 5 bytes gives "中文").
+std::string gbkPrefix(std::string_view utf8, std::size_t maxBytes);
+
 }  // namespace qmr

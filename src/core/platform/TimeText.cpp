@@ -31,11 +31,13 @@ std::string DateTimeText(const std::tm& t) {
     return text;
 }
 
-std::string DateTimeText() {
-    std::time_t now = std::time(nullptr);
+std::tm localNow() {
+    const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return DateTimeText(local);
+    return local;
 }
+
+std::string DateTimeText() { return DateTimeText(localNow()); }
 
 }  // namespace qmr

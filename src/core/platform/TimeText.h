@@ -19,6 +19,9 @@ std::string secondsText(std::int64_t milliseconds);
 /// without leading zeros ("2021年3月5日14时7分9秒", "2021年3月5日14时7分", "2021年3月5日").
 std::string DateTimeText(const std::tm& local);
 
+/// The current local date and time.
+std::tm localNow();
+
 /// `DateTimeText` of the current local time.
 std::string DateTimeText();
 

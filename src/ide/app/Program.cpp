@@ -28,7 +28,9 @@ Program::Program(AppState& state, DialogService& dialogs)
                 [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
       pages_(state, dialogs, [this] { return workstation_.data(); }),
       libraries_(state, dialogs, [this] { return workstation_.data(); }),
-      debug_(state, dialogs, commands_, pages_, [this] { return workstation_.data(); }) {
+      debug_(state, dialogs, commands_, pages_, [this] { return workstation_.data(); }),
+      editing_(state, pages_),
+      find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
     commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
@@ -87,6 +89,17 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.CutSelection = onEditor(&QsciScintilla::cut);
     commands_.CopySelection = onEditor(&QsciScintilla::copy);
     commands_.PasteClipboard = onEditor(&QsciScintilla::paste);
+    commands_.OpenFindWindow = [this] { find_.OpenFindWindow(); };
+    commands_.CommentSelection = [this] { editing_.CommentSelection(); };
+    commands_.UncommentSelection = [this] { editing_.UncommentSelection(); };
+    commands_.IndentLine = [this] { editing_.IndentLine(); };
+    commands_.OutdentLine = [this] { editing_.OutdentLine(); };
+    commands_.InsertLocal = [this] { editing_.InsertLocal(); };
+    commands_.InsertMember = [this] { editing_.InsertMember(); };
+    commands_.InsertFunctionBody = [this] { editing_.InsertFunctionBody(); };
+    commands_.InsertCurrentTime = [this] { editing_.InsertCurrentTime(); };
+    commands_.NextBookmark = [this] { editing_.NextBookmark(); };
+    commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
 }
 
 void Program::OpenProjectFolder() {

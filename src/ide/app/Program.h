@@ -11,6 +11,8 @@
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
 #include "build/DebugRun.h"
+#include "editor/EditingCommands.h"
+#include "editor/FindReplace.h"
 #include "editor/Pages.h"
 #include "library/LibraryTree.h"
 #include "project/NewProjectWindow.h"
@@ -63,6 +65,8 @@ public:
     Pages& pages() { return pages_; }
     LibraryTree& libraries() { return libraries_; }
     DebugRun& debugRun() { return debug_; }
+    EditingCommands& editing() { return editing_; }
+    FindReplace& findReplace() { return find_; }
 
 private:
     AppState& state_;
@@ -73,6 +77,8 @@ private:
     Pages pages_;
     LibraryTree libraries_;
     DebugRun debug_;
+    EditingCommands editing_;
+    FindReplace find_;
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;

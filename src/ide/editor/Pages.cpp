@@ -6,6 +6,7 @@
 
 #include "app/Workstation.h"
 #include "build/ProjectCheck.h"
+#include "editor/EditingCommands.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -95,7 +96,10 @@ void Pages::OpenPage(const std::string& path, bool load) {
     auto* editor = new EditorControl(p.host, wrap);
     p.editor = editor;
     editor->show();
-    editor->onCharAdded = [this](int) { MarkModified(); };
+    editor->onCharAdded = [this, editor](int ch) {
+        if (isLineBreakTyped(*editor, ch)) AutoIndent(*editor);
+        MarkModified();
+    };
     editor->onCaretStatus = [this](int line, int column, int lines) { onCaretStatus(line, column, lines); };
     pages_.push_back(p);
     tabs->setCurrentIndex(index);

@@ -40,6 +40,29 @@ TEST(Codec, KnownCharacters) {
     EXPECT_EQ(gbkLength("函数 end"), 8u);
 }
 
+TEST(Codec, GbkPrefixCutsBetweenCharacters) {
+    struct Case {
+        const char* text;
+        std::size_t bytes;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"abc", 30, "abc"},
+        {"中文字", 5, "中文"},  // the third character would need bytes 5 and 6
+        {"中文字", 6, "中文字"},
+        {"a中", 2, "a"},
+        {"a😀b", 2, "a😀"},  // a character GBK cannot hold is written as one "?"
+        {"", 30, ""},
+        {"中", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gbkPrefix(c.text, c.bytes), c.prefix) << c.text << " " << c.bytes;
+    // Forty ASCII-and-Chinese bytes give their first thirty.
+    const std::string forty = "0123456789局部变量局部变量局部变量甲乙丙";  // 10 + 30 bytes in GBK
+    EXPECT_EQ(gbkLength(forty), 40u);
+    EXPECT_EQ(gbkPrefix(forty, 30), "0123456789局部变量局部变量局部");
+}
+
 TEST(Codec, UnmappableAndInvalidInputIsReplacedAndReported) {
     bool exact = true;
     EXPECT_EQ(utf8ToGbk("a😀b", &exact), "a?b");
