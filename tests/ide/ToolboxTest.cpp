@@ -1,6 +1,8 @@
 // The toolbox window: its controls, the two check boxes and the tool buttons.
 #include <QtTest>
 
+#include <filesystem>
+
 #include "app/CommandTable.h"
 #include "app/Program.h"
 #include "kit/DialogService.h"
@@ -95,7 +97,10 @@ private slots:
     void toolsNotBuiltYetSaySoOnPress() {
         Fixture f;
         const char* labels[6] = {"支持库查看", "批量更名", "屏幕取色", "图片切割", "图片格式转换", "粒子编辑器"};
+        int unbound = 0;
         for (int i = 0; i < 6; ++i) {
+            if (f.program->commands().has(toolName(i))) continue;
+            ++unbound;
             f.dialogs.messages.clear();
             // The message comes when the button goes down.
             QTest::mousePress(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);
@@ -105,6 +110,7 @@ private slots:
             QCOMPARE(f.dialogs.messages[0].kind, int(kBoxOk));
             QTest::mouseRelease(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);
         }
+        QVERIFY(unbound > 0);
         // A tool that exists opens instead, the same one the workstation's tool menu runs.
         int opened = 0;
         f.program->commands().OpenColourPicker = [&] { ++opened; };
@@ -112,6 +118,68 @@ private slots:
         QTest::mousePress(f.t()->toolButtons()[2], Qt::LeftButton);
         QCOMPARE(opened, 1);
         QVERIFY(f.dialogs.messages.empty());
+    }
+
+    void aToolOpensOnceAndComesToTheFront() {
+        Fixture f;
+        auto viewers = [] {
+            int n = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<LibraryViewer*>(w) != nullptr;
+            return n;
+        };
+        kit::KitButton* button = f.t()->toolButtons()[0];
+        QTest::mouseClick(button, Qt::LeftButton);
+        LibraryViewer* viewer = f.program->libraryViewer();
+        QVERIFY(viewer);
+        QVERIFY(viewer->isVisible());
+        QVERIFY(f.t()->isVisible());  // the toolbox stays usable
+        viewer->showMinimized();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.program->libraryViewer(), viewer);
+        QCOMPARE(viewers(), 1);
+        QVERIFY(!viewer->isMinimized());
+        // The workstation's tool menu runs the same operation.
+        f.program->commands().OpenLibraryViewer();
+        QCOMPARE(viewers(), 1);
+        QVERIFY(f.dialogs.messages.empty());
+        // Closed, it opens anew.
+        viewer->close();
+        QTRY_VERIFY(!f.program->libraryViewer());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(f.program->libraryViewer());
+        QCOMPARE(viewers(), 1);
+    }
+
+    void particleEditorStartsWithoutWaiting() {
+        Fixture f;
+        kit::KitButton* button = f.t()->toolButtons()[5];
+        // Missing: nothing happens and nothing is said.
+        QVERIFY(!LaunchParticleEditor(f.state.ProgramFolder));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(f.dialogs.messages.empty());
+
+        // The editor records its arguments and its working folder, then runs until told
+        // to end: the press has returned while it still runs.
+        f.folder.write("VOX", "#!/bin/sh\necho \"$# $(pwd)\" > started.tmp\nmv started.tmp started\n"
+                              "for i in $(seq 100); do [ -e finish ] && break; sleep 0.1; done\nrm -f running\n");
+        f.folder.write("running", "");
+        std::filesystem::permissions(f.folder.file("VOX"), std::filesystem::perms::owner_all);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(f.folder.file("started")), 10000);
+        QVERIFY(std::filesystem::exists(f.folder.file("running")));
+        const std::string folder = f.state.ProgramFolder.substr(0, f.state.ProgramFolder.size() - 1);
+        QCOMPARE(f.folder.read("started"), "0 " + std::filesystem::canonical(folder).string() + "\n");
+        QVERIFY(f.dialogs.messages.empty());
+        f.folder.write("finish", "");
+        QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::exists(f.folder.file("running")), 10000);
+    }
+
+private:
+    static std::string_view toolName(int i) {
+        int n = 0;
+        for (const CommandRow& row : CommandTable)
+            if (!row.toolboxText.empty() && n++ == i) return row.name;
+        return {};
     }
 };
 

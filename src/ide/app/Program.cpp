@@ -100,6 +100,18 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.InsertCurrentTime = [this] { editing_.InsertCurrentTime(); };
     commands_.NextBookmark = [this] { editing_.NextBookmark(); };
     commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
+    commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
+    commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
+}
+
+void Program::OpenLibraryViewer() {
+    if (libraryViewer_) {
+        libraryViewer_->BringToFront();
+        return;
+    }
+    libraryViewer_ = new LibraryViewer(state_, dialogs_);
+    libraryViewer_->ShowWithEffect(7);
+    libraryViewer_->SetCloseEffect(7);
 }
 
 void Program::OpenProjectFolder() {
@@ -124,6 +136,7 @@ Program::~Program() {
     delete dialogWindows_.settingsWindow();
     delete dialogWindows_.aboutWindow();
     delete pages_.renameWindow();
+    delete libraryViewer_;
 }
 
 StartMode Program::StartUp() {

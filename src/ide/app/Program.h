@@ -15,6 +15,7 @@
 #include "editor/FindReplace.h"
 #include "editor/Pages.h"
 #include "library/LibraryTree.h"
+#include "library/LibraryViewer.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "settings/AppState.h"
@@ -49,6 +50,8 @@ public:
     void NewProjectCommand();
     /// Opens the project folder on the desktop; says so when the desktop cannot.
     void OpenProjectFolder();
+    /// Opens the library viewer, or brings the open one to the front.
+    void OpenLibraryViewer();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;
@@ -67,6 +70,7 @@ public:
     DebugRun& debugRun() { return debug_; }
     EditingCommands& editing() { return editing_; }
     FindReplace& findReplace() { return find_; }
+    LibraryViewer* libraryViewer() const { return libraryViewer_; }
 
 private:
     AppState& state_;
@@ -82,6 +86,7 @@ private:
     QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;
+    QPointer<LibraryViewer> libraryViewer_;
 };
 
 }  // namespace qmr

@@ -2,6 +2,8 @@
 #include "app/Toolbox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 #include "app/CommandTable.h"
@@ -11,6 +13,12 @@
 #include "settings/AppState.h"
 
 namespace qmr {
+
+bool LaunchParticleEditor(const std::string& programFolder) {
+    const QString program = QString::fromStdString(programFolder + "VOX");
+    if (!QFileInfo(program).isFile()) return false;
+    return QProcess::startDetached(program, {}, QString::fromStdString(programFolder));
+}
 
 Toolbox::Toolbox(AppState& state, DialogService& dialogs, const WorkstationCommands& commands)
     : kit::KitWindow(nullptr, QStringLiteral("QMR开发工具箱"), std::nullopt, 200, 400, false),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "kit/Kit.h"
 
@@ -11,6 +12,11 @@ struct AppState;
 struct CommandRow;
 struct WorkstationCommands;
 class DialogService;
+
+/// Starts the particle editor "VOX" of `programFolder` (which ends with "/") without
+/// arguments and without waiting for it; false when it is missing or does not
+/// start, which is not reported.
+bool LaunchParticleEditor(const std::string& programFolder);
 
 /// "QMR开发工具箱": a banner, the boxes "总在最前" and "工具箱模式", and one button
 /// for each of the six tools that the workstation's tool menu also launches.

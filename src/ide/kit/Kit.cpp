@@ -143,6 +143,13 @@ KitWindow::~KitWindow() {
     if (messageHook_) messageHook_(kMessageDestroy);
 }
 
+void KitWindow::BringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void KitWindow::AttachSkin(const QColor& background, int captionFlags, int cornerRadius, bool resizable) {
     background_ = background;
     radius_ = cornerRadius;

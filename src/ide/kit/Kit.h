@@ -81,6 +81,9 @@ public:
     void SetMessageHook(std::function<int(int message)> hook);
     /// The routine told of every caption-button click, with the button's flag.
     void SetClickHook(std::function<void(int flag)> hook);
+    /// Shows the window again when minimised, above the program's other windows, and
+    /// gives it the focus (a tool launched a second time).
+    void BringToFront();
 
     int captionFlags() const { return flags_; }
     /// The caption button of `flag`, or nullptr when the window has none.

@@ -98,12 +98,9 @@ void LibraryTree::LoadSupportLibrary(const std::string& path) {
     QApplication::restoreOverrideCursor();
 }
 
-void LibraryTree::addTreeItems(std::size_t libraryIndex) {
-    Workstation* w = workstation_();
-    if (!w) return;
-    const LibraryFile& library = state_.LoadedLibraries[libraryIndex];
-    // The library's items are made apart from the tree and joined to it at once: the
-    // tree's model then takes one insertion instead of one per item.
+QTreeWidgetItem* makeLibraryItems(const LibraryFile& library, int memberImage) {
+    // The items are made apart from any tree and joined to it at once: the tree's
+    // model then takes one insertion instead of one per item.
     QTreeWidgetItem* top = addItem(nullptr, library.name, kImageLibrary);
     const QString path = QString::fromStdString(library.path);
     auto commandItem = [&](QTreeWidgetItem* parent, const LibraryCommand* command, int image) {
@@ -114,7 +111,7 @@ void LibraryTree::addTreeItems(std::size_t libraryIndex) {
     QTreeWidgetItem* types = addItem(top, "数据类型", kImageDataTypes);
     for (const LibraryGroup& group : library.classGroups) {
         QTreeWidgetItem* item = addItem(types, group.name, kImageClass);
-        for (const LibraryCommand* c : library.commandsOf(group)) commandItem(item, c, kImageClass);
+        for (const LibraryCommand* c : library.commandsOf(group)) commandItem(item, c, memberImage);
     }
     for (const LibraryGroup& group : library.methodGroups) {
         QTreeWidgetItem* item = addItem(top, group.name, kImageMethodGroup);
@@ -122,15 +119,29 @@ void LibraryTree::addTreeItems(std::size_t libraryIndex) {
     }
     QTreeWidgetItem* constants = addItem(top, "公开常量", kImageConstants);
     for (const std::string& constant : library.constants) addItem(constants, constant, kImageConstant);
-    w->libraryTree()->addTopLevelItem(top);
+    return top;
+}
+
+int commandIndexOf(const QTreeWidgetItem* item) {
+    if (!item || !item->data(0, kRoleCommand).isValid()) return -1;
+    return item->data(0, kRoleCommand).toInt();
+}
+
+std::string commandLibraryPath(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kRolePath).toString().toStdString() : std::string();
+}
+
+void LibraryTree::addTreeItems(std::size_t libraryIndex) {
+    if (Workstation* w = workstation_())
+        w->libraryTree()->addTopLevelItem(makeLibraryItems(state_.LoadedLibraries[libraryIndex], kImageClass));
 }
 
 const LibraryCommand* LibraryTree::commandOf(QTreeWidgetItem* item) const {
-    if (!item || !item->data(0, kRoleCommand).isValid()) return nullptr;
-    const std::string path = item->data(0, kRolePath).toString().toStdString();
-    const int index = item->data(0, kRoleCommand).toInt();
+    const int index = commandIndexOf(item);
+    if (index < 0) return nullptr;
+    const std::string path = commandLibraryPath(item);
     for (const LibraryFile& library : state_.LoadedLibraries)
-        if (library.path == path && index >= 0 && index < static_cast<int>(library.commands.size()))
+        if (library.path == path && index < static_cast<int>(library.commands.size()))
             return &library.commands[static_cast<std::size_t>(index)];
     return nullptr;
 }

@@ -16,6 +16,7 @@ struct AppState;
 class DialogService;
 class Workstation;
 struct LibraryCommand;
+struct LibraryFile;
 
 /// Images of the trees' shared image list.
 enum TreeImage {
@@ -27,6 +28,17 @@ enum TreeImage {
     kImageMethodGroup = 6,
     kImageConstant = 7,
 };
+
+/// The items of `library`, joined under one free library item: "数据类型" with the
+/// classes and their members (which show `memberImage`), the method groups with
+/// their methods, and "公开常量" with the constants. Each command item knows its
+/// command (`commandIndexOf`) and the library's path.
+QTreeWidgetItem* makeLibraryItems(const LibraryFile& library, int memberImage);
+/// The index in its library's `commands` of the command `item` stands for; -1 for
+/// any other item or none.
+int commandIndexOf(const QTreeWidgetItem* item);
+/// The library path a command item was made with; empty for any other item.
+std::string commandLibraryPath(const QTreeWidgetItem* item);
 
 class LibraryTree : public QObject {
     Q_OBJECT
