@@ -1,4 +1,5 @@
 // The library viewer: its controls, the library it shows, command help, closing and drops.
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -177,6 +178,25 @@ private slots:
         QCOMPARE(f.top()->text(0), QStringLiteral("声音库"));
         f.drop({QUrl::fromLocalFile(QString::fromStdString(f.lib("图形.qlb")))});
         QCOMPARE(f.top()->text(0), QStringLiteral("声音库"));
+    }
+
+    void theWorkstationsToolMenuOpensTheSameViewer() {
+        test::ProgramFixture f;
+        f.folder.write("lib/图形.qlb", MakeLibraryBytes(kGraphics));
+        QMenu* tools = f.w()->menu(4);
+        emit tools->aboutToShow();
+        QAction* viewer = tools->actions().at(0);
+        QVERIFY(viewer->isEnabled());
+        QVERIFY(tools->actions().at(5)->isEnabled());  // "粒子编辑器"
+        viewer->trigger();
+        LibraryViewer* v = f.program->libraryViewer();
+        QVERIFY(v);
+        v->ShowLibrary(f.folder.file("lib/图形.qlb"));
+        viewer->trigger();
+        QCOMPARE(f.program->libraryViewer(), v);
+        QCOMPARE(v->tree()->topLevelItem(0)->text(0), QStringLiteral("图形库"));
+        // Apart from any project: the workstation's own tree is untouched.
+        QCOMPARE(f.w()->libraryTree()->topLevelItemCount(), 0);
     }
 };
 

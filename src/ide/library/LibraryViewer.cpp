@@ -61,8 +61,9 @@ LibraryViewer::LibraryViewer(AppState& state, DialogService& dialogs)
         kit::createButton(this, closeLeft, top, kButtonWidth, kButtonHeight, QStringLiteral("关闭支持库"));
     closeButton->BindEvent(kit::kEventClick, [this] { CloseViewedLibrary(); });
     // Wider than what is left of the window: its end is cut off at the edge.
-    kit::createLabel(this, closeLeft + kButtonWidth + kGap, top, 430, kButtonHeight,
-                     QStringLiteral("Ps：可直接拖动Qlb文件到左边的查看框，但一次只能查看一个文件。"));
+    kit::KitLabel* hint = kit::createLabel(this, closeLeft + kButtonWidth + kGap, top, 430, kButtonHeight,
+                                           QStringLiteral("Ps：可直接拖动Qlb文件到左边的查看框，但一次只能查看一个文件。"));
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // level with the buttons' texts
 
     // Drag events reach the tree's viewport, not the tree.
     tree_->setAcceptDrops(true);
