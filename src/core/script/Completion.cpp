@@ -150,36 +150,37 @@ std::string_view completionWord(std::string_view line) {
     return line.substr(start);
 }
 
-std::vector<std::string> ShowCompletionList(std::string_view prefix, std::string_view listText, bool validUtf8) {
+std::vector<std::string_view> ShowCompletionList(std::string_view prefix, std::string_view listText, bool validUtf8) {
     const RegExp pattern("\\b" + std::string(prefix) + ".*★(.*)\\s",
                          {.ignoreCase = true, .multiline = false, .global = true});
     if (!pattern.ok()) return {};
-    const MatchSet matches = pattern.execute(listText, SIZE_MAX, validUtf8 ? Utf8::Valid : Utf8::Unchecked);
-    std::vector<std::string> items;
-    items.reserve(matches.count());
-    for (auto match = matches.matches().rbegin(); match != matches.matches().rend(); ++match)
-        items.push_back(match->subMatches.empty() ? std::string() : match->subMatches.front());
+    const auto spans = pattern.groupSpans(listText, 1, SIZE_MAX, validUtf8 ? Utf8::Valid : Utf8::Unchecked);
+    std::vector<std::string_view> items;
+    items.reserve(spans.size());
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+        items.emplace_back(span->first == std::string_view::npos ? std::string_view()
+                                                                  : listText.substr(span->first, span->second));
     // The items joined by spaces lose the spaces at the end of the whole list: those
     // of the last item and, when it was nothing but spaces, the item with its space.
     while (!items.empty()) {
-        std::string& last = items.back();
-        while (!last.empty() && last.back() == ' ') last.pop_back();
+        std::string_view& last = items.back();
+        while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
         if (!last.empty() || items.size() == 1) break;
         items.pop_back();
     }
     if (items.size() == 1 && items.front().empty()) items.clear();
-    for (std::string& item : items)
-        if (item.ends_with('\r')) item.pop_back();
+    for (std::string_view& item : items)
+        if (item.ends_with('\r')) item.remove_suffix(1);
     return items;
 }
 
-std::optional<std::vector<std::string>> OfferCompletion(std::string_view line, const CompletionLists& lists,
+std::optional<std::vector<std::string_view>> OfferCompletion(std::string_view line, const CompletionLists& lists,
                                                         CompletionState& state) {
     if (line.empty()) return std::nullopt;
     const std::string_view word = completionWord(line);
     if (word.empty()) return std::nullopt;
     state.currentWord = std::string(word);
-    std::vector<std::string> items;
+    std::vector<std::string_view> items;
     if (const std::size_t colon = word.find(':'); colon != std::string_view::npos) {
         const std::string_view name = word.substr(0, colon);
         const std::string_view member = word.substr(colon + 1);

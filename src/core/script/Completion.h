@@ -84,16 +84,17 @@ std::string_view completionWord(std::string_view line);
 /// match of "\b" + prefix + ".*★(.*)\s" (case ignored; the prefix keeps its pattern
 /// meaning), the last match first, each without the carriage return that ends its
 /// line. None when nothing matches or the pattern does not compile. `validUtf8`
-/// promises that `listText` is valid UTF-8.
-std::vector<std::string> ShowCompletionList(std::string_view prefix, std::string_view listText,
+/// promises that `listText` is valid UTF-8. The items are views into `listText`.
+std::vector<std::string_view> ShowCompletionList(std::string_view prefix, std::string_view listText,
                                             bool validUtf8 = false);
 
 /// A typed character: the items to offer for the word at the end of the caret line
 /// (`line`, without its line end), or nothing (no list, or the list shown stays).
 /// "name:part" offers the members of name's type for "part"; any other word offers
 /// the global list followed by the variables, while a library is loaded. Sets the
-/// current word.
-std::optional<std::vector<std::string>> OfferCompletion(std::string_view line, const CompletionLists& lists,
+/// current word. The items are views into the list texts of `lists` and `state`,
+/// valid until either changes.
+std::optional<std::vector<std::string_view>> OfferCompletion(std::string_view line, const CompletionLists& lists,
                                                         CompletionState& state);
 
 }  // namespace qmr

@@ -317,10 +317,10 @@ void EditorControl::updateOutline() {
     if (!change.empty()) onOutlineChanged(change);
 }
 
-void EditorControl::showCompletion(const std::vector<std::string>& items) {
+void EditorControl::showCompletion(const std::vector<std::string_view>& items) {
     if (items.empty()) return;
     std::string list;
-    for (const std::string& item : items) {
+    for (const std::string_view item : items) {
         if (!list.empty()) list += '\n';
         list += item;
     }

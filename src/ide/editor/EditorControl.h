@@ -72,7 +72,7 @@ public:
 
     /// Shows a completion list with `items` in their order, each item whole (any
     /// character but a line feed may occur in one). Nothing for no items.
-    void showCompletion(const std::vector<std::string>& items);
+    void showCompletion(const std::vector<std::string_view>& items);
     /// Told of the item the user picked from a completion list; Scintilla inserts nothing itself.
     std::function<void(const std::string& item)> onCompletionChosen = [](const std::string&) {};
     /// Puts `item` in place of `word` where the caret line ends with it (else at the

@@ -8,7 +8,7 @@
 namespace qmr {
 namespace {
 
-using Items = std::vector<std::string>;
+using Items = std::vector<std::string_view>;
 
 /// A library with the data type "T" (list 1, members 播放 and 暂停) and a global list
 /// with one command and the keyword table.
