@@ -1,8 +1,10 @@
 // One keystroke's completion (`OfferCompletion`: the word, the pattern compiled for
 // it, the search over the global list of 5,000 library commands followed by 2,000
-// variable lines, the items) against one run of the same pattern, compiled
-// beforehand, over the same text, interleaved in one run. Counters: the medians in
-// microseconds and their ratio (goal: at most 1.5).
+// variable lines, the items) against one run of the same pattern over the same text,
+// interleaved in one run (goal: at most 1.5). The run is measured three ways: the
+// pattern compiled beforehand finding where the matches are (`spans`) or taking their
+// texts (`matches`), and compiled afresh then finding where they are
+// (`compile_and_spans`). Counters: the medians in microseconds and the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,7 +57,7 @@ void offerCompletionAgainstOneMatch(benchmark::State& state) {
     const std::string_view text = typing.plainText(lists, &valid);
     const qmr::RegExp pattern("\\bcj.*★(.*)\\s", {.ignoreCase = true, .multiline = false, .global = true});
     using Clock = std::chrono::steady_clock;
-    std::vector<double> offer, match, compile, spans;
+    std::vector<double> offer, match, compile, spans, compileAndSpans;
     std::size_t items = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -69,6 +71,13 @@ void offerCompletionAgainstOneMatch(benchmark::State& state) {
         match.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         benchmark::DoNotOptimize(set.count());
         start = Clock::now();
+        {
+            const qmr::RegExp compiled("\\bcj.*★(.*)\\s", {.ignoreCase = true, .multiline = false, .global = true});
+            benchmark::DoNotOptimize(compiled.spans(text, SIZE_MAX, qmr::Utf8::Valid));
+        }
+        end = Clock::now();
+        compileAndSpans.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        start = Clock::now();
         const qmr::RegExp fresh("\\bcj.*★(.*)\\s", {.ignoreCase = true, .multiline = false, .global = true});
         end = Clock::now();
         compile.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -80,6 +89,8 @@ void offerCompletionAgainstOneMatch(benchmark::State& state) {
     }
     state.counters["compile_us"] = median(compile);
     state.counters["spans_us"] = median(spans);
+    state.counters["compile_and_spans_us"] = median(compileAndSpans);
+    state.counters["ratio_to_compile_and_spans"] = median(offer) / median(compileAndSpans);
     state.counters["offer_us"] = median(offer);
     state.counters["match_us"] = median(match);
     state.counters["ratio_to_spans"] = median(offer) / median(spans);

@@ -149,6 +149,8 @@ private slots:
             // The class name that follows the keywords joins the last row's line.
             {"k after the last row", QString(), "k", {"精灵", "空"}},
             {"nothing for an unknown abbreviation", QString(), "qq", {}},
+            {"words by their whole pinyin", QString(), "ruguo", {"如果"}},
+            {"a keyword by its whole pinyin", QString(), "jie", {"结束"}},
             {"nothing after a space", QString(), "rg ", {}},
         };
         for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/Codec.h"
@@ -169,6 +170,7 @@ std::vector<std::pair<std::size_t, std::size_t>> RegExp::groupSpans(std::string_
                                                                     std::size_t limit, Utf8 utf8) const {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     if (limit == 0 || !compiled_) return out;
+    out.reserve(std::min<std::size_t>(limit, 256));
     uint32_t groups = 0;
     pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
     forEachMatch(codeFor(text, utf8), text, options_.global, [&](PCRE2_SIZE* ov) {

@@ -46,10 +46,72 @@ std::string_view CompletionState::plainText(const CompletionLists& lists, bool* 
         plainG_ = lists.G;
         plainListCount_ = lists.lists.size();
         plainMade_ = true;
+        spellingsMade_ = false;
     }
     if (validUtf8) *validUtf8 = plainValid_;
     return plain_;
 }
+
+const SpellingIndex& CompletionState::plainSpellings(const CompletionLists& lists) {
+    const std::string_view text = plainText(lists, nullptr);
+    if (!spellingsMade_) {
+        spellings_ = SpellingIndex(text);
+        spellingsMade_ = true;
+    }
+    return spellings_;
+}
+
+SpellingIndex::SpellingIndex(std::string_view listText) {
+    static constexpr std::string_view kStar = "★";
+    std::size_t start = 0;
+    for (std::size_t line = 0; start < listText.size(); ++line) {
+        std::size_t end = listText.find('\n', start);
+        if (end == std::string_view::npos) end = listText.size();
+        std::string_view text = listText.substr(start, end - start);
+        start = end + 1;
+        // The word is what follows the line's last star, as the list's pattern takes it.
+        const std::size_t star = text.rfind(kStar);
+        if (star == std::string_view::npos) continue;
+        std::string_view word = text.substr(star + kStar.size());
+        if (word.ends_with('\r')) word.remove_suffix(1);
+        std::string spelling = PinyinSpelling(word);
+        if (!spelling.empty()) entries_.push_back({std::move(spelling), word, line});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.spelling < b.spelling; });
+}
+
+std::vector<std::string_view> SpellingIndex::find(std::string_view letters) const {
+    std::vector<std::string_view> words;
+    if (letters.size() < 2) return words;
+    std::string key;
+    for (const char c : letters) {
+        if (c >= 'A' && c <= 'Z') key.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if (c >= 'a' && c <= 'z') key.push_back(c);
+        else return words;
+    }
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                               [](const Entry& e, const std::string& k) { return e.spelling < k; });
+    std::vector<const Entry*> found;
+    for (; it != entries_.end() && it->spelling.starts_with(key); ++it) found.push_back(&*it);
+    std::sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) { return a->line > b->line; });
+    for (const Entry* e : found) words.push_back(e->word);
+    return words;
+}
+
+namespace {
+
+/// Appends the `spelled` words that `items` does not hold yet.
+void appendNew(std::vector<std::string_view>& items, const std::vector<std::string_view>& spelled) {
+    const std::size_t offered = items.size();
+    for (const std::string_view word : spelled)
+        if (std::find(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(offered), word) ==
+                items.begin() + static_cast<std::ptrdiff_t>(offered) &&
+            std::find(items.begin() + static_cast<std::ptrdiff_t>(offered), items.end(), word) == items.end())
+            items.push_back(word);
+}
+
+}  // namespace
 
 std::vector<std::string_view> splitAtEquals(std::string_view line) {
     const std::size_t first = line.find('=');
@@ -187,13 +249,16 @@ std::optional<std::vector<std::string_view>> OfferCompletion(std::string_view li
         if (member.empty()) return std::nullopt;  // "name:" is one part: its empty last part is dropped
         const VariableMap::Entry* entry = state.variables.find(name);
         if (!entry || entry->list <= 0) return std::nullopt;
-        items = ShowCompletionList(member, lists.list(entry->list));
+        const std::string& list = lists.list(entry->list);
+        items = ShowCompletionList(member, list);
+        appendNew(items, SpellingIndex(list).find(member));
         state.currentWord = std::string(member);
     } else {
         if (lists.G <= 0) return std::nullopt;
         bool valid = false;
         const std::string_view text = state.plainText(lists, &valid);
         items = ShowCompletionList(word, text, valid);
+        appendNew(items, state.plainSpellings(lists).find(word));
     }
     if (items.empty()) return std::nullopt;
     return items;

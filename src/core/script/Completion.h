@@ -35,6 +35,26 @@ private:
     std::unordered_map<std::string, std::size_t> first_;
 };
 
+/// The words of a list text (lines "abbreviation★word") by their whole pinyin, to
+/// find the words whose reading starts with letters typed in full.
+class SpellingIndex {
+public:
+    SpellingIndex() = default;
+    explicit SpellingIndex(std::string_view listText);
+    /// The words whose whole pinyin (`PinyinSpelling`) starts with `letters` (two or
+    /// more ASCII letters, case ignored), the last line's first; none for other `letters`.
+    /// The words are views into the list text.
+    std::vector<std::string_view> find(std::string_view letters) const;
+
+private:
+    struct Entry {
+        std::string spelling;
+        std::string_view word;
+        std::size_t line;
+    };
+    std::vector<Entry> entries_;  ///< sorted by spelling
+};
+
 /// What completion knows besides the libraries' lists, for the open project.
 struct CompletionState {
     VariableMap variables;
@@ -50,8 +70,12 @@ struct CompletionState {
     /// The text plain completion searches: the global list followed by `VariableLines`,
     /// made once and kept while neither changes.
     std::string_view plainText(const CompletionLists& lists, bool* validUtf8);
+    /// The spelling index of `plainText`, made when first asked for after it changed.
+    const SpellingIndex& plainSpellings(const CompletionLists& lists);
 
 private:
+    SpellingIndex spellings_;
+    bool spellingsMade_ = false;
     std::string plain_;
     bool plainValid_ = false;
     bool plainMade_ = false;
@@ -91,8 +115,9 @@ std::vector<std::string_view> ShowCompletionList(std::string_view prefix, std::s
 /// A typed character: the items to offer for the word at the end of the caret line
 /// (`line`, without its line end), or nothing (no list, or the list shown stays).
 /// "name:part" offers the members of name's type for "part"; any other word offers
-/// the global list followed by the variables, while a library is loaded. Sets the
-/// current word. The items are views into the list texts of `lists` and `state`,
+/// the global list followed by the variables, while a library is loaded. After those
+/// items come the words whose whole pinyin starts with the typed letters and that are
+/// not offered already ("ruguo" offers 如果). Sets the current word. The items are views into the list texts of `lists` and `state`,
 /// valid until either changes.
 std::optional<std::vector<std::string_view>> OfferCompletion(std::string_view line, const CompletionLists& lists,
                                                         CompletionState& state);

@@ -139,5 +139,24 @@ TEST(Completion, RegisterLineVariable) {
     EXPECT_EQ(state.variables.find("obj")->list, 1);
 }
 
+TEST(Completion, WholePinyinAfterTheInitials) {
+    CompletionLists l = lists();
+    CompletionState state;
+    ScanVariables("如意=1\r\nyuan=2\r\n", l, state);
+    EXPECT_EQ(OfferCompletion("ruguo", l, state), Items{"如果"});
+    EXPECT_EQ(OfferCompletion("x = RU", l, state), (Items{"如意", "如果"}));
+    // The initials' items come first and keep their order; a word is offered once.
+    EXPECT_EQ(OfferCompletion("yu", l, state), (Items{"yuan", "运行"}));
+    EXPECT_EQ(OfferCompletion("no", l, state), Items{"not"});
+    EXPECT_EQ(OfferCompletion("ju", l, state), Items{"局部"});
+    EXPECT_EQ(OfferCompletion("da", l, state), Items{"打印"});
+    EXPECT_EQ(OfferCompletion("obj:bo", l, state), std::nullopt);
+    state.variables.add("obj", 1);
+    EXPECT_EQ(OfferCompletion("obj:bofang", l, state), (Items{"播放器", "播放"}));
+    // One letter is left to the initials; anything but letters finds nothing more.
+    EXPECT_EQ(OfferCompletion("r", l, state), (Items{"如意", "如果"}));
+    EXPECT_EQ(OfferCompletion("ru1", l, state), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qmr
