@@ -23,7 +23,7 @@ namespace {
 
 QString script(int lines) {
     QString text;
-    for (int i = 0; text.count(QLatin1Char('\n')) < lines; ++i) {
+    for (int i = 0; i * 5 < lines; ++i) {
         text += QStringLiteral("函数 处理%1(角色, 时间)\r\n").arg(i);
         text += QStringLiteral("    局部 速度 = 取速度(角色, %1) 或 10 -- 注释\r\n").arg(i);
         text += QStringLiteral("    如果 时间 > 0 则 角色.x = 角色.x + 速度 * (时间 / 2) 结束\r\n");
