@@ -41,7 +41,8 @@ struct OutlineText {
     std::size_t length = 0;
     /// The text from `from` to the end.
     std::function<std::string_view(std::size_t from)> tail;
-    /// The offset at which the line holding `position` starts.
+    /// The offset at which the line holding `position` starts, lines ending at line
+    /// feeds only (as "." of the pattern stops there and nowhere else).
     std::function<std::size_t(std::size_t position)> lineStart;
     /// Whether the whole text is known to be valid UTF-8.
     bool validUtf8 = false;

@@ -58,7 +58,7 @@ struct Document {
         v.length = text.size();
         v.tail = [this](std::size_t from) { return std::string_view(text).substr(from); };
         v.lineStart = [this](std::size_t position) {
-            const std::size_t at = position == 0 ? std::string::npos : text.find_last_of("\r\n", position - 1);
+            const std::size_t at = position == 0 ? std::string::npos : text.rfind('\n', position - 1);
             return at == std::string::npos ? std::size_t(0) : at + 1;
         };
         v.validUtf8 = true;
@@ -119,7 +119,7 @@ TEST(OutlineTracker, EditsChangeOnlyWhatTheyTouch) {
 
 TEST(OutlineTracker, RandomEditsMatchAFreshOutline) {
     std::mt19937 random(12345);
-    const std::vector<std::string> pieces = {"函数 ", "结束", "=", "(", "\r\n", "x", " ", "甲", "\n", "乙 = 函数 ()"};
+    const std::vector<std::string> pieces = {"函数 ", "结束", "=", "(", "\r\n", "x", " ", "甲", "\n", "\r", "乙 = 函数 ()"};
     Document doc{script(12)};
     OutlineTracker tracker;
     tracker.reset(doc.view(), functionPattern());
@@ -138,6 +138,19 @@ TEST(OutlineTracker, RandomEditsMatchAFreshOutline) {
         tracker.update(doc.view(), functionPattern());
         ASSERT_EQ(tracker.entries(), BuildOutline(doc.text, functionPattern())) << "step " << step;
     }
+}
+
+TEST(OutlineTracker, ALoneCarriageReturnDoesNotEndALine) {
+    // The name before "=" reads on past a lone CR: text typed after it can change
+    // the function before it.
+    Document doc{"x = 函数 () 结束\r"};
+    OutlineTracker tracker;
+    tracker.reset(doc.view(), functionPattern());
+    ASSERT_EQ(names(tracker.entries()), std::vector<std::string>{"x"});
+    doc.replace(tracker, doc.text.size(), 0, "= 函数 y 结束");
+    tracker.update(doc.view(), functionPattern());
+    EXPECT_EQ(tracker.entries(), BuildOutline(doc.text, functionPattern()));
+    EXPECT_EQ(tracker.entries().size(), 1u);
 }
 
 TEST(OutlineTracker, TextNotKnownValidIsBuiltAgain) {
