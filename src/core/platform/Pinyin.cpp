@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 namespace qmr {
@@ -25,6 +26,16 @@ static_assert(std::adjacent_find(std::begin(kRuns), std::end(kRuns),
                                      return a.first + a.letters.size() > b.first;
                                  }) == std::end(kRuns),
               "pinyin runs must be sorted and must not overlap");
+
+/// Consecutive code points starting at `first`: code point first + k reads as
+/// syllable kSyllableOf[offset + k] (0: none).
+struct ReadingRun {
+    char32_t first;
+    std::uint32_t count;
+    std::uint32_t offset;
+};
+
+#include "platform/PinyinReadings.inc"
 
 /// Decodes one well-formed UTF-8 character at the front of `text`, returning its
 /// byte length, or 0 when the bytes there are not a well-formed character.
@@ -74,7 +85,22 @@ char PinyinInitial(char32_t codePoint) {
     return letter == ' ' ? 0 : letter;
 }
 
-std::string PinyinInitials(std::string_view utf8) {
+std::string_view PinyinReading(char32_t codePoint) {
+    auto next = std::upper_bound(std::begin(kReadingRuns), std::end(kReadingRuns), codePoint,
+                                 [](char32_t cp, const ReadingRun& run) { return cp < run.first; });
+    if (next == std::begin(kReadingRuns)) return {};
+    const ReadingRun& run = *std::prev(next);
+    const char32_t offset = codePoint - run.first;
+    if (offset >= run.count) return {};
+    return kSyllables[kSyllableOf[run.offset + offset]];
+}
+
+namespace {
+
+/// `utf8` with ASCII kept and lower-cased, each Chinese character replaced by what
+/// `chinese` gives for it, and anything else dropped.
+template <typename Chinese>
+std::string spell(std::string_view utf8, Chinese chinese) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -93,10 +119,22 @@ std::string PinyinInitials(std::string_view utf8) {
             ++i;
             continue;
         }
-        if (char letter = PinyinInitial(codePoint)) out.push_back(letter);
+        chinese(codePoint, out);
         i += length;
     }
     return out;
+}
+
+}  // namespace
+
+std::string PinyinInitials(std::string_view utf8) {
+    return spell(utf8, [](char32_t codePoint, std::string& out) {
+        if (char letter = PinyinInitial(codePoint)) out.push_back(letter);
+    });
+}
+
+std::string PinyinSpelling(std::string_view utf8) {
+    return spell(utf8, [](char32_t codePoint, std::string& out) { out += PinyinReading(codePoint); });
 }
 
 }  // namespace qmr

@@ -11,6 +11,16 @@ namespace qmr {
 /// Chinese character with a known reading. Every Chinese character of GBK has one.
 char PinyinInitial(char32_t codePoint);
 
+/// The pinyin reading of `codePoint` as it is typed: lower-case ASCII, tone marks
+/// dropped, "ü" written "v" ("如" -> "ru", "女" -> "nv"); "" when `codePoint` is not a
+/// Chinese character with a known reading. The reading is the one whose first letter
+/// `PinyinInitial` gives.
+std::string_view PinyinReading(char32_t codePoint);
+
+/// `utf8` with each Chinese character replaced by its whole reading (`PinyinReading`),
+/// otherwise as `PinyinInitials` ("如果" -> "ruguo", "创建2" -> "chuangjian2").
+std::string PinyinSpelling(std::string_view utf8);
+
 /// `utf8` with each Chinese character replaced by its pinyin initial: ASCII is kept
 /// and lower-cased; other characters, and bytes that are not well-formed UTF-8, are
 /// dropped ("创建" -> "cj", "x1" -> "x1", "ABC创" -> "abcc", "打印（）" -> "dy").

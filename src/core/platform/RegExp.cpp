@@ -4,6 +4,7 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/Codec.h"
@@ -162,6 +163,20 @@ std::vector<std::pair<std::size_t, std::size_t>> RegExp::spans(std::string_view 
     if (limit == 0) return out;
     forEachMatch(codeFor(text, utf8), text, options_.global,
                  [&](PCRE2_SIZE* ov) { out.emplace_back(ov[0], ov[1] - ov[0]); }, limit);
+    return out;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> RegExp::groupSpans(std::string_view text, std::size_t group,
+                                                                    std::size_t limit, Utf8 utf8) const {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    if (limit == 0 || !compiled_) return out;
+    out.reserve(std::min<std::size_t>(limit, 256));
+    uint32_t groups = 0;
+    pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    forEachMatch(codeFor(text, utf8), text, options_.global, [&](PCRE2_SIZE* ov) {
+        if (group < 1 || group > groups || ov[2 * group] == PCRE2_UNSET) out.emplace_back(std::string_view::npos, 0);
+        else out.emplace_back(ov[2 * group], ov[2 * group + 1] - ov[2 * group]);
+    }, limit);
     return out;
 }
 

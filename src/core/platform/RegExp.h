@@ -81,6 +81,11 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> spans(std::string_view text,
                                                            std::size_t limit = SIZE_MAX,
                                                            Utf8 utf8 = Utf8::Unchecked) const;
+    /// Where sub-match `group` (from 1) of each match lies, without copying texts: its
+    /// offset and length, or (npos, 0) when the group took no part.
+    std::vector<std::pair<std::size_t, std::size_t>> groupSpans(std::string_view text, std::size_t group,
+                                                                std::size_t limit = SIZE_MAX,
+                                                                Utf8 utf8 = Utf8::Unchecked) const;
     /// True when the pattern matches somewhere in `text`.
     bool test(std::string_view text) const;
     /// Replaces the matches (all, or the first unless global) with `replacement`,

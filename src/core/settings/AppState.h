@@ -9,6 +9,7 @@
 #include "library/LibraryFile.h"
 #include "platform/RegExp.h"
 #include "project/Project.h"
+#include "script/Completion.h"
 #include "settings/ProgramSettings.h"
 
 namespace qmr {
@@ -53,6 +54,7 @@ struct AppState {
     ProjectInfo project;  ///< the open project
     std::vector<LibraryFile> LoadedLibraries;  ///< the open project's libraries, in load order
     CompletionLists completion;  ///< lives for the whole run of the workstation
+    CompletionState typing;      ///< the open project's variables and the current word
     std::unique_ptr<EngineLibrary> engine;  ///< set by the engine check
     EngineBridge engineBridge;              ///< the state for syntax checks
 

@@ -54,6 +54,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] { pages_.closeAll(); };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
+    projects_.ScanVariables = [this] { pages_.assist().ScanVariables(); };
     projects_.ClearLibraries = [this] { libraries_.clear(); };
     projects_.QueryClosePages = [this] { return pages_.QueryClosePages(); };
     pages_.fileCreated = [this](const std::string&) { projects_.FillFileTree(); };
@@ -183,6 +184,8 @@ Workstation* Program::createWorkstation() {
     });
     connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
+    connect(workstation_->outlineTree(), &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,

@@ -93,6 +93,7 @@ public:
     QTreeWidget* libraryTree() const { return libraryTree_; }
     QTreeWidget* outlineTree() const { return outlineTree_; }
     QTreeWidget* fileTree() const { return fileTree_; }
+    QTreeWidget* variableTree() const { return variableTree_; }
     MessageLoopSwitch* messageLoopTimer() const { return messageLoop_; }
     QTimer* debugWatchTimer() const { return debugWatch_; }
     kit::KitCheckBox* toolModeBox() const { return toolModeBox_; }

@@ -2,9 +2,12 @@
 #include "editor/EditorControl.h"
 
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/Codec.h"
 
 namespace qmr {
 
@@ -106,8 +109,15 @@ EditorControl::EditorControl(QWidget* host, bool wrap) : QsciScintilla(host), le
     connect(this, &QsciScintillaBase::SCN_DWELLEND, this,
             [this](int, int, int) { SendScintilla(SCI_CALLTIPCANCEL); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
-                textModified(position, type, linesAdded);
+            [this](int position, int type, const char* text, int length, int linesAdded, int, int, int, int, int) {
+                textModified(position, type, text, length, linesAdded);
+            });
+    connect(this, qOverload<const char*, int>(&QsciScintillaBase::SCN_AUTOCSELECTION), this,
+            [this](const char* selection, int) {
+                const std::string item = selection ? selection : "";
+                // Cancelled here, the list inserts nothing itself.
+                SendScintilla(SCI_AUTOCCANCEL);
+                onCompletionChosen(item);
             });
 }
 
@@ -123,6 +133,13 @@ void EditorControl::configure(bool wrap) {
     SendScintilla(SCI_SETWRAPMODE, wrap ? 1L : 0L);
     SendScintilla(SCI_AUTOCSETMAXHEIGHT, 10L);
     SendScintilla(SCI_AUTOCSETCANCELATSTART, 0L);
+    // Completion items come in the order they are given and may hold spaces and
+    // question marks: a line feed, which no item holds, separates them, and no
+    // character marks an image.
+    SendScintilla(SCI_AUTOCSETSEPARATOR, static_cast<long>('\n'));
+    SendScintilla(SCI_AUTOCSETTYPESEPARATOR, 0L);
+    SendScintilla(SCI_AUTOCSETORDER, static_cast<long>(SC_ORDER_CUSTOM));
+    SendScintilla(SCI_AUTOCSETIGNORECASE, 1L);
     SendScintilla(SCI_SETMARGINTYPEN, 0L, static_cast<long>(SC_MARGIN_SYMBOL));
     SendScintilla(SCI_SETMARGINWIDTHN, 0L, 15L);
     SendScintilla(SCI_SETMARGINMASKN, 0L, 2L);
@@ -207,8 +224,24 @@ LineKind EditorControl::kindOfLine(int line) {
     return text ? lineKind(std::string_view(text, static_cast<std::size_t>(length))) : LineKind::Plain;
 }
 
-void EditorControl::textModified(int position, int type, int linesAdded) {
+void EditorControl::textModified(int position, int type, const char* text, int length, int linesAdded) {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (outlinePattern_) {
+        const bool inserted = type & SC_MOD_INSERTTEXT;
+        outline_.edited(static_cast<std::size_t>(position), inserted ? 0 : static_cast<std::size_t>(length),
+                        inserted ? static_cast<std::size_t>(length) : 0);
+        // The outline's pattern runs without checking the whole text again only while
+        // every change is known to keep it valid UTF-8.
+        if (validUtf8_) {
+            validUtf8_ = wholeCharactersAround(position) &&
+                         (!inserted || ((!text || isValidUtf8(std::string_view(text, static_cast<std::size_t>(length)))) &&
+                                        wholeCharactersAround(position + length)));
+        }
+        if (!outlineQueued_) {
+            outlineQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] { updateOutline(); }, Qt::QueuedConnection);
+        }
+    }
     const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
     const int count = lines();
     if (linesAdded > 0) {
@@ -225,6 +258,110 @@ void EditorControl::textModified(int position, int type, int linesAdded) {
     const int last = std::min(count - 1, line + std::max(0, linesAdded));
     for (int l = line; l <= last; ++l) kinds_[static_cast<std::size_t>(l)] = kindOfLine(l);
     folds_.markDirty(line, last);
+}
+
+bool EditorControl::wholeCharactersAround(long position) {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    auto byteAt = [this](long at) { return static_cast<unsigned char>(SendScintilla(SCI_GETCHARAT, at)); };
+    if (position < length && (byteAt(position) & 0xC0) == 0x80) return false;
+    if (position <= 0) return true;
+    // The character before must end here: its lead byte announces as many bytes as lie before `position`.
+    long lead = position - 1;
+    while (lead >= 0 && position - lead < 4 && (byteAt(lead) & 0xC0) == 0x80) --lead;
+    if (lead < 0) return false;
+    const unsigned char c = byteAt(lead);
+    const long expected = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    return expected == position - lead;
+}
+
+OutlineText EditorControl::outlineText() {
+    OutlineText text;
+    text.length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    text.validUtf8 = validUtf8_;
+    text.tail = [this, length = text.length](std::size_t from) -> std::string_view {
+        if (from >= length) return {};
+        // Only the gap inside the range moves, not the whole text.
+        const auto* data = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length - from)));
+        return data ? std::string_view(data, length - from) : std::string_view();
+    };
+    text.lineStart = [this](std::size_t position) -> std::size_t {
+        // The outline's pattern ends lines at line feeds only; the editor also at a lone CR.
+        for (long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)); line > 0; --line) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            if (SendScintilla(SCI_GETCHARAT, start - 1) == '\n') return static_cast<std::size_t>(start);
+        }
+        return 0;
+    };
+    return text;
+}
+
+void EditorControl::startOutline(const RegExp& pattern) {
+    outlinePattern_ = &pattern;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto* all = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    validUtf8_ = !all || isValidUtf8(std::string_view(all, static_cast<std::size_t>(length)));
+    outline_.reset(outlineText(), pattern);
+}
+
+void EditorControl::updateOutline() {
+    outlineQueued_ = false;
+    if (!outlinePattern_ || !outline_.dirty()) return;
+    if (!validUtf8_) {
+        // Text that was not valid may have become valid again; then the quick way serves.
+        const long length = SendScintilla(SCI_GETLENGTH);
+        const auto* all = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+        validUtf8_ = all && isValidUtf8(std::string_view(all, static_cast<std::size_t>(length)));
+    }
+    const OutlineChange change = outline_.update(outlineText(), *outlinePattern_);
+    if (!change.empty()) onOutlineChanged(change);
+}
+
+void EditorControl::showCompletion(const std::vector<std::string_view>& items) {
+    if (items.empty()) return;
+    std::string list;
+    for (const std::string_view item : items) {
+        if (!list.empty()) list += '\n';
+        list += item;
+    }
+    SendScintilla(SCI_AUTOCSHOW, 0UL, list.c_str());
+}
+
+std::string EditorControl::caretLine(bool withLineEnd) {
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = withLineEnd ? SendScintilla(SCI_POSITIONFROMLINE, line + 1) : SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long stop = end < start ? SendScintilla(SCI_GETLENGTH) : end;
+    if (stop <= start) return {};
+    const auto* data = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), stop - start));
+    return data ? std::string(data, static_cast<std::size_t>(stop - start)) : std::string();
+}
+
+void EditorControl::replaceWordAtLineEnd(const std::string& word, const std::string& item) {
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, caret));
+    long from = caret, to = caret;
+    const std::string line = caretLine(false);
+    if (!word.empty() && line.ends_with(word)) {
+        from = lineEnd - static_cast<long>(word.size());
+        to = lineEnd;
+    }
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETSTART, from);
+    SendScintilla(SCI_SETTARGETEND, to);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(item.size()), item.c_str());
+    SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_GOTOPOS, from + static_cast<long>(item.size()));
+}
+
+void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
+    // Preedit text reaches the editor as typed characters; while it is there a
+    // completion list would take the keys meant for the input method.
+    composing_ = !event->preeditString().isEmpty();
+    if (composing_ && SendScintilla(SCI_AUTOCACTIVE)) SendScintilla(SCI_AUTOCCANCEL);
+    QsciScintilla::inputMethodEvent(event);
+    composing_ = !event->preeditString().isEmpty();
 }
 
 void EditorControl::UpdateFoldLevels() {

@@ -7,10 +7,14 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "script/DialectLexer.h"
 #include "script/FoldLevels.h"
+#include "script/Outline.h"
+
+class QInputMethodEvent;
 
 namespace qmr {
 
@@ -57,15 +61,48 @@ public:
     /// Lines the last fold pass visited.
     int lastFoldVisits() const { return lastFoldVisits_; }
 
+    /// Builds the outline of the text with `pattern` (which must outlive the editor)
+    /// and from now on keeps it current: edits are gathered and `updateOutline` runs
+    /// once the event that made them has been handled.
+    void startOutline(const RegExp& pattern);
+    /// Brings the outline up to date with the text now; `onOutlineChanged` hears of a change.
+    void updateOutline();
+    const std::vector<OutlineEntry>& outlineEntries() const { return outline_.entries(); }
+    std::function<void(const OutlineChange&)> onOutlineChanged = [](const OutlineChange&) {};
+
+    /// Shows a completion list with `items` in their order, each item whole (any
+    /// character but a line feed may occur in one). Nothing for no items.
+    void showCompletion(const std::vector<std::string_view>& items);
+    /// Told of the item the user picked from a completion list; Scintilla inserts nothing itself.
+    std::function<void(const std::string& item)> onCompletionChosen = [](const std::string&) {};
+    /// Puts `item` in place of `word` where the caret line ends with it (else at the
+    /// caret), as one undo step, and leaves the caret after it.
+    void replaceWordAtLineEnd(const std::string& word, const std::string& item);
+    /// The caret line's text, with its line end or without.
+    std::string caretLine(bool withLineEnd);
+    /// True while an input method composes text (its preedit is shown, nothing is committed yet).
+    bool composing() const { return composing_; }
+
+protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
 private:
     void configure(bool wrap);
-    void textModified(int position, int type, int linesAdded);
+    void textModified(int position, int type, const char* text, int length, int linesAdded);
+    /// Whether the characters around `position` are whole (no UTF-8 sequence cut there).
+    bool wholeCharactersAround(long position);
+    OutlineText outlineText();
     LineKind kindOfLine(int line);
 
     DialectLexer* lexer_;
     FoldTracker folds_;
     std::vector<LineKind> kinds_;
     int lastFoldVisits_ = 0;
+    OutlineTracker outline_;
+    const RegExp* outlinePattern_ = nullptr;
+    bool outlineQueued_ = false;
+    bool validUtf8_ = true;
+    bool composing_ = false;
 };
 
 }  // namespace qmr

@@ -39,7 +39,7 @@ protected:
 }  // namespace
 
 Pages::Pages(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation)
-    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)) {}
+    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)), assist_(state, *this, workstation_) {}
 
 const DocumentPage* Pages::page(int index) const {
     return index >= 0 && index < count() ? &pages_[static_cast<std::size_t>(index)] : nullptr;
@@ -97,9 +97,11 @@ void Pages::OpenPage(const std::string& path, bool load) {
     p.editor = editor;
     editor->show();
     editor->onCharAdded = [this, editor](int ch) {
+        assist_.CharAdded(editor);
         if (isLineBreakTyped(*editor, ch)) AutoIndent(*editor);
         MarkModified();
     };
+    editor->onCompletionChosen = [this, editor](const std::string& item) { assist_.AcceptCompletion(editor, item); };
     editor->onCaretStatus = [this](int line, int column, int lines) { onCaretStatus(line, column, lines); };
     pages_.push_back(p);
     tabs->setCurrentIndex(index);
@@ -135,6 +137,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
                                "文件 " + displayName(path) + " 中有 " + std::to_string(text.standIns) +
                                    " 个字节既不是 GBK 也不是 UTF-8 编码，已原样保留；保存时这些字节保持不变。",
                                kBoxOk, state_.MessageTitle, kIconInformation);
+        assist_.BuildOutline(opened, name);
     }
     editor->setFocus();
 }

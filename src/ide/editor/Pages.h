@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/CodeAssist.h"
 #include "platform/Codec.h"
 
 class QTreeWidgetItem;
@@ -86,6 +87,8 @@ public:
     EditorControl* currentEditor() const;
     QString caption(int index) const;
     kit::KitWindow* renameWindow() const { return renameWindow_; }
+    /// The outline and completion of the pages.
+    CodeAssist& assist() { return assist_; }
 
     /// Told of the caret line (from 1), column and line count of the current page.
     std::function<void(int, int, int)> onCaretStatus = [](int, int, int) {};
@@ -120,6 +123,7 @@ private:
     std::function<Workstation*()> workstation_;
     std::vector<DocumentPage> pages_;
     QPointer<kit::KitWindow> renameWindow_;
+    CodeAssist assist_;
 };
 
 }  // namespace qmr

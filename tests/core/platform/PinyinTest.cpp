@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,6 +131,28 @@ TEST(PinyinTest, EveryGbkCharacterOfTheUnifiedBlockHasAnInitial) {
         listed += buffer;
     }
     EXPECT_TRUE(missing.empty()) << missing.size() << " without an initial:" << listed;
+}
+
+TEST(PinyinTest, WholeReadings) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"如果", "ruguo"}, {"创建", "chuangjian"}, {"女", "nv"},        {"绿", "lv"},
+        {"Ab如1", "abru1"}, {"〇", "ling"},         {"兙", "shike"},    {"（）", ""},
+        {"\xff如", "ru"},   {"", ""},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(PinyinSpelling(input), expected) << input;
+    EXPECT_EQ(PinyinReading(U'A'), "");
+}
+
+TEST(PinyinTest, EveryReadingStartsWithTheInitial) {
+    for (char32_t cp = 0x3000; cp <= 0xFFFF; ++cp) {
+        const std::string_view reading = PinyinReading(cp);
+        const char initial = PinyinInitial(cp);
+        ASSERT_EQ(reading.empty(), initial == 0) << std::hex << static_cast<unsigned>(cp);
+        if (!reading.empty()) {
+            ASSERT_EQ(reading.front(), initial) << std::hex << static_cast<unsigned>(cp);
+            ASSERT_TRUE(std::all_of(reading.begin(), reading.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+        }
+    }
 }
 
 }  // namespace

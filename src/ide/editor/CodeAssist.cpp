@@ -1,0 +1,127 @@
+// Outline tree and auto-completion of the editor pages.
+#include "editor/CodeAssist.h"
+
+#include <QTreeWidget>
+
+#include "app/Workstation.h"
+#include "editor/EditorControl.h"
+#include "editor/Pages.h"
+#include "kit/Artwork.h"
+#include "script/Completion.h"
+#include "settings/AppState.h"
+
+namespace qmr {
+
+namespace {
+constexpr int kImagePage = 7;
+constexpr int kImageFunction = 10;
+constexpr int kRoleList = Qt::UserRole;  // a variable's member list
+
+QTreeWidgetItem* functionItem(const OutlineEntry& entry) {
+    auto* item = new QTreeWidgetItem({QString::fromStdString(entry.name)});
+    item->setIcon(0, kit::treeIcon(kImageFunction));
+    return item;
+}
+}  // namespace
+
+CodeAssist::CodeAssist(AppState& state, Pages& pages, std::function<Workstation*()> workstation)
+    : state_(state), pages_(pages), workstation_(std::move(workstation)) {}
+
+void CodeAssist::BuildOutline(DocumentPage& page, const QString& caption) {
+    Workstation* w = workstation_();
+    EditorControl* editor = page.editor;
+    if (!w || !editor || !state_.patterns.compiled()) return;
+    auto* top = new QTreeWidgetItem(w->outlineTree(), {caption});
+    top->setIcon(0, kit::treeIcon(kImagePage));
+    page.outlineItem = top;
+    editor->startOutline(state_.patterns.FunctionPattern);
+    QList<QTreeWidgetItem*> children;
+    for (const OutlineEntry& entry : editor->outlineEntries()) children.append(functionItem(entry));
+    top->addChildren(children);
+    top->setExpanded(true);
+    editor->onOutlineChanged = [this, editor](const OutlineChange& change) {
+        outlineChanged(editor, change.first, change.removed, change.added);
+    };
+}
+
+void CodeAssist::outlineChanged(EditorControl* editor, std::size_t first, std::size_t removed, std::size_t added) {
+    // The page is looked up each time: its item goes when the page closes.
+    QTreeWidgetItem* top = nullptr;
+    for (int i = 0; i < pages_.count(); ++i)
+        if (pages_.page(i)->editor == editor) top = pages_.page(i)->outlineItem;
+    if (!top) return;
+    const auto& entries = editor->outlineEntries();
+    const int at = static_cast<int>(first);
+    // Items that keep their name stay as they are; only the rest change.
+    const std::size_t common = std::min(removed, added);
+    for (std::size_t k = 0; k < common; ++k) {
+        QTreeWidgetItem* item = top->child(at + static_cast<int>(k));
+        const QString name = QString::fromStdString(entries[first + k].name);
+        if (item && item->text(0) != name) item->setText(0, name);
+    }
+    for (std::size_t k = common; k < removed; ++k) delete top->takeChild(at + static_cast<int>(common));
+    for (std::size_t k = common; k < added; ++k)
+        top->insertChild(at + static_cast<int>(k), functionItem(entries[first + k]));
+}
+
+void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
+    Workstation* w = workstation_();
+    if (!w || !item || !item->parent() || item->parent()->parent()) return;
+    int index = -1;
+    for (int i = 0; i < pages_.count(); ++i)
+        if (pages_.page(i)->outlineItem == item->parent()) index = i;
+    EditorControl* editor = index >= 0 ? pages_.page(index)->editor.data() : nullptr;
+    if (!editor) return;
+    w->workTab()->setCurrentIndex(index);
+    const std::string name = item->text(0).toStdString();
+    editor->SendScintilla(QsciScintilla::SCI_SETTARGETSTART, 0L);
+    editor->SendScintilla(QsciScintilla::SCI_SETTARGETEND, editor->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    editor->SendScintilla(QsciScintilla::SCI_SETSEARCHFLAGS, static_cast<long>(QsciScintilla::SCFIND_WHOLEWORD));
+    const long found =
+        editor->SendScintilla(QsciScintilla::SCI_SEARCHINTARGET, static_cast<unsigned long>(name.size()), name.c_str());
+    if (found >= 0)
+        editor->SendScintilla(QsciScintilla::SCI_SETSEL, editor->SendScintilla(QsciScintilla::SCI_GETTARGETSTART),
+                              editor->SendScintilla(QsciScintilla::SCI_GETTARGETEND));
+    editor->setFocus();
+}
+
+void CodeAssist::ScanVariables() {
+    state_.typing.clear();
+    if (Workstation* w = workstation_()) w->variableTree()->clear();
+    if (EditorControl* editor = pages_.currentEditor()) {
+        const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        const auto* text = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+        if (text) qmr::ScanVariables(std::string_view(text, static_cast<std::size_t>(length)), state_.completion,
+                                     state_.typing);
+    }
+    showVariables();
+}
+
+void CodeAssist::showVariables() {
+    Workstation* w = workstation_();
+    if (!w) return;
+    QTreeWidget* tree = w->variableTree();
+    const auto& entries = state_.typing.variables.entries();
+    QList<QTreeWidgetItem*> items;
+    for (std::size_t i = static_cast<std::size_t>(tree->topLevelItemCount()); i < entries.size(); ++i) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(entries[i].name)});
+        item->setData(0, kRoleList, entries[i].list);
+        items.append(item);
+    }
+    if (!items.isEmpty()) tree->addTopLevelItems(items);
+}
+
+void CodeAssist::CharAdded(EditorControl* editor) {
+    if (!editor || editor->composing() || !state_.project.isOpen()) return;
+    if (RegisterLineVariable(editor->caretLine(true), state_.completion, state_.typing)) showVariables();
+    if (const auto items = OfferCompletion(editor->caretLine(false), state_.completion, state_.typing))
+        editor->showCompletion(*items);
+}
+
+void CodeAssist::AcceptCompletion(EditorControl* editor, const std::string& item) {
+    if (!editor) return;
+    editor->replaceWordAtLineEnd(state_.typing.currentWord, item);
+    state_.typing.currentWord = item;
+}
+
+}  // namespace qmr
