@@ -191,7 +191,7 @@ private slots:
         QVERIFY(!pathExists(f.work.file("t/b.txt.bak")));
         QCOMPARE(f.work.read("t/c.ini"), std::string("创建(1)"));
         // The last file rewritten stays shown.
-        QCOMPARE(f.status(), QString::fromStdString(f.work.file("t/s1/d.txt")));
+        QCOMPARE(f.status(), QString::fromStdString(f.work.file("t/s2/e.txt")));
 
         // Again, without sub-folders, the folder typed with its "/": the backups are taken now,
         // and a file holding a zero byte is not text.
@@ -213,11 +213,12 @@ private slots:
         f.work.write("Game.lua", "Print(1) print(2)");
         f.control<QComboBox>("组合框_文件属性")->setEditText(QStringLiteral("*.lua"));
         f.replace(f.work.path(), "print", "输出");
-        QCOMPARE(f.work.read("Game.lua"), std::string("输出(1) 输出(2)"));
+        // An ASCII file counts as GBK: the new text is written in GBK.
+        QCOMPARE(f.work.read("Game.lua"), utf8ToGbk("输出(1) 输出(2)"));
         f.check("选择框_区分");
         f.work.write("Game.lua", "Print(1) print(2)");
         f.replace(f.work.path(), "print", "输出");
-        QCOMPARE(f.work.read("Game.lua"), std::string("Print(1) 输出(2)"));
+        QCOMPARE(f.work.read("Game.lua"), utf8ToGbk("Print(1) 输出(2)"));
     }
 
     void invalidOrEmptyPatternChangesNothing() {

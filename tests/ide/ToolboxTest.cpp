@@ -96,6 +96,7 @@ private slots:
         Fixture f;
         const char* labels[6] = {"支持库查看", "批量更名", "屏幕取色", "图片切割", "图片格式转换", "粒子编辑器"};
         for (int i = 0; i < 6; ++i) {
+            if (i == 1) continue;  // batch rename is built
             f.dialogs.messages.clear();
             // The message comes when the button goes down.
             QTest::mousePress(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);

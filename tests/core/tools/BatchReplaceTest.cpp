@@ -41,12 +41,12 @@ TEST(BatchRename, RenamesMovesAndNeverReplaces) {
     std::filesystem::create_directories(dir.file("new"));
     dir.write("old/x_old.txt", "three");
     dir.write("old/x_new.txt", "taken");
-    dir.write("gone/old2.txt", "four");
+    dir.write("gone/two.txt", "four");
     const std::vector<std::string> paths = {
         dir.file("old/old1.txt"),   // its folder part changes too: moves into "new/"
         dir.file("old/keep.txt"),   // "new/keep.txt" is free: moves
         dir.file("old/x_old.txt"),  // "new/x_new.txt": the folder exists, the file is free
-        dir.file("gone/old2.txt"),  // the text is not in it
+        dir.file("gone/two.txt"),  // the text is not in it
         dir.file("old/missing.txt"),
     };
     const RenameCounts counts = renameByReplacing(paths, "old", "new");
@@ -57,7 +57,7 @@ TEST(BatchRename, RenamesMovesAndNeverReplaces) {
     EXPECT_EQ(dir.read("new/keep.txt"), "two");
     EXPECT_EQ(dir.read("new/x_new.txt"), "three");
     EXPECT_EQ(dir.read("old/x_new.txt"), "taken");
-    EXPECT_EQ(dir.read("gone/old2.txt"), "four");
+    EXPECT_EQ(dir.read("gone/two.txt"), "four");
     EXPECT_EQ(renameSummary(counts), "已更名 3 个文件，1 个失败，1 个不含欲替换文本");
 }
 
