@@ -124,7 +124,7 @@ bool writeInPlace(const std::string& path, const struct stat& before, std::strin
     }
     failure = writeAllAt(fd, bytes, 0);
     if (!failure && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
-    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (!failure && sync == FileSync::Now && ::fsync(fd) != 0) failure = errno;
     if (!failure) {
         std::string back;
         failure = readAllAt(fd, back);
@@ -190,7 +190,7 @@ std::string systemErrorText(int errorNumber) {
     }
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error, FileSync sync) {
     std::string target;
     if (int e = resolveLinks(path, target)) return setReason(error, systemErrorText(e));
     struct stat st {};
@@ -229,7 +229,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         if (::fchmod(fd, st.st_mode & 07777) != 0) failure = errno;
     }
     if (!failure) failure = writeAllAt(fd, bytes, 0);
-    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (!failure && sync == FileSync::Now && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && !failure) failure = errno;
     if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
     if (failure) {
@@ -237,11 +237,20 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         return setReason(error, systemErrorText(failure));
     }
     // The rename is durable once the folder is; a failure here loses nothing already written.
+    if (sync == FileSync::Later) return true;
     if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return true;
+}
+
+bool syncWrittenFiles(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 bool pathExists(const std::string& path) {

@@ -34,7 +34,17 @@ std::optional<std::string> readFileBytes(const std::string& path, std::string* e
 ///   failure the old bytes are put back.
 /// Returns false (leaving no temporary file behind) when anything fails; `error`,
 /// when given, then receives the reason in words the user can read.
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+/// With `FileSync::Later` the new file and its folder are not flushed to the disk one by
+/// one: a run that rewrites many files calls `syncWrittenFiles` once it is done with a
+/// folder, instead of waiting for the disk after each file.
+enum class FileSync { Now, Later };
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     FileSync sync = FileSync::Now);
+
+/// Flushes what was written on the file system that holds `folder` to the disk (after
+/// writes made with `FileSync::Later`). False when the folder cannot be opened or the
+/// flush fails.
+bool syncWrittenFiles(const std::string& folder);
 
 /// The reason for a failed file operation, in Chinese, for an errno value
 /// ("权限不够" for EACCES); the system's own wording for rarer ones.

@@ -8,6 +8,7 @@
 
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
+#include "tools/BatchRenameWindow.h"
 
 namespace qmr {
 
@@ -91,6 +92,9 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.CopySelection = onEditor(&QsciScintilla::copy);
     commands_.PasteClipboard = onEditor(&QsciScintilla::paste);
     commands_.OpenFindWindow = [this] { find_.OpenFindWindow(); };
+    commands_.OpenBatchRename = [this] {
+        BatchRenameWindow::OpenBatchRename(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_);
+    };
     commands_.CommentSelection = [this] { editing_.CommentSelection(); };
     commands_.UncommentSelection = [this] { editing_.UncommentSelection(); };
     commands_.IndentLine = [this] { editing_.IndentLine(); };

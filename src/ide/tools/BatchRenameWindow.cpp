@@ -1,0 +1,178 @@
+// The batch rename and text replace window.
+#include "tools/BatchRenameWindow.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+
+#include "kit/DialogService.h"
+#include "kit/FileDrops.h"
+#include "platform/Files.h"
+#include "kit/Panels.h"
+#include "platform/RegExp.h"
+#include "script/ScriptText.h"
+#include "settings/AppState.h"
+#include "tools/BatchReplace.h"
+
+namespace qmr {
+
+namespace {
+
+QLineEdit* createNamedEdit(QWidget* page, int left, int top, int width, int height, const QString& name) {
+    QLineEdit* edit = kit::createEdit(page, left, top, width, height, QString());
+    kit::nameControl(edit, name);
+    return edit;
+}
+
+void createNamedLabel(QWidget* page, int left, int top, const QString& text, const QString& name) {
+    kit::nameControl(kit::createLabel(page, left, top, 60, 20, text), name);
+}
+
+}  // namespace
+
+BatchRenameWindow* BatchRenameWindow::openWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<BatchRenameWindow*>(widget); window && !window->isHidden()) return window;
+    return nullptr;
+}
+
+BatchRenameWindow* BatchRenameWindow::OpenBatchRename(AppState& state, DialogService& dialogs, QWidget* owner) {
+    if (BatchRenameWindow* open = openWindow()) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* window = new BatchRenameWindow(state, dialogs, owner);
+    window->ShowWithEffect(7);
+    return window;
+}
+
+BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QWidget* owner)
+    : KitWindow(owner, QStringLiteral("批量文件更名器 - Quillmoor beta 2"), std::nullopt, 384, 281, false),
+      state_(state), dialogs_(dialogs) {
+    kit::nameControl(this, QStringLiteral("批量文件更名器"));
+    AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);
+
+    tabs_ = new kit::TabControl(this);
+    tabs_->setGeometry(16, 40, 352, 202);
+    kit::nameControl(tabs_, QStringLiteral("高级选择夹1"));
+
+    QWidget* rename = tabs_->addPage(QStringLiteral("批量文件更名"));
+    list_ = new QListWidget(rename);
+    list_->setGeometry(10, 30, 333, 116);
+    kit::nameControl(list_, QStringLiteral("列表框1"));
+    kit::AcceptDroppedFiles(list_, [this](const std::string& path) { AddDroppedPath(path); });
+    createNamedLabel(rename, 11, 151, QStringLiteral("欲替换文本"), QStringLiteral("标签1"));
+    createNamedEdit(rename, 76, 150, 88, 20, QStringLiteral("编辑框1"));
+    createNamedLabel(rename, 11, 174, QStringLiteral("替换后文本"), QStringLiteral("标签2"));
+    createNamedEdit(rename, 76, 174, 88, 20, QStringLiteral("编辑框2"));
+    kit::KitButton* start = kit::createButton(rename, 223, 148, 53, 44, QStringLiteral("开始"));
+    kit::nameControl(start, QStringLiteral("按钮1"));
+    start->BindEvent(kit::kEventClick, [this] { StartRename(); });
+    kit::KitButton* clear = kit::createButton(rename, 289, 148, 53, 44, QStringLiteral("清空"));
+    kit::nameControl(clear, QStringLiteral("按钮2"));
+    clear->BindEvent(kit::kEventClick, [this] { ClearList(); });
+
+    QWidget* replace = tabs_->addPage(QStringLiteral("批量文本替换"));
+    createNamedLabel(replace, 8, 34, QStringLiteral("文件路径"), QStringLiteral("标签6"));
+    createNamedEdit(replace, 62, 34, 200, 22, QStringLiteral("编辑框_路径"));
+    kit::KitButton* browse = kit::createButton(replace, 266, 32, 72, 22, QStringLiteral("浏览"));
+    kit::nameControl(browse, QStringLiteral("按钮_浏览"));
+    browse->BindEvent(kit::kEventClick, [this] { BrowseFolder(); });
+    createNamedLabel(replace, 8, 63, QStringLiteral("查找内容"), QStringLiteral("标签5"));
+    createNamedEdit(replace, 62, 63, 200, 22, QStringLiteral("编辑框_查找"));
+    createNamedLabel(replace, 8, 92, QStringLiteral("替换内容"), QStringLiteral("标签3"));
+    createNamedEdit(replace, 62, 92, 200, 22, QStringLiteral("编辑框_替换"));
+    kit::KitButton* run = kit::createButton(replace, 267, 63, 71, 50, QStringLiteral("开始替换"));
+    kit::nameControl(run, QStringLiteral("按钮_执行替换"));
+    run->BindEvent(kit::kEventClick, [this] { StartReplace(); });
+    createNamedLabel(replace, 8, 121, QStringLiteral("文件格式"), QStringLiteral("标签4"));
+    filePattern_ = kit::createCombo(replace, 62, 124, 74, 20);
+    kit::nameControl(filePattern_, QStringLiteral("组合框_文件属性"));
+    filePattern_->addItems({QStringLiteral("*.txt"), QStringLiteral("*.ini"), QStringLiteral("*.htm"),
+                            QStringLiteral("*.html")});
+    // Another pattern ("*.lua") may be typed; it is used as typed, not added to the items.
+    filePattern_->setEditable(true);
+    filePattern_->setInsertPolicy(QComboBox::NoInsert);
+    filePattern_->setCurrentIndex(0);
+    subFolders_ = kit::createCheckBox(replace, 10, 155, 94, 24, QStringLiteral("包含子文件夹"));
+    kit::nameControl(subFolders_, QStringLiteral("选择框_子目录"));
+    matchCase_ = kit::createCheckBox(replace, 109, 155, 80, 24, QStringLiteral("区分大小写"));
+    kit::nameControl(matchCase_, QStringLiteral("选择框_区分"));
+    backup_ = kit::createCheckBox(replace, 201, 154, 80, 24, QStringLiteral("备份原文件"));
+    kit::nameControl(backup_, QStringLiteral("选择框_备份"));
+
+    status_ = new kit::StatusBar(this);
+    status_->setGeometry(8, 251, 369, 20);
+    kit::nameControl(status_, QStringLiteral("状态条1"));
+    status_->addPane(-1);
+}
+
+QString BatchRenameWindow::text(const char* name) const {
+    auto* edit = findChild<QLineEdit*>(QString::fromUtf8(name));
+    return edit ? edit->text() : QString();
+}
+
+void BatchRenameWindow::showStatus(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    status_->setPaneText(0, shown);
+    status_->setAccessibleDescription(shown);
+}
+
+void BatchRenameWindow::AddDroppedPath(const std::string& path) {
+    for (const QString& piece : QString::fromStdString(path).split(QStringLiteral("\r\n"))) list_->addItem(piece);
+}
+
+void BatchRenameWindow::ClearList() { list_->clear(); }
+
+void BatchRenameWindow::StartRename() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < list_->count(); ++i) paths.push_back(list_->item(i)->text().toStdString());
+    const RenameCounts counts =
+        renameByReplacing(paths, text("编辑框1").toStdString(), text("编辑框2").toStdString());
+    showStatus(renameSummary(counts));
+}
+
+void BatchRenameWindow::BrowseFolder() {
+    const std::optional<std::string> chosen = dialogs_.chooseFolder(
+        {this, "请选择工程保存路径！", state_.project.isOpen() ? state_.project.folder : std::string()});
+    auto* path = findChild<QLineEdit*>(QStringLiteral("编辑框_路径"));
+    path->setText(chosen ? QString::fromStdString(std::string(trimSpaces(*chosen))) : QString());
+}
+
+void BatchRenameWindow::StartReplace() {
+    const std::string find = text("编辑框_查找").toStdString();
+    if (find.empty() || replacing_) return;
+    const RegExp regex(find, {.ignoreCase = !matchCase_->isChecked(), .multiline = true, .global = true});
+    if (!regex.ok()) {
+        kit::KitMessageBox(dialogs_, this, "查找内容不是有效的正则表达式，没有替换任何文件：\r\n" + regex.error(), kBoxOk,
+                           state_.MessageTitle, kIconError);
+        return;
+    }
+    const std::string replacement = text("编辑框_替换").toStdString();
+    const std::string pattern = filePattern_->currentText().toStdString();
+    const bool backup = backup_->isChecked();
+    replacing_ = true;
+    QPointer<BatchRenameWindow> alive(this);
+    ReplaceCounts counts;
+    FolderWalk walk(replaceFolder(text("编辑框_路径").toStdString()), subFolders_->isChecked());
+    while (std::optional<std::string> folder = walk.next()) {
+        for (const std::string& file : matchingFiles(*folder, pattern)) {
+            const ReplaceOutcome outcome = replaceInFile(file, regex, replacement, backup);
+            counts.add(outcome);
+            if (outcome == ReplaceOutcome::Rewritten) showStatus(file);
+            if (outcome == ReplaceOutcome::BackupTaken) showStatus("备份文件已存在，未替换：" + file);
+            // The window stays responsive during a long run, and may be closed meanwhile.
+            QCoreApplication::processEvents();
+            if (!alive) return;
+        }
+        syncWrittenFiles(*folder);
+        kit::KitMessageBox(dialogs_, this, "替换完成！", kBoxOk, "完成", kIconNone);
+        if (!alive) return;
+    }
+    replacing_ = false;
+    if (counts.anyLeftAlone()) showStatus(replaceSummary(counts));
+}
+
+}  // namespace qmr

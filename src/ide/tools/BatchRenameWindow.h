@@ -1,0 +1,64 @@
+// The batch rename and text replace window.
+#pragma once
+
+#include "kit/Kit.h"
+
+class QListWidget;
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+namespace kit {
+class StatusBar;
+class TabControl;
+}  // namespace kit
+
+/// A tool window with two pages: renaming a list of files by replacing text in their
+/// paths, and replacing text in the files of a folder tree (tools/BatchReplace.h).
+class BatchRenameWindow : public kit::KitWindow {
+    Q_OBJECT
+public:
+    /// Opens the window over `owner`, or brings the open one to the front: there is one at a time.
+    static BatchRenameWindow* OpenBatchRename(AppState& state, DialogService& dialogs, QWidget* owner);
+    /// The open window, or nullptr.
+    static BatchRenameWindow* openWindow();
+
+    BatchRenameWindow(AppState& state, DialogService& dialogs, QWidget* owner);
+
+    /// "开始": renames every listed path, the text of "编辑框1" replaced by that of
+    /// "编辑框2" everywhere in it; the list stays as it is. The status bar tells how
+    /// many were renamed and how many failed.
+    void StartRename();
+    /// "清空": empties the list.
+    void ClearList();
+    /// A dropped path: each piece of it between "\r\n" becomes an item at the end of the list.
+    void AddDroppedPath(const std::string& path);
+    /// "浏览": the chosen folder (trimmed of spaces) into "编辑框_路径", or "" when cancelled.
+    void BrowseFolder();
+    /// "开始替换": replaces in the folder (and its sub-folders when asked) in the files whose
+    /// names match the chosen pattern; "替换完成！" after each folder. An invalid pattern is
+    /// said once and nothing changes. Nothing when "编辑框_查找" is empty.
+    void StartReplace();
+
+    QListWidget* fileList() const { return list_; }
+    kit::TabControl* tabs() const { return tabs_; }
+    kit::StatusBar* statusBar() const { return status_; }
+
+private:
+    void showStatus(const std::string& text);
+    QString text(const char* name) const;
+
+    AppState& state_;
+    DialogService& dialogs_;
+    kit::TabControl* tabs_ = nullptr;
+    QListWidget* list_ = nullptr;
+    kit::StatusBar* status_ = nullptr;
+    QComboBox* filePattern_ = nullptr;
+    kit::KitCheckBox* subFolders_ = nullptr;
+    kit::KitCheckBox* matchCase_ = nullptr;
+    kit::KitCheckBox* backup_ = nullptr;
+    bool replacing_ = false;
+};
+
+}  // namespace qmr
