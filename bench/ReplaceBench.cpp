@@ -29,8 +29,8 @@ std::string fileText(int seed) {
         else
             text += "    如果 分数 > " + std::to_string(line) + " 则 输出(\"得分：\" .. 分数) 结束 -- comment\n";
     }
-    text.resize(kFileBytes - 1);
-    text += '\n';
+    // Whole lines only: a cut through a character would leave a file no editor wrote.
+    text.resize(text.rfind('\n', kFileBytes - 1) + 1);
     return text;
 }
 
@@ -90,6 +90,8 @@ void SedReplace(benchmark::State& state) {
         ::sync();
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) state.SkipWithError("sed failed");
+        // Until its files are on the disk, as the batch replace's are when it is done.
+        qmr::syncWrittenFiles(t.root);
     }
 }
 

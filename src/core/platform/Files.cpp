@@ -124,7 +124,7 @@ bool writeInPlace(const std::string& path, const struct stat& before, std::strin
     }
     failure = writeAllAt(fd, bytes, 0);
     if (!failure && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
-    if (!failure && sync == FileSync::Now && ::fsync(fd) != 0) failure = errno;
+    if (!failure && ::fsync(fd) != 0) failure = errno;
     if (!failure) {
         std::string back;
         failure = readAllAt(fd, back);
