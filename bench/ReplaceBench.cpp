@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "platform/RegExp.h"
 #include "tools/BatchReplace.h"
 
 namespace {
+
+// The program tunes its allocator at start; measure under the same settings.
+const bool tuned = (qmr::tuneAllocator(), true);
 
 constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;
