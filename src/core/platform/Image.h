@@ -1,0 +1,90 @@
+// One picture in memory, decoded from and encoded to files by format number (ImageMagick inside).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qmr {
+
+/// The image formats by number: 0 none (decoding then goes by the file's content).
+enum ImageFormat : int {
+    FormatNone = 0,
+    FormatBmp = 1,
+    FormatGif = 2,
+    FormatJpeg = 3,
+    FormatPng = 4,
+    FormatIco = 5,
+    FormatTiff = 6,
+    FormatTga = 7,
+    FormatPcx = 8,
+    FormatWbmp = 9,
+    FormatWmf = 10,  ///< decoded only
+    FormatJp2 = 11,
+    FormatJ2k = 12,
+    FormatPgx = 13,
+    FormatPnm = 14,
+    FormatRas = 15,
+};
+
+/// How `Image::resample` computes the new pixels.
+enum ResampleMode : int { ResampleBilinear = 0, ResampleNearest = 1, ResampleBicubic = 2 };
+
+/// A colour value as the tools pass it: red in bits 0-7, green 8-15, blue 16-23.
+using ColourValue = std::uint32_t;
+
+/// An image, empty until decoded. Every operation on an empty image fails or does nothing;
+/// no operation throws. Separate images may be used on separate threads.
+class Image {
+public:
+    Image();
+    ~Image();
+    Image(Image&&) noexcept;
+    Image& operator=(Image&&) noexcept;
+
+    /// Replaces the image by the first picture of the file at `path` read as `format`
+    /// (`FormatNone`: as the content says). False, and the image empty, when the file is
+    /// missing, unreadable, not of that format or the number is unknown.
+    bool decode(const std::string& path, int format);
+    /// True while the image holds pixels.
+    bool loaded() const;
+    /// Width and height in pixels; 0 when empty.
+    int width() const;
+    int height() const;
+    /// The pixel at (`x`, `y`) as a signed ARGB colour number (alpha in the top byte, as
+    /// `argb` makes it); 0 outside the image.
+    int pixel(int x, int y) const;
+    /// The pixels from (`left`, `top`) up to but without (`right`, `bottom`), cut to the
+    /// image; an empty image when nothing of the rectangle lies inside.
+    Image crop(int left, int top, int right, int bottom) const;
+    /// Adds the given numbers of pixels on each side, filled with the opaque `fill`.
+    /// False (image unchanged) for a negative number or an empty image.
+    bool expand(int left, int top, int right, int bottom, ColourValue fill);
+    /// Makes every pixel of exactly `colour` fully transparent.
+    void setTransparentColour(ColourValue colour);
+    /// Mirrors left to right.
+    void mirror();
+    /// Flips top to bottom.
+    void flip();
+    /// Scales to `newWidth` x `newHeight` by `mode`. False (image unchanged) for a size
+    /// below 1, an unknown mode or an empty image.
+    bool resample(int newWidth, int newHeight, int mode);
+    /// 1, 4 or 8 for a picture with a colour table of at most 2, 16 or 256 entries; else 32
+    /// with transparency, 24 without; 0 when empty.
+    int bitsPerPixel() const;
+    /// Turns the image into `bits` per pixel (1, 4, 8: a colour table of 2, 16 or 256
+    /// entries, with error diffusion or without; 24; 32). False for another number.
+    bool reduceBits(int bits, bool errorDiffusion);
+    /// Writes the image to `path` as `format`. The file is written whole or not at all: on
+    /// failure (empty image, unknown or read-only format, unwritable folder) an existing
+    /// file stays as it was and false is returned.
+    bool encode(const std::string& path, int format) const;
+    /// Empties the image.
+    void free();
+
+private:
+    struct Pixels;
+    std::unique_ptr<Pixels> pixels_;
+};
+
+}  // namespace qmr
