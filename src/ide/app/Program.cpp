@@ -106,6 +106,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.NextBookmark = [this] { editing_.NextBookmark(); };
     commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
     commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
+    commands_.OpenColourPicker = [this] { OpenColourPicker(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
 }
 
@@ -117,6 +118,16 @@ void Program::OpenLibraryViewer() {
     libraryViewer_ = new LibraryViewer(state_, dialogs_);
     libraryViewer_->ShowWithEffect(7);
     libraryViewer_->SetCloseEffect(7);
+}
+
+void Program::OpenColourPicker() {
+    if (colourPicker_) {
+        colourPicker_->BringToFront();
+        return;
+    }
+    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_);
+    colourPicker_->ShowWithEffect(7);
+    colourPicker_->SetCloseEffect(7);
 }
 
 void Program::OpenProjectFolder() {

@@ -16,6 +16,7 @@
 #include "editor/Pages.h"
 #include "library/LibraryTree.h"
 #include "library/LibraryViewer.h"
+#include "tools/ColourPickerWindow.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "settings/AppState.h"
@@ -52,6 +53,8 @@ public:
     void OpenProjectFolder();
     /// Opens the library viewer, or brings the open one to the front.
     void OpenLibraryViewer();
+    /// Opens the screen colour picker, or brings the open one to the front.
+    void OpenColourPicker();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;
@@ -71,6 +74,7 @@ public:
     EditingCommands& editing() { return editing_; }
     FindReplace& findReplace() { return find_; }
     LibraryViewer* libraryViewer() const { return libraryViewer_; }
+    ColourPickerWindow* colourPicker() const { return colourPicker_; }
 
 private:
     AppState& state_;
@@ -87,6 +91,7 @@ private:
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;
     QPointer<LibraryViewer> libraryViewer_;
+    QPointer<ColourPickerWindow> colourPicker_;
 };
 
 }  // namespace qmr

@@ -1,0 +1,253 @@
+// The screen colour picker window: its controls, notations, bars, inversion and picking.
+#include <QtTest>
+
+#include <QLineEdit>
+
+#include "app/Program.h"
+#include "kit/Kit.h"
+#include "support/ProgramFixture.h"
+#include "tools/ColourPickerWindow.h"
+
+using namespace qmr;
+
+namespace {
+
+struct Fixture : test::ProgramFixture {
+    explicit Fixture(const std::string& config = "") : ProgramFixture(config) { program->commands().OpenColourPicker(); }
+    ~Fixture() { delete program->colourPicker(); }
+    ColourPickerWindow* window() const { return program->colourPicker(); }
+    template <typename T = QWidget>
+    T* control(const char* name) const {
+        return window()->findChild<T*>(QString::fromUtf8(name));
+    }
+    QString box(int number) const { return control<QLineEdit>(("编辑框" + std::to_string(number)).c_str())->text(); }
+    QStringList boxes() const {
+        QStringList texts;
+        for (int i = 1; i <= 7; ++i) texts << box(i);
+        return texts;
+    }
+    QStringList values() const {
+        return {control<QLabel>("R标签")->text(), control<QLabel>("G标签")->text(), control<QLabel>("B标签")->text()};
+    }
+    QList<int> fills() const {
+        return {control("R进度标签")->width(), control("G进度标签")->width(), control("B进度标签")->width()};
+    }
+    QColor swatch() const { return control("颜色标签")->palette().color(QPalette::Window); }
+    // A mouse event sent straight to `widget`, at `local` and, for picking, a global position of its own.
+    static void send(QWidget* widget, QEvent::Type type, QPoint local, QPoint global = {}, Qt::MouseButton button = Qt::LeftButton) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(local), QPointF(global.isNull() ? widget->mapToGlobal(local) : global),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+};
+
+}  // namespace
+
+class ColourPickerWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::setEffectsEnabled(false); }
+
+    void controlsInTheirPlaces() {
+        Fixture f;
+        ColourPickerWindow* w = f.window();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("屏幕取色器 - Quillmoor beta 2"));
+        QCOMPARE(w->size(), QSize(425, 175));
+        QVERIFY(!w->captionButton(kit::kCaptionMaximise));
+        QVERIFY(w->captionButton(kit::kCaptionClose));
+        const struct {
+            const char* name;
+            QRect place;
+            const char* text;
+        } controls[] = {
+            {"颜色框", {17, 32, 78, 78}, nullptr},       {"颜色标签", {1, 1, 76, 76}, ""},
+            {"箭头", {49, 61, 11, 19}, nullptr},         {"按钮1", {16, 115, 81, 22}, "反色"},
+            {"标签1", {103, 33, 72, 14}, "RGB颜色:"},    {"编辑框1", {175, 33, 95, 14}, "*"},
+            {"标签3", {103, 76, 72, 14}, "10进制颜色:"}, {"编辑框2", {175, 76, 95, 14}, "*"},
+            {"标签4", {103, 98, 72, 14}, "16进制颜色:"}, {"编辑框3", {175, 98, 95, 14}, "*"},
+            {"标签2", {103, 121, 72, 14}, "Delphi颜色:"}, {"编辑框5", {175, 122, 95, 14}, "*"},
+            {"标签6", {103, 56, 72, 14}, "ARGB颜色:"},   {"编辑框6", {175, 55, 95, 14}, "*"},
+            {"标签5", {279, 98, 56, 14}, "网页颜色:"},   {"编辑框4", {335, 99, 70, 14}, "*"},
+            {"标签7", {279, 119, 56, 14}, "ARGB数值:"},  {"编辑框7", {335, 119, 70, 14}, "*"},
+            {"R框", {279, 32, 87, 12}, nullptr},         {"R进度标签", {1, 1, 85, 10}, ""},
+            {"G框", {279, 55, 87, 12}, nullptr},         {"G进度标签", {1, 1, 85, 10}, ""},
+            {"B框", {278, 76, 87, 12}, nullptr},         {"B进度标签", {1, 1, 85, 10}, ""},
+            {"R标签", {387, 32, 19, 12}, "255"},         {"G标签", {387, 54, 19, 12}, "255"},
+            {"B标签", {386, 76, 19, 12}, "255"},
+        };
+        for (const auto& c : controls) {
+            QWidget* widget = f.control(c.name);
+            QVERIFY2(widget, c.name);
+            QCOMPARE(widget->geometry(), c.place);
+            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
+            if (!c.text) continue;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), QString::fromUtf8(c.text));
+            if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull()) continue;
+            if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), QString::fromUtf8(c.text));
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), QString::fromUtf8(c.text));
+        }
+        QVERIFY(f.control("箭头")->isHidden());
+        QVERIFY(f.control("取色提示")->isHidden());
+
+        // A second launch brings the same window forward.
+        f.program->commands().OpenColourPicker();
+        int windows = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) windows += qobject_cast<ColourPickerWindow*>(top) ? 1 : 0;
+        QCOMPARE(windows, 1);
+        QCOMPARE(f.window(), w);
+    }
+
+    void showColourFillsEveryOutput() {
+        Fixture f;
+        f.window()->ShowColour(pickedColour(255, 0, 0));
+        QCOMPARE(f.boxes(), (QStringList{"255,0,0", "255", "0x0000FF", "#FF0000", "$000000FF", "255,255,0,0", "-65536"}));
+        QCOMPARE(f.fills(), (QList<int>{85, 0, 0}));
+        QCOMPARE(f.values(), (QStringList{"255", "0", "0"}));
+        QCOMPARE(f.swatch(), QColor(255, 0, 0));
+        QCOMPARE(f.control("颜色框")->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(f.control("编辑框4")->accessibleDescription(), QStringLiteral("#FF0000"));
+        QCOMPARE(f.control("R标签")->accessibleDescription(), QStringLiteral("255"));
+
+        f.window()->ShowColour(pickedColour(7, 255, 255));
+        QCOMPARE(f.fills(), (QList<int>{2, 85, 85}));
+        QCOMPARE(f.box(7), QStringLiteral("-16252929"));
+    }
+
+    void invertingTakesTheValueLabels() {
+        Fixture f;
+        // Before any colour is shown the labels say 255 each: white, so black comes.
+        QTest::mouseClick(f.control<QPushButton>("按钮1"), Qt::LeftButton);
+        QCOMPARE(f.box(1), QStringLiteral("0,0,0"));
+        f.window()->ShowColour(pickedColour(255, 255, 255));
+        QCOMPARE(f.box(7), QStringLiteral("-1"));
+        QTest::mouseClick(f.control<QPushButton>("按钮1"), Qt::LeftButton);
+        QCOMPARE(f.box(1), QStringLiteral("0,0,0"));
+        QCOMPARE(f.swatch(), QColor(0, 0, 0));
+        QTest::mouseClick(f.control<QPushButton>("按钮1"), Qt::LeftButton);
+        QCOMPARE(f.box(1), QStringLiteral("255,255,255"));
+        QCOMPARE(f.box(7), QStringLiteral("-1"));
+    }
+
+    void barsSetOneComponentAndStopAtTheirEnds() {
+        Fixture f;
+        f.window()->ShowColour(pickedColour(10, 20, 30));
+        QWidget* red = f.control("R框");
+        Fixture::send(red, QEvent::MouseButtonPress, {1, 5});
+        QVERIFY(f.window()->sliding());
+        QCOMPARE(f.values(), (QStringList{"0", "20", "30"}));
+        Fixture::send(red, QEvent::MouseMove, {86, 5});
+        QCOMPARE(f.box(1), QStringLiteral("255,20,30"));
+        QCOMPARE(f.fills()[0], 85);
+        // Past either end the value stays at that end's.
+        Fixture::send(red, QEvent::MouseMove, {300, 40});
+        QCOMPARE(f.values()[0], QStringLiteral("255"));
+        Fixture::send(red, QEvent::MouseMove, {-50, 5});
+        QCOMPARE(f.values()[0], QStringLiteral("0"));
+        Fixture::send(red, QEvent::MouseMove, {43, 5});
+        QCOMPARE(f.values()[0], QStringLiteral("126"));
+        Fixture::send(red, QEvent::MouseButtonRelease, {43, 5});
+        QVERIFY(!f.window()->sliding());
+        Fixture::send(red, QEvent::MouseMove, {86, 5});
+        QCOMPARE(f.values()[0], QStringLiteral("126"));
+
+        // A press on the blue fill is the bar's, measured from the bar's edge.
+        QWidget* blue = f.control("B框");
+        QTest::mousePress(blue, Qt::LeftButton, {}, QPoint(11, 5));
+        QCOMPARE(f.box(1), QStringLiteral("126,20,30"));
+        QTest::mouseRelease(blue, Qt::LeftButton, {}, QPoint(11, 5));
+        QCOMPARE(f.values(), (QStringList{"126", "20", "30"}));
+    }
+
+    void pickingFollowsTheCursorUntilRelease() {
+        Fixture f;
+        QList<QPoint> asked;
+        f.window()->setScreenReader([&](const QPoint& at) -> std::optional<QColor> {
+            asked << at;
+            return QColor(at.x() % 256, at.y() % 256, 7);
+        });
+        QWidget* swatch = f.control("颜色标签");
+        Fixture::send(swatch, QEvent::MouseButtonPress, {5, 5});
+        QVERIFY(f.window()->picking());
+        QVERIFY(asked.isEmpty());
+        // Far outside the picker's window, over whatever lies there.
+        Fixture::send(swatch, QEvent::MouseMove, {900, 700}, {1900, 1700});
+        QVERIFY(f.control("箭头")->isVisible());
+        QCOMPARE(asked, (QList<QPoint>{{1900, 1700}}));
+        QCOMPARE(f.box(1), QStringLiteral("108,164,7"));
+        QCOMPARE(f.swatch(), QColor(108, 164, 7));
+        Fixture::send(swatch, QEvent::MouseMove, {1, 1}, {3, 4});
+        QCOMPARE(f.box(4), QStringLiteral("#030407"));
+        Fixture::send(swatch, QEvent::MouseButtonRelease, {1, 1}, {3, 4});
+        QVERIFY(!f.window()->picking());
+        QVERIFY(f.control("箭头")->isHidden());
+        Fixture::send(swatch, QEvent::MouseMove, {2, 2}, {50, 60});
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(f.box(4), QStringLiteral("#030407"));
+        QVERIFY(f.control("取色提示")->isHidden());
+    }
+
+    void aDisplayWithoutScreenPixelsIsSaidOnce() {
+        Fixture f;
+        int asked = 0;
+        f.window()->setScreenReader([&](const QPoint&) -> std::optional<QColor> {
+            ++asked;
+            return std::nullopt;
+        });
+        QWidget* swatch = f.control("颜色标签");
+        Fixture::send(swatch, QEvent::MouseButtonPress, {5, 5});
+        for (int i = 0; i < 3; ++i) Fixture::send(swatch, QEvent::MouseMove, {6 + i, 5}, {100 + i, 100});
+        QCOMPARE(asked, 3);
+        QWidget* note = f.control("取色提示");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->accessibleDescription(), QString::fromUtf8(ColourPickerWindow::kNoScreenReading));
+        QCOMPARE(f.box(1), QStringLiteral("*"));
+        QCOMPARE(f.values(), (QStringList{"255", "255", "255"}));
+        QVERIFY(f.dialogs.messages.empty());
+        Fixture::send(swatch, QEvent::MouseButtonRelease, {5, 5});
+        QVERIFY(!f.window()->picking());
+    }
+
+    void releasingOnABoxSelectsItsText() {
+        Fixture f;
+        f.window()->ShowColour(pickedColour(1, 2, 3));
+        for (int number = 1; number <= 7; ++number) {
+            auto* edit = f.control<QLineEdit>(("编辑框" + std::to_string(number)).c_str());
+            edit->deselect();
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, 5));
+            QCOMPARE(edit->selectedText(), number <= 5 ? edit->text() : QString());
+        }
+    }
+
+    void theWorkstationsMessageLoopStopsWhileOpen() {
+        for (bool runningBefore : {true, false}) {
+            test::ProgramFixture p;
+            QVERIFY(p.w());
+            MessageLoopSwitch* loop = p.w()->messageLoopTimer();
+            runningBefore ? loop->start(5) : loop->stop();
+            p.program->commands().OpenColourPicker();
+            QVERIFY(p.program->colourPicker());
+            QCOMPARE(loop->interval(), 0);
+            p.program->colourPicker()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!p.program->colourPicker());
+            QCOMPARE(loop->interval(), 5);
+        }
+        // Without a workstation (toolbox mode) there is no loop to touch.
+        Fixture toolbox("工具模式=1\r\n");
+        QVERIFY(!toolbox.w());
+        QVERIFY(toolbox.window());
+        toolbox.window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!toolbox.window());
+    }
+
+    void theDefaultReaderRefusesWhatItCannotRead() {
+        // No screen lies at this point: the reader says so instead of giving a colour.
+        QVERIFY(!ColourPickerWindow::readScreenPixel(QPoint(-100000, -100000)));
+    }
+};
+
+QTEST_MAIN(ColourPickerWindowTest)
+#include "ColourPickerWindowTest.moc"
