@@ -13,7 +13,9 @@ using namespace qmr;
 namespace {
 
 struct Fixture : test::ProgramFixture {
-    explicit Fixture(const std::string& config = "") : ProgramFixture(config) { program->commands().OpenColourPicker(); }
+    explicit Fixture(const std::string& config = "") : ProgramFixture(config) {
+        program->commands().OpenColourPicker();
+    }
     ~Fixture() { delete program->colourPicker(); }
     ColourPickerWindow* window() const { return program->colourPicker(); }
     template <typename T = QWidget>
@@ -34,10 +36,10 @@ struct Fixture : test::ProgramFixture {
     }
     QColor swatch() const { return control("颜色标签")->palette().color(QPalette::Window); }
     // A mouse event sent straight to `widget`, at `local` and, for picking, a global position of its own.
-    static void send(QWidget* widget, QEvent::Type type, QPoint local, QPoint global = {}, Qt::MouseButton button = Qt::LeftButton) {
+    static void send(QWidget* widget, QEvent::Type type, QPoint local, QPoint global = {}) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, QPointF(local), QPointF(global.isNull() ? widget->mapToGlobal(local) : global),
-                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
 };
