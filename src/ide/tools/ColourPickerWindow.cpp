@@ -1,6 +1,9 @@
 // The screen colour picker window.
 #include "tools/ColourPickerWindow.h"
 
+#include <algorithm>
+
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,13 +81,25 @@ protected:
         if (event->button() == Qt::LeftButton) window_->startSliding(component_, event->position().toPoint().x());
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (window_->sliding_ == component_) window_->slideTo(event->position().toPoint().x());
+        if (window_->sliding_ != component_) return;
+        window_->slideTo(event->position().toPoint().x());
+        keepCursorInside(event->globalPosition().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) window_->stopSliding();
     }
 
 private:
+    // Holds the cursor over the bar, its left edge one pixel in, while it is dragged. Only
+    // X11 lets a program move the cursor; elsewhere the value alone stops at the ends.
+    void keepCursorInside(const QPoint& global) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+        const QRect area(mapToGlobal(QPoint(kBarFirstX, 0)), QSize(width() - kBarFirstX, height()));
+        if (area.contains(global)) return;
+        QCursor::setPos(std::clamp(global.x(), area.left(), area.right()),
+                        std::clamp(global.y(), area.top(), area.bottom()));
+    }
+
     ColourPickerWindow* window_;
     int component_;
 };
