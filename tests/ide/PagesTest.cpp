@@ -69,6 +69,35 @@ private slots:
         QCOMPARE(f.caption(2), QStringLiteral("新建文档.lua"));
     }
 
+    void showingAScriptAtALine() {
+        Fixture f;
+        f.folder.write("p/lib.lua", utf8ToGbk("甲 = 1\r\n局部 名字 = \"墨羽\"\r\n乙 = 2\r\n"));
+        f.pages().NewDocument();
+        // Not open yet: opened, made current, the caret on the line.
+        QVERIFY(f.pages().ShowScriptAt(f.project + "/lib.lua", 2));
+        QCOMPARE(f.pages().count(), 3);
+        QCOMPARE(f.caption(f.pages().currentIndex()), QStringLiteral("lib.lua"));
+        int line = -1, index = -1;
+        f.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 1);
+        QCOMPARE(index, 0);
+        QVERIFY(f.editor()->SendScintilla(QsciScintilla::SCI_MARKERGET, 1UL) != 0);  // marked for a moment
+        QTRY_COMPARE_WITH_TIMEOUT(f.editor()->SendScintilla(QsciScintilla::SCI_MARKERGET, 1UL), 0L, 3000);
+        // Open already: shown, not opened twice; a byte range of the line selected.
+        f.program->workstation()->workTab()->setCurrentIndex(0);
+        QVERIFY(f.pages().ShowScriptAt(f.project + "/lib.lua", 2, int(std::string("局部 ").size()),
+                                       int(std::string("名字").size())));
+        QCOMPARE(f.pages().count(), 3);
+        QCOMPARE(f.editor()->selectedText(), QStringLiteral("名字"));
+        // A line past the end goes to the last line; a range past the line's end stops there.
+        QVERIFY(f.pages().ShowScriptAt(f.project + "/lib.lua", 99, 2, 50));
+        f.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, f.editor()->lines() - 1);
+        // A file that cannot be read shows nothing.
+        QVERIFY(!f.pages().ShowScriptAt(f.project + "/missing.lua", 1));
+        QCOMPARE(f.pages().count(), 3);
+    }
+
     void typingMarksPastingDoesNot() {
         Fixture f;
         f.editor()->setFocus();

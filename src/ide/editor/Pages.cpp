@@ -2,6 +2,7 @@
 #include "editor/Pages.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/Workstation.h"
@@ -69,6 +70,52 @@ QString Pages::plainCaption(int index) const {
 
 void Pages::setCaption(int index, const QString& caption) {
     if (Workstation* w = workstation_()) w->workTab()->tabBar()->setTabText(index, caption);
+}
+
+bool Pages::ShowScriptAt(const std::string& path, int line, int column, int length) {
+    Workstation* w = workstation_();
+    if (!w || path.empty()) return false;
+    auto find = [this, &path] {
+        for (std::size_t i = 0; i < pages_.size(); ++i)
+            if (pages_[i].path == path) return static_cast<int>(i);
+        return -1;
+    };
+    int index = find();
+    if (index < 0) {
+        if (!readFileBytes(path)) return false;
+        OpenPage(path, true);
+        index = find();
+        if (index < 0) return false;
+    }
+    w->workTab()->setCurrentIndex(index);
+    EditorControl* editor = pages_[static_cast<std::size_t>(index)].editor;
+    if (!editor) return false;
+    using Sci = QsciScintilla;
+    const long lineIndex = std::clamp(line, 1, std::max(1, editor->lines())) - 1;
+    const long lineStart = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
+    const long lineEnd = editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lineIndex));
+    editor->SendScintilla(Sci::SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(lineIndex));
+    if (length > 0) {
+        const long from = std::clamp<long>(lineStart + column, lineStart, lineEnd);
+        const long to = std::clamp<long>(from + length, from, lineEnd);
+        editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(from), to);
+    } else {
+        editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(lineStart));
+    }
+    editor->SendScintilla(Sci::SCI_SCROLLCARET);
+    // A line shown from elsewhere (an output line, a search hit) stands out until the
+    // eye has found it.
+    constexpr int kShownMarker = 3;
+    editor->SendScintilla(Sci::SCI_MARKERDEFINE, kShownMarker, static_cast<long>(Sci::SC_MARK_BACKGROUND));
+    editor->SendScintilla(Sci::SCI_MARKERSETBACK, kShownMarker, QColor(255, 214, 140));
+    editor->SendScintilla(Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(kShownMarker));
+    const long handle = editor->SendScintilla(Sci::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), static_cast<long>(kShownMarker));
+    QPointer<EditorControl> guard(editor);
+    QTimer::singleShot(1500, editor, [guard, handle] {
+        if (guard) guard->SendScintilla(Sci::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    });
+    editor->setFocus();
+    return true;
 }
 
 void Pages::OpenPage(const std::string& path, bool load) {

@@ -50,6 +50,12 @@ public:
     /// A file the editor cannot show as it is (a zero byte, a precompiled chunk) opens
     /// read-only with a notice, its zero bytes shown as "␀".
     void OpenPage(const std::string& path, bool load);
+    /// Makes `path` the current page (opening it when it is not open yet), puts the
+    /// caret on `line` (from 1, clamped to the page) and marks that line for a moment.
+    /// With `length` > 0 the `length` bytes from `column` (a byte offset into the line's
+    /// UTF-8 text) are selected instead. False, and nothing shown, when the file
+    /// cannot be read.
+    bool ShowScriptAt(const std::string& path, int line, int column = 0, int length = 0);
     void NewDocument();
     void OpenDocument();
     /// A typed character: the project and the current page are modified.
