@@ -163,15 +163,26 @@ ColourPickerWindow::ColourPickerWindow(QWidget* owner, Workstation* workstation)
         {"标签7", "ARGB数值:", {279, 119}, {335, 119, 70, 14}},
     };
     auto* selector = new SelectOnRelease(this);
+    // The boxes and value labels are as small as the window's classic layout made
+    // them; a narrower face at a fixed pixel size keeps the longest notation
+    // ("255,255,255,255") and "255" whole in them.
+    QFont narrow = font();
+    narrow.setPixelSize(11);
+    narrow.setStretch(QFont::SemiCondensed);
+    QFont digits = narrow;
+    digits.setPixelSize(10);
     for (int i = 0; i < 7; ++i) {
         const auto& o = outputs[i];
         const int labelWidth = o.place.left() - o.labelAt.x();
-        kit::nameControl(kit::createLabel(this, o.labelAt.x(), o.labelAt.y(), labelWidth, 14,
-                                          QString::fromUtf8(o.caption)),
-                         QString::fromUtf8(o.label));
+        QLabel* caption = kit::createLabel(this, o.labelAt.x(), o.labelAt.y(), labelWidth, 14,
+                                           QString::fromUtf8(o.caption));
+        if (caption->fontMetrics().horizontalAdvance(caption->text()) > labelWidth) caption->setFont(narrow);
+        kit::nameControl(caption, QString::fromUtf8(o.label));
         boxes_[i] = kit::createEdit(this, o.place.x(), o.place.y(), o.place.width(), o.place.height(),
                                     QStringLiteral("*"));
         boxes_[i]->setFrame(false);
+        boxes_[i]->setFont(narrow);
+        boxes_[i]->setTextMargins(0, 0, 0, 0);
         kit::nameControl(boxes_[i], QStringLiteral("编辑框%1").arg(i + 1));
         boxes_[i]->setAccessibleDescription(boxes_[i]->text());
         if (i < 5) boxes_[i]->installEventFilter(selector);
@@ -203,6 +214,7 @@ ColourPickerWindow::ColourPickerWindow(QWidget* owner, Workstation* workstation)
         paintBackground(fills_[i], b.colour);
         kit::nameControl(fills_[i], QString::fromUtf8(b.fill));
         values_[i] = kit::createLabel(this, b.valueAt.x(), b.valueAt.y(), 19, 12, QStringLiteral("255"));
+        values_[i]->setFont(digits);
         kit::nameControl(values_[i], QString::fromUtf8(b.value));
         values_[i]->setAccessibleDescription(values_[i]->text());
     }
