@@ -59,69 +59,6 @@ std::string lastLine(const std::string& text) {
     return {};
 }
 
-/// Copies `from` to `to` through a temporary file beside `to`, which then replaces it,
-/// so an old copy stays whole when the copy fails. The new file gets `mode`.
-bool copyFileReplacing(const std::string& from, const std::string& to, mode_t mode, std::string* error) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (error) *error = systemErrorText(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error) *error = S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : "不是普通文件";
-        ::close(in);
-        return false;
-    }
-    const std::string temp = to + ".~" + std::to_string(::getpid()) + ".tmp";
-    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        if (error) *error = systemErrorText(errno);
-        ::close(in);
-        return false;
-    }
-    int failure = 0;
-    off_t left = st.st_size;
-    while (left > 0 && !failure) {
-        const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
-        if (moved > 0) {
-            left -= moved;
-        } else if (moved == 0) {
-            break;  // the file became shorter while it was copied
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-            // Older systems and some file systems copy by reading and writing.
-            char buffer[1 << 16];
-            ssize_t got;
-            while (!failure && (got = ::read(in, buffer, sizeof buffer)) != 0) {
-                if (got < 0) {
-                    if (errno != EINTR) failure = errno;
-                    continue;
-                }
-                for (ssize_t done = 0; done < got && !failure;) {
-                    const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-                    if (put < 0 && errno != EINTR) failure = errno;
-                    else if (put > 0) done += put;
-                }
-            }
-            left = 0;
-        } else {
-            failure = errno;
-        }
-    }
-    ::close(in);
-    if (!failure && ::fchmod(out, mode) != 0) failure = errno;
-    if (::close(out) != 0 && !failure) failure = errno;
-    if (!failure && ::rename(temp.c_str(), to.c_str()) != 0) failure = errno;
-    if (failure) {
-        ::unlink(temp.c_str());
-        if (error) *error = systemErrorText(failure);
-        return false;
-    }
-    return true;
-}
-
 bool writeExecutable(const std::string& path, std::string_view bytes, mode_t mode, std::string* error) {
     if (!writeFileAtomic(path, bytes, error)) return false;
     if (::chmod(path.c_str(), mode) != 0) {
@@ -296,25 +233,23 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + runner, error);
 
     for (const char* name : kEngineFiles)
-        if (!copyFileReplacing(request.programFolder + name, folder + "/" + name, 0755, &error))
+        if (!copyFileAtomic(request.programFolder + name, folder + "/" + name, 0755, &error))
             return fail("无法复制 " + request.programFolder + name, error);
     // What the engine links beyond a bare desktop goes along, found as the loader finds it.
     std::string missing;
     const std::vector<RuntimeLibrary> libraries = engineRuntimeLibraries(request.programFolder, &missing);
     if (!missing.empty()) return fail("找不到引擎所需的库", missing);
-    for (const RuntimeLibrary& library : libraries)
-        if (!copyFileReplacing(library.path, folder + "/" + library.soname, 0755, &error))
-            return fail("无法复制 " + library.path, error);
+    if (!copyRuntimeLibraries(libraries, folder, &error)) return fail("无法复制引擎所需的库", error);
     for (const std::string& asset : projectAssetFiles(request.projectFolder)) {
         const std::string target = folder + "/" + asset;
         std::error_code ec;
         fs::create_directories(fs::path(target).parent_path(), ec);
         if (ec) return fail("无法创建目录 " + fs::path(target).parent_path().string(), systemErrorText(ec.value()));
-        if (!copyFileReplacing(request.projectFolder + "/" + asset, target, 0644, &error))
+        if (!copyFileAtomic(request.projectFolder + "/" + asset, target, 0644, &error))
             return fail("无法复制 " + request.projectFolder + "/" + asset, error);
     }
     const std::string icon = folder + "/" + kPublishedIconName;
-    if (!copyFileReplacing(request.programFolder + kProgramIconPicture, icon, 0644, &error))
+    if (!copyFileAtomic(request.programFolder + kProgramIconPicture, icon, 0644, &error))
         return fail("无法复制 " + request.programFolder + kProgramIconPicture, error);
     std::string entryName = request.projectName.empty() ? std::string(kPublishedRunnerName) : request.projectName;
     std::replace(entryName.begin(), entryName.end(), '/', '_');

@@ -422,24 +422,9 @@ bool copyRuntimeLibraries(const std::vector<RuntimeLibrary>& libraries, const st
     const std::string base = withoutTrailingSlash(folder) + "/";
     for (const RuntimeLibrary& library : libraries) {
         std::string why;
-        const auto bytes = readFileBytes(library.path, &why);
-        if (!bytes) {
-            if (error) *error = library.path + ": " + why;
-            return false;
-        }
         const std::string target = base + library.soname;
-        // A link left there would have the system's own library overwritten through it.
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(target.c_str()) != 0) {
-            if (error) *error = target + ": " + systemErrorText(errno);
-            return false;
-        }
-        if (!writeFileAtomic(target, *bytes, &why)) {
-            if (error) *error = target + ": " + why;
-            return false;
-        }
-        if (::chmod(target.c_str(), 0755) != 0) {
-            if (error) *error = target + ": " + systemErrorText(errno);
+        if (!copyFileAtomic(library.path, target, 0755, &why)) {
+            if (error) *error = library.path + " -> " + target + ": " + why;
             return false;
         }
     }

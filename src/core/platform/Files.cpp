@@ -273,4 +273,65 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool copyFileAtomic(const std::string& from, const std::string& to, mode_t mode, std::string* error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (error) *error = systemErrorText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) *error = S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : "不是普通文件";
+        ::close(in);
+        return false;
+    }
+    const std::string temp = to + ".~" + std::to_string(::getpid()) + ".tmp";
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        if (error) *error = systemErrorText(errno);
+        ::close(in);
+        return false;
+    }
+    int failure = 0;
+    off_t left = st.st_size;
+    while (left > 0 && !failure) {
+        const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
+        if (moved > 0) {
+            left -= moved;
+        } else if (moved == 0) {
+            break;  // the file became shorter while it was copied
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+            // Older systems and some file systems copy by reading and writing.
+            char buffer[1 << 16];
+            ssize_t got;
+            while (!failure && (got = ::read(in, buffer, sizeof buffer)) != 0) {
+                if (got < 0) {
+                    if (errno != EINTR) failure = errno;
+                    continue;
+                }
+                for (ssize_t done = 0; done < got && !failure;) {
+                    const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+                    if (put < 0 && errno != EINTR) failure = errno;
+                    else if (put > 0) done += put;
+                }
+            }
+            left = 0;
+        } else {
+            failure = errno;
+        }
+    }
+    ::close(in);
+    if (!failure && ::fchmod(out, mode) != 0) failure = errno;
+    if (::close(out) != 0 && !failure) failure = errno;
+    if (!failure && ::rename(temp.c_str(), to.c_str()) != 0) failure = errno;
+    if (failure) {
+        ::unlink(temp.c_str());
+        if (error) *error = systemErrorText(failure);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace qmr

@@ -2,6 +2,8 @@
 // a user's file on failure and never replaces what is not a regular file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +42,13 @@ std::optional<std::string> readFileBytes(const std::string& path, std::string* e
 enum class FileSync { Now, Later };
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      FileSync sync = FileSync::Now);
+
+/// Copies the file `from` to `to` through a temporary file beside `to`, which then
+/// replaces it (a link standing at `to` is replaced, never followed), so an old copy
+/// stays whole when the copy fails. The bytes are streamed, never held in memory; the
+/// new file gets `mode`. False with the reason in `error` when `from` is not a regular
+/// file or anything fails (no temporary file is left behind).
+bool copyFileAtomic(const std::string& from, const std::string& to, mode_t mode, std::string* error = nullptr);
 
 /// Flushes what was written on the file system that holds `folder` to the disk (after
 /// writes made with `FileSync::Later`). False when the folder cannot be opened or the
