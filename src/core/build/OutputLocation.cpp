@@ -111,6 +111,18 @@ std::optional<std::string> shortenedScript(std::string_view tail, const std::str
     return projectScript(found.front(), folder);
 }
 
+/// The project's script a chunk name stands for. A relative ".lua" name that is no
+/// file from the project folder may leave out folders: the one script whose path ends so.
+std::optional<std::string> chunkScript(const std::string& name, const std::string& folder) {
+    if (auto script = projectScript(normalPath(name, folder), folder)) return script;
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (relative.starts_with('/') || !endsWithNoCase(relative, ".lua")) return std::nullopt;
+    const std::vector<std::string> found = filesEndingWith(folder, "/" + relative, true);
+    if (found.size() != 1) return std::nullopt;
+    return projectScript(found.front(), folder);
+}
+
 /// The require line of the project's scripts that names `missing`, its name selected.
 std::optional<OutputLocation> requireOf(const std::string& missing, const std::string& folder,
                                         const RegExp& requirePattern) {
@@ -178,7 +190,7 @@ std::optional<OutputLocation> locateOutputLine(std::string_view line, const std:
         case NamedPlace::Kind::Chunk: {
             const auto script = place->name.starts_with(kShortened)
                                     ? shortenedScript(std::string_view(place->name).substr(kShortened.size()), root)
-                                    : projectScript(normalPath(place->name, root), root);
+                                    : chunkScript(place->name, root);
             if (!script) return std::nullopt;
             return OutputLocation{*script, place->line};
         }

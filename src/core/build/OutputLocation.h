@@ -41,7 +41,8 @@ std::optional<NamedPlace> parseOutputPlace(std::string_view line);
 /// The script of the project at `projectFolder` (no trailing "/") and the line that
 /// the output line `line` names. A chunk name is read against the project folder
 /// when relative, with "\" as "/"; one that LuaJIT shortened to "...<tail>" is the
-/// project's script whose path ends so. A missing script is shown at the require
+/// project's script whose path ends so, and so is a relative ".lua" name that leaves
+/// out folders when exactly one script ends so. A missing script is shown at the require
 /// line that names it (the name selected), found in the project's scripts with
 /// `requirePattern`; a packed script at its first line. Nothing for a library's code
 /// (a ".qlb" file), a file outside the project or one that is not there.

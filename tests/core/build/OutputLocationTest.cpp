@@ -26,6 +26,8 @@ struct Project {
         dir.write(p + "脚本/工具.lua", "局部 M = {}\n");
         dir.write(p + "lib/core.qlb", "not a script");
         dir.write("别的工程/Game.lua", "x = 1\n");
+        dir.write(p + "a/同名.lua", "");
+        dir.write(p + "b/同名.lua", "");
     }
     /// `line` with "{P}" as the project folder and "{O}" as the folder beside it.
     std::string real(std::string line) const {
@@ -88,6 +90,9 @@ TEST(OutputLocation, RealLinesOfChecksRunsAndThePublisher) {
         // Chunk names written otherwise: Windows separators, a "./" in front.
         {"脚本\\层.lua:11: in function '一'", "脚本/层.lua", 11},
         {"./脚本/层.lua:5: x", "脚本/层.lua", 5},
+        // A name without its folders: the one script of that name, none when there are two.
+        {"  层.lua:7: 在函数 '二' 中", "脚本/层.lua", 7},
+        {"同名.lua:1: x", nullptr},
         // A missing required script: the require line that names it, the name selected
         // (the commented-out one passed over; a dotted name in a sub-folder's script).
         {"[调试信息] -> 文件不存在 {P}/不存在的.lua", "Game.lua", 2, 9, 12},
