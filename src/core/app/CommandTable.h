@@ -91,6 +91,9 @@ inline constexpr CommandRow CommandTable[] = {
      .virtualKey = 117, .keys = "F6"},
     {.name = "PublishCommand", .toolbarSlot = 15, .icon = 15, .tip = "编译 F7", .during = RunState::Idle,
      .virtualKey = 118, .keys = "F7"},
+    // Keys only: from one output line that names a script line to the next.
+    {.name = "NextOutputLocation", .virtualKey = 115, .keys = "F4"},
+    {.name = "PreviousOutputLocation", .modifiers = kModShift, .virtualKey = 115, .keys = "Shift+F4"},
 
     // Tools, shared with the toolbox.
     {.name = "OpenLibraryViewer", .menu = 4, .position = 1, .label = "支持库查看", .toolboxText = "支持库  查看"},

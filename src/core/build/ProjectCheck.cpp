@@ -12,10 +12,6 @@
 
 namespace qmr {
 
-namespace {
-
-/// `text` with every comment blanked out (its line breaks kept), so that a require
-/// line the user has commented out is not followed.
 std::string withoutComments(std::string_view text) {
     std::string out(text);
     DialectScanner scanner(text);
@@ -27,8 +23,6 @@ std::string withoutComments(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string requiredScriptPath(const std::string& projectFolder, std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');

@@ -30,6 +30,10 @@ std::vector<std::string> requireNamesOf(const std::string& projectFolder, const 
 /// with the dots ("a.b.lua") serves when there is no such folder's file.
 std::string requiredScriptPath(const std::string& projectFolder, std::string name);
 
+/// `text` with every comment blanked out by spaces (its line breaks kept, every other
+/// byte where it was), so that a require line the user has commented out is not followed.
+std::string withoutComments(std::string_view text);
+
 /// Follows the require lines of `text` outside its comments (sub-match 1 of
 /// `requirePattern` names the script, a "\" read as "/", dots as folders as Lua reads
 /// them, or else kept when a file is named so): each required script of `projectFolder`

@@ -30,6 +30,7 @@ Program::Program(AppState& state, DialogService& dialogs)
       pages_(state, dialogs, [this] { return workstation_.data(); }),
       libraries_(state, dialogs, [this] { return workstation_.data(); }),
       debug_(state, dialogs, commands_, pages_, [this] { return workstation_.data(); }),
+      jump_(state, pages_, [this] { return workstation_.data(); }),
       editing_(state, pages_),
       find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
@@ -52,6 +53,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.StopRun = [this] { debug_.StopRun(); };
     commands_.PublishCommand = [this] { debug_.PublishCommand(); };
     commands_.DeleteRunnerFile = [this] { debug_.DeleteRunnerFile(); };
+    commands_.NextOutputLocation = [this] { jump_.NextOutputLocation(); };
+    commands_.PreviousOutputLocation = [this] { jump_.PreviousOutputLocation(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] { pages_.closeAll(); };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
@@ -202,6 +205,7 @@ Workstation* Program::createWorkstation() {
     connect(workstation_->outlineTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
+    jump_.attach(workstation_->outputPane());
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
             [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });

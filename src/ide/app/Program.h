@@ -11,6 +11,7 @@
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
 #include "build/DebugRun.h"
+#include "build/OutputJump.h"
 #include "editor/EditingCommands.h"
 #include "editor/FindReplace.h"
 #include "editor/Pages.h"
@@ -71,6 +72,7 @@ public:
     Pages& pages() { return pages_; }
     LibraryTree& libraries() { return libraries_; }
     DebugRun& debugRun() { return debug_; }
+    OutputJump& outputJump() { return jump_; }
     EditingCommands& editing() { return editing_; }
     FindReplace& findReplace() { return find_; }
     LibraryViewer* libraryViewer() const { return libraryViewer_; }
@@ -85,6 +87,7 @@ private:
     Pages pages_;
     LibraryTree libraries_;
     DebugRun debug_;
+    OutputJump jump_;
     EditingCommands editing_;
     FindReplace find_;
     QPointer<Workstation> workstation_;

@@ -28,6 +28,7 @@ const std::map<std::string_view, Member>& members() {
         QMR_COMMAND(NewDocument),          QMR_COMMAND(OpenDocument),      QMR_COMMAND(SavePage),
         QMR_COMMAND(SaveAllPages),         QMR_COMMAND(RenamePage),        QMR_COMMAND(ClosePage),
         QMR_COMMAND(StartDebug),           QMR_COMMAND(StopRun),           QMR_COMMAND(PublishCommand),
+        QMR_COMMAND(NextOutputLocation),   QMR_COMMAND(PreviousOutputLocation),
         QMR_COMMAND(OpenLibraryViewer),    QMR_COMMAND(OpenBatchRename),   QMR_COMMAND(OpenColourPicker),
         QMR_COMMAND(OpenImageSlicer),      QMR_COMMAND(OpenImageConverter), QMR_COMMAND(LaunchParticleEditor),
         QMR_COMMAND(OpenWebSite),          QMR_COMMAND(AboutWindow),       QMR_COMMAND(SettingsDialog),

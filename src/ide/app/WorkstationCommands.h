@@ -59,6 +59,9 @@ struct WorkstationCommands {
     Command PublishCommand;
     /// Deletes the debug runner's temporary file; run when the workstation goes.
     Command DeleteRunnerFile;
+    /// The next / previous output line that names a script line, shown (F4, Shift+F4).
+    Command NextOutputLocation;
+    Command PreviousOutputLocation;
 
     // Tools and help.
     Command OpenLibraryViewer;

@@ -8,7 +8,8 @@ namespace {
 
 const std::vector<std::string> kKeyOrder = {
     "SavePage", "SaveAllPages", "CommentSelection", "UncommentSelection", "OutdentLine", "IndentLine",
-    "OpenFindWindow", "InsertLocal", "StartDebug", "StopRun", "PublishCommand"};
+    "OpenFindWindow", "InsertLocal", "StartDebug", "StopRun", "PublishCommand", "NextOutputLocation",
+    "PreviousOutputLocation"};
 
 std::vector<std::string> commands(const ShortcutRegistry& r) {
     std::vector<std::string> names;
@@ -28,6 +29,7 @@ TEST(Shortcuts, RegisterInTableOrderWithConsecutiveIdentifiers) {
     EXPECT_EQ(r.commandFor(kModControl, 188), "OutdentLine");
     EXPECT_EQ(r.commandFor(kModControl, 190), "IndentLine");
     EXPECT_EQ(r.commandFor(0, 116), "StartDebug");
+    EXPECT_EQ(r.commandFor(kModShift, 115), "PreviousOutputLocation");
     EXPECT_EQ(r.commandFor(kModAlt, 83), "");
     EXPECT_EQ(r.commandForId(11), "PublishCommand");
 }

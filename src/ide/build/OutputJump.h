@@ -1,0 +1,53 @@
+// From the output pane "输出调试" to the script lines its lines name: double click, Enter, F4 and Shift+F4.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QPlainTextEdit;
+
+namespace qmr {
+
+struct AppState;
+class Pages;
+class Workstation;
+
+class OutputJump : public QObject {
+    Q_OBJECT
+public:
+    OutputJump(AppState& state, Pages& pages, std::function<Workstation*()> workstation);
+
+    /// Watches the workstation's output pane: a double click or Enter on a line that
+    /// names a place shows it. The pane stays read-only; the arrow keys move its caret.
+    void attach(QPlainTextEdit* pane);
+    /// Shows the place that line `block` (from 0) of the pane names in the open project
+    /// (`locateOutputLine`) with `Pages::ShowScriptAt`, the pane marking that line.
+    /// False, and nothing changed, for a line that names none or a script that cannot be read.
+    bool ShowOutputLocation(int block);
+    /// F4: the next line after the marked one (from the top when none is marked) that
+    /// names a place is shown. At the last such line it stays there: the pane does not
+    /// wrap round, so the end of a list is seen as the end.
+    void NextOutputLocation();
+    /// Shift+F4: as `NextOutputLocation`, upwards (from the bottom when none is marked).
+    void PreviousOutputLocation();
+    /// The pane's marked line (from 0), or -1.
+    int currentBlock() const { return current_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void step(int direction);
+    void mark(int block);
+    QPlainTextEdit* pane() const;
+
+    AppState& state_;
+    Pages& pages_;
+    std::function<Workstation*()> workstation_;
+    QPointer<QPlainTextEdit> pane_;
+    int current_ = -1;
+};
+
+}  // namespace qmr
