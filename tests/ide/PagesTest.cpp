@@ -81,8 +81,14 @@ private slots:
         f.editor()->getCursorPosition(&line, &index);
         QCOMPARE(line, 1);
         QCOMPARE(index, 0);
-        QVERIFY(f.editor()->SendScintilla(QsciScintilla::SCI_MARKERGET, 1UL) != 0);  // marked for a moment
-        QTRY_COMPARE_WITH_TIMEOUT(f.editor()->SendScintilla(QsciScintilla::SCI_MARKERGET, 1UL), 0L, 3000);
+        // The line is marked for a moment.
+        const auto marked = [&f](long position) {
+            f.editor()->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, 9L);
+            return f.editor()->SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, 9UL, position) != 0;
+        };
+        const long secondLine = f.editor()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1UL);
+        QVERIFY(marked(secondLine) && marked(secondLine + 3) && !marked(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!marked(secondLine), 3000);
         // Open already: shown, not opened twice; a byte range of the line selected.
         f.program->workstation()->workTab()->setCurrentIndex(0);
         QVERIFY(f.pages().ShowScriptAt(f.project + "/lib.lua", 2, int(std::string("局部 ").size()),

@@ -104,15 +104,24 @@ bool Pages::ShowScriptAt(const std::string& path, int line, int column, int leng
     }
     editor->SendScintilla(Sci::SCI_SCROLLCARET);
     // A line shown from elsewhere (an output line, a search hit) stands out until the
-    // eye has found it.
-    constexpr int kShownMarker = 3;
-    editor->SendScintilla(Sci::SCI_MARKERDEFINE, kShownMarker, static_cast<long>(Sci::SC_MARK_BACKGROUND));
-    editor->SendScintilla(Sci::SCI_MARKERSETBACK, kShownMarker, QColor(255, 214, 140));
-    editor->SendScintilla(Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(kShownMarker));
-    const long handle = editor->SendScintilla(Sci::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), static_cast<long>(kShownMarker));
+    // eye has found it: a box under the text, which the caret line does not cover.
+    constexpr long kShownIndicator = 9;
+    editor->SendScintilla(Sci::SCI_INDICSETSTYLE, kShownIndicator, static_cast<long>(Sci::INDIC_FULLBOX));
+    editor->SendScintilla(Sci::SCI_INDICSETFORE, kShownIndicator, QColor(255, 170, 60));
+    editor->SendScintilla(Sci::SCI_INDICSETALPHA, kShownIndicator, 150L);
+    editor->SendScintilla(Sci::SCI_INDICSETUNDER, kShownIndicator, 1L);
+    editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kShownIndicator);
+    const long documentLength = editor->SendScintilla(Sci::SCI_GETLENGTH);
+    editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, documentLength);
+    const long nextLine = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex + 1));
+    const long shownEnd = nextLine > lineStart ? nextLine : documentLength;
+    editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(lineStart),
+                          std::max(shownEnd - lineStart, 1L));
     QPointer<EditorControl> guard(editor);
-    QTimer::singleShot(1500, editor, [guard, handle] {
-        if (guard) guard->SendScintilla(Sci::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    QTimer::singleShot(1500, editor, [guard] {
+        if (!guard) return;
+        guard->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kShownIndicator);
+        guard->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, guard->SendScintilla(Sci::SCI_GETLENGTH));
     });
     editor->setFocus();
     return true;
