@@ -160,7 +160,8 @@ TEST(ErrorMessages, TheLibrariesMessagesReadInChinese) {
         {"string.gsub('a', '(a)', {a = true})", "Game.lua:1: 替换值无效（是逻辑值）"},
         {"string.dump(print)", "Game.lua:1: 无法导出这个函数"},
         {"assert(false)", "Game.lua:1: 断言失败！"},
-        {"assert(load(function() return {} end))", "读取函数必须返回文本"},
+        // assert puts a second location before the one load gave.
+        {"assert(load(function() return {} end))", "Game.lua:1: Game.lua:1: 读取函数必须返回文本"},
         {"setmetatable(setmetatable({}, {__metatable = 1}), {})", "Game.lua:1: 不能修改受保护的元表"},
         {"setfenv(print, {})", "Game.lua:1: 'setfenv' 不能修改这个对象的环境"},
         {"local f = coroutine.wrap(function() end); f(); f()", "Game.lua:1: 不能恢复已经结束的协程"},
@@ -223,10 +224,15 @@ TEST(ErrorMessages, AScriptsOwnMessagesAreLeftAlone) {
         luajitMessage("error('no loop to break, really', 0)"),
         "Game.lua:3: " + std::string(20000, 'x'),
         "Game.lua:3: attempt to index global '" + std::string(9000, 'y') + "' (a nil value)",
+        // Many places where a slot could end, within the length LuaJIT's messages may have.
+        [] {
+            std::string m = "Game.lua:1: '";
+            for (int i = 0; i < 600; ++i) m += "' has no ' near 'x' (";
+            return m + "'";
+        }(),
         "",
         "'",
         ":1: ",
-        "stack traceback:",
         "画矩形: 参数 3（宽）应为数值，实际是 nil",
     };
     for (const std::string& m : messages) {

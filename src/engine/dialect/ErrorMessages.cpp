@@ -1,6 +1,7 @@
 // The table of LuaJIT's message kinds and the rendering of error messages and tracebacks.
 #include "dialect/ErrorMessages.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -144,6 +145,7 @@ constexpr ErrorKind kKinds[] = {
     {"invalid long string delimiter", "长文本的分隔符无效"},
     {"'<eof>' expected near '{near}'", "%1 是多余的（这里应该已经是文件末尾）"},
     {"'{token}' expected (to close '{token}' at line {n})", "第 %3 行的 %2 缺少对应的 %1"},
+    {"'<name>' expected", "缺少名字"},
     {"'{token}' expected", "缺少 %1"},
     {"control structure too long", "控制结构太长"},
     {"function or expression too complex", "函数或表达式太复杂"},
@@ -341,7 +343,8 @@ bool accepts(Slot slot, std::string_view value) {
         case Slot::What: return findWord(kLimits, value) != nullptr;
         case Slot::Number: return isNumber(value);
         case Slot::Name: return oneLine;
-        case Slot::Token: return !value.empty() && oneLine && value.size() <= 64;
+        case Slot::Token:
+            return !value.empty() && value.size() <= 64 && value.find_first_of("' \n") == std::string_view::npos;
         case Slot::Near: return true;
         case Slot::Text: return true;
         case Slot::Lines: return value.empty() || value.starts_with("\n\t");
