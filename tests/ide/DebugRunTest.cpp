@@ -164,6 +164,18 @@ private slots:
         pane->resize(546, 82);
         QCOMPARE(pane->cursorForPosition(QPoint(4, 4)).blockNumber(), int(errorLine));
 
+        // With "英文错误信息" the game's messages keep LuaJIT's wording as well.
+        f.state.settings.englishErrors = "1";
+        f.project("english", 1, "函数 入口()\n  局部 t\n  t.x = 1\n结束\n");
+        f.program->commands().StartDebug();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        const QStringList english = f.pane();
+        QVERIFY2(english.contains(QString::fromStdString("[运行错误] -> " + f.folder.file("english/main.lua") +
+                                                         ":3: attempt to index local 't' (a nil value)")),
+                 qPrintable(english.join(QLatin1Char('\n'))));
+        QVERIFY(english.contains(QStringLiteral("[调试信息] -> stack traceback:")));
+        f.state.settings.englishErrors = "0";
+
         // A run without an error ends at the bottom as usual.
         f.project("fine", 1, "函数 入口()\n  循环首 i = 1, 20 执行 打印(i) 结束\n结束\n");
         f.program->commands().StartDebug();
