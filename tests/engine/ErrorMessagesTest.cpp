@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dialect/Dialect.h"
 #include "kel.h"
@@ -288,7 +289,7 @@ TEST(ErrorMessages, TheTracebackBecomesAShortCallList) {
               "Game.lua:2: 出错\n调用经过：\n  Game.lua:2: 在脚本主体中");
 }
 
-/// Runs `source` as "=Game.lua" in an engine state and returns its output lines.
+/// Runs `source` as "@Game.lua" in an engine state and returns its output lines.
 std::vector<std::string> engineLines(const std::string& source, int language) {
     qmr::test::CapturedState state("@Game.lua");
     Kel_seterrors(state.L, language);
