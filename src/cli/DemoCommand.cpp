@@ -42,6 +42,7 @@ int runDemo(AppState& state, const Args&, std::ostream& out, std::ostream&) {
     out << "  备份间隔 = " << state.settings.autosaveMinutes << " minute(s)"
         << (state.settings.autosaveMinutes > 0 ? "" : " (no autosave)") << "\n";
     out << "  自动换行 = " << shown(state.readConfig(config::WordWrap)) << "\n";
+    out << "  英文错误信息 = " << shown(state.settings.englishErrors) << "\n";
     if (mode == StartMode::Workstation) {
         out << "documents folder: " << state.DocumentsFolder << "\n";
         const RegExp* patterns[] = {&state.patterns.FunctionPattern, &state.patterns.DocCommentPattern,

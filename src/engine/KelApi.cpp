@@ -47,17 +47,32 @@ void Kel_close(lua_State* L) {
     if (L) lua_close(L);
 }
 
-int Kel_loadfile(lua_State* L, const char* path) { return kel::loadDialectFile(L, path); }
+namespace {
+/// A status of the engine's interface: its error message as the user reads it.
+int shown(lua_State* L, int status) {
+    if (status != 0) kel::rewriteErrorMessage(L, kel::errorLanguage(L));
+    return status;
+}
 
-int Kel_loadbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname) {
+/// Loads a script held in memory; the message of a failure is LuaJIT's.
+int loadBuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname) {
     return kel::loadDialectBuffer(L, std::string_view(bytes ? bytes : "", bytes ? length : 0),
                                   chunkname ? chunkname : "=(buffer)");
 }
+}  // namespace
+
+int Kel_loadfile(lua_State* L, const char* path) { return shown(L, kel::loadDialectFile(L, path)); }
+
+int Kel_loadbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname) {
+    return shown(L, loadBuffer(L, bytes, length, chunkname));
+}
 
 int Kel_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
-    int status = lua_pcall(L, nargs, nresults, errfunc);
-    if (status != 0) kel::rewriteErrorMessage(L);
-    return status;
+    return shown(L, lua_pcall(L, nargs, nresults, errfunc));
+}
+
+void Kel_seterrors(lua_State* L, int language) {
+    if (L) kel::setErrorLanguage(L, language);
 }
 
 namespace {
@@ -92,7 +107,7 @@ int runTop(lua_State* L) {
 
 /// A load's status: on failure the message goes to the output and leaves the stack.
 int reportLoad(lua_State* L, int status) {
-    if (status == 0) return 0;
+    if (shown(L, status) == 0) return 0;
     const char* message = lua_tostring(L, -1);
     kel::output::write(L, message ? message : "(error)", KEL_OUTPUT_RUNTIME_ERROR);
     lua_pop(L, 1);
@@ -117,7 +132,7 @@ int preloadedBuffer(lua_State* L) {
     std::size_t length = 0;
     const char* bytes = lua_tolstring(L, lua_upvalueindex(1), &length);
     const char* chunkname = lua_tostring(L, lua_upvalueindex(2));
-    if (Kel_loadbuffer(L, bytes, length, chunkname) != 0) {
+    if (loadBuffer(L, bytes, length, chunkname) != 0) {
         // Named as messages name the chunk: without the "=" or "@" that says how to show it.
         const char* shown = chunkname && (*chunkname == '=' || *chunkname == '@') ? chunkname + 1 : chunkname;
         return luaL_error(L, "error loading module '%s' from '%s':\n\t%s", name, shown ? shown : "",
@@ -153,7 +168,7 @@ int Kel_runfile(lua_State* L, const char* path) {
 }
 
 int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname) {
-    const int status = reportLoad(L, Kel_loadbuffer(L, bytes, length, chunkname));
+    const int status = reportLoad(L, loadBuffer(L, bytes, length, chunkname));
     return status != 0 ? status : runTop(L);
 }
 

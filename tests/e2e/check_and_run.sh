@@ -36,7 +36,12 @@ done
 mk broken 1
 printf '函数 入口()\n  打印(1)\n' > "$work/broken/main.lua"
 out=$("$program" check "$work/broken") && fail "syntax error passed"
-grep -q "^\[语法错误\] -> .*main.lua:3: '结束' expected (to close '函数' at line 1) near '<eof>'$" <<<"$out" || fail "syntax line: $out"
+grep -qx "\[语法错误\] -> $work/broken/main.lua:3: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）" <<<"$out" ||
+  fail "syntax line: $out"
+# QMR_ERRORS=en keeps LuaJIT's wording.
+out=$(QMR_ERRORS=en "$program" check "$work/broken") && fail "syntax error passed in English"
+grep -qx "\[语法错误\] -> $work/broken/main.lua:3: '结束' expected (to close '函数' at line 1) near '<eof>'" <<<"$out" ||
+  fail "English syntax line: $out"
 
 mk req 1
 printf 'require "坏"\n' > "$work/req/main.lua"
@@ -73,7 +78,18 @@ mk crash 1
 printf '函数 入口()\n  error("出错了")\n结束\n' > "$work/crash/main.lua"
 out=$("$program" run "$work/crash") && fail "a runtime error exited 0"
 grep -q '^\[运行错误\] -> .*main.lua:2: 出错了$' <<<"$out" || fail "runtime error line: $out"
-grep -q '^\[调试信息\] -> stack traceback:$' <<<"$out" || fail "traceback: $out"
+grep -q '^\[调试信息\] -> 调用经过：$' <<<"$out" || fail "traceback: $out"
+grep -qx "\[调试信息\] ->   $work/crash/main.lua:2: 在 $work/crash/main.lua:1 定义的函数中" <<<"$out" ||
+  fail "traceback line: $out"
+# LuaJIT's own runtime message in Chinese, and in English with QMR_ERRORS=en.
+printf '函数 入口()\n  未定义的引擎.创建()\n结束\n' > "$work/crash/main.lua"
+out=$("$program" run "$work/crash") && fail "a runtime error exited 0"
+grep -qx "\[运行错误\] -> $work/crash/main.lua:2: 全局变量 '未定义的引擎' 是空值，不能取它的成员" <<<"$out" ||
+  fail "Chinese runtime error: $out"
+out=$(QMR_ERRORS=en "$program" run "$work/crash") && fail "a runtime error exited 0"
+grep -qx "\[运行错误\] -> $work/crash/main.lua:2: attempt to index global '未定义的引擎' (a nil value)" <<<"$out" ||
+  fail "English runtime error: $out"
+grep -q '^\[调试信息\] -> stack traceback:$' <<<"$out" || fail "English traceback: $out"
 
 # The game's exit status comes through; a game killed by a signal says which.
 mk exits 1

@@ -110,19 +110,26 @@ TEST(Engine, StringsEndWhereLuaJitEndsThem) {
 }
 
 TEST(Engine, ErrorsShowTheUsersLineAndDialectWords) {
-    struct Case { const char* source; const char* message; };
+    struct Case { const char* source; const char* chinese; const char* english; };
     const Case cases[] = {
-        {"函数 f()\n  返回 1\n", "error: game.lua:3: '结束' expected (to close '函数' at line 1) near '<eof>'"},
-        {"局部 x = 1\n局部 y = 2 则\n", "error: game.lua:2: unexpected symbol near '则'"},
-        {"\n\nprint(\"abc)\n", "error: game.lua:3: unfinished string near '\"abc)'"},
-        {"如果 真 则\r\n  局部 a = 1\r\n否则 a = \r\n结束\r\n", "error: game.lua:4: unexpected symbol near '结束'"},
-        {"t.结束 = 1", "error: game.lua:1: '<name>' expected near '结束'"},
-        {"局部 t = 空\nt.x = 1", "error: game.lua:2: attempt to index local 't' (a nil value)"},
-        {"error('失败 了')", "error: game.lua:1: 失败 了"},
+        {"函数 f()\n  返回 1\n", "error: game.lua:3: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）",
+         "error: game.lua:3: '结束' expected (to close '函数' at line 1) near '<eof>'"},
+        {"局部 x = 1\n局部 y = 2 则\n", "error: game.lua:2: 这里不该出现 '则'",
+         "error: game.lua:2: unexpected symbol near '则'"},
+        {"\n\nprint(\"abc)\n", "error: game.lua:3: 文本没有结束，缺少后引号（在 '\"abc)' 附近）",
+         "error: game.lua:3: unfinished string near '\"abc)'"},
+        {"如果 真 则\r\n  局部 a = 1\r\n否则 a = \r\n结束\r\n", "error: game.lua:4: 这里不该出现 '结束'",
+         "error: game.lua:4: unexpected symbol near '结束'"},
+        {"t.结束 = 1", "error: game.lua:1: 缺少名字（在 '结束' 附近）", "error: game.lua:1: '<name>' expected near '结束'"},
+        {"局部 t = 空\nt.x = 1", "error: game.lua:2: 局部变量 't' 是空值，不能取它的成员",
+         "error: game.lua:2: attempt to index local 't' (a nil value)"},
+        {"error('失败 了')", "error: game.lua:1: 失败 了", "error: game.lua:1: 失败 了"},
     };
     for (const auto& c : cases) {
         State s;
-        EXPECT_EQ(s.run(c.source), c.message) << c.source;
+        EXPECT_EQ(s.run(c.source), c.chinese) << c.source;
+        Kel_seterrors(s.L, KEL_ERRORS_ENGLISH);
+        EXPECT_EQ(s.run(c.source), c.english) << c.source;
     }
 }
 
@@ -142,11 +149,11 @@ TEST(Engine, ScriptFilesInGbkAndUtf8) {
     // The "#" line is skipped but still counted.
     State s;
     ASSERT_NE(Kel_loadfile(s.L, dir.file("shebang.lua").c_str()), 0);
-    EXPECT_EQ(std::string(lua_tostring(s.L, -1)), dir.file("shebang.lua") + ":7: '<eof>' expected near 'x'");
+    EXPECT_EQ(std::string(lua_tostring(s.L, -1)), dir.file("shebang.lua") + ":7: 'x' 是多余的（这里应该已经是文件末尾）");
     // A file that is not there.
     lua_settop(s.L, 0);
     EXPECT_NE(Kel_loadfile(s.L, dir.file("none.lua").c_str()), 0);
-    EXPECT_NE(std::string(lua_tostring(s.L, -1)).find("cannot open"), std::string::npos);
+    EXPECT_EQ(std::string(lua_tostring(s.L, -1)), "无法打开 " + dir.file("none.lua"));
 }
 
 TEST(Engine, TheStatesOwnLoadersReadTheDialect) {
@@ -185,7 +192,8 @@ TEST(Engine, TracebackHandler) {
     ASSERT_EQ(Kel_loadbuffer(s.L, source, std::strlen(source), "@main.lua"), 0);
     ASSERT_NE(Kel_pcall(s.L, 0, 0, 1), 0);
     const std::string message = lua_tostring(s.L, -1);
-    EXPECT_EQ(message.rfind("main.lua:1: 出错\nstack traceback:", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("main.lua:1: 出错\n调用经过：\n  [C]: 在函数 'error' 中\n  main.lua:1: 在函数 '内层' 中", 0), 0u)
+        << message;
     EXPECT_NE(message.find("main.lua:2"), std::string::npos) << message;
 }
 

@@ -42,17 +42,17 @@ TEST(Output, ErrorsOfARunGoOutAsRuntimeErrorLines) {
     EXPECT_NE(s.run("函数 内层() error('出错了') 结束\n内层()\n"), 0);
     ASSERT_GE(s.lines.size(), 3u);
     EXPECT_EQ(s.lines[0], "4|game.lua:1: 出错了");
-    EXPECT_EQ(s.lines[1], "0|stack traceback:");
+    EXPECT_EQ(s.lines[1], "0|调用经过：");
     for (std::size_t i = 1; i < s.lines.size(); ++i) EXPECT_EQ(s.lines[i][0], '0') << s.lines[i];
 
     Captured syntax;
     EXPECT_NE(syntax.run("函数 入口()\n"), 0);
-    EXPECT_EQ(syntax.lines, Lines{"4|game.lua:2: '结束' expected (to close '函数' at line 1) near '<eof>'"});
+    EXPECT_EQ(syntax.lines, Lines{"4|game.lua:2: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）"});
 
     Captured object;  // an error that is no string
     EXPECT_NE(object.run("error({})"), 0);
     ASSERT_FALSE(object.lines.empty());
-    EXPECT_EQ(object.lines[0], "4|(error object is a table value)");
+    EXPECT_EQ(object.lines[0], "4|（错误对象是表，不是文本）");
 }
 
 TEST(Output, EngineMessagesAndTheDefaultSink) {

@@ -36,7 +36,7 @@ TEST(RunCalls, FilesAndTheEntryFunction) {
     s.lines.clear();
     EXPECT_NE(Kel_runfile(s.L, dir.file("none.lua").c_str()), 0);
     ASSERT_EQ(s.lines.size(), 1u);
-    EXPECT_EQ(s.lines[0].rfind("4|cannot open " + dir.file("none.lua"), 0), 0u) << s.lines[0];
+    EXPECT_EQ(s.lines[0], "4|无法打开 " + dir.file("none.lua"));
     EXPECT_EQ(Kel_gettop(s.L), 0);  // every call leaves the stack as it found it
 }
 
@@ -55,11 +55,12 @@ TEST(RunCalls, RequireLooksInTheProjectAndAtPreloadedScripts) {
     s.lines.clear();
     EXPECT_NE(s.run("require('坏')"), 0);
     ASSERT_FALSE(s.lines.empty());
-    EXPECT_NE(s.lines[0].find("error loading module '坏' from file '" + dir.file("坏.lua") + "'"), std::string::npos)
-        << s.lines[0];
+    EXPECT_EQ(s.lines[0], "4|加载模块 '坏'（文件 '" + dir.file("坏.lua") + "'）时出错：");
+    ASSERT_GE(s.lines.size(), 2u);
+    EXPECT_EQ(s.lines[1], "0|  " + dir.file("坏.lua") + ":1: 这里不该出现 '则'");
     s.lines.clear();
     EXPECT_NE(s.run("require('没有')"), 0);
-    EXPECT_NE(s.all().find("no file '" + folder + "/没有.lua'"), std::string::npos) << s.all();
+    EXPECT_NE(s.all().find("\n0|  没有文件 '" + folder + "/没有.lua'\n"), std::string::npos) << s.all();
 }
 
 TEST(RunCalls, PreloadedTextsRunOnceUnderTheirChunkName) {
@@ -81,8 +82,8 @@ TEST(RunCalls, PreloadedTextsRunOnceUnderTheirChunkName) {
     s.lines.clear();
     EXPECT_NE(s.run("require('坏')"), 0);
     ASSERT_FALSE(s.lines.empty());
-    EXPECT_NE(s.lines[0].find("error loading module '坏' from '游戏脚本3'"), std::string::npos) << s.lines[0];
-    EXPECT_NE(s.all().find("\t游戏脚本3:1:"), std::string::npos) << s.all();
+    EXPECT_EQ(s.lines[0], "4|加载模块 '坏'（游戏脚本3）时出错：");
+    EXPECT_NE(s.all().find("\n0|  游戏脚本3:1: 这里不该出现 '则'\n"), std::string::npos) << s.all();
     s.lines.clear();
     EXPECT_NE(s.run("require('错')"), 0);
     EXPECT_NE(s.all().find("游戏脚本4:2: 模块坏了"), std::string::npos) << s.all();

@@ -16,6 +16,7 @@ void Kel_close(lua_State*) {}
 int Kel_loadfile(lua_State*, const char*) { return 0; }
 int Kel_loadbuffer(lua_State*, const char*, size_t, const char*) { return 0; }
 int Kel_pcall(lua_State*, int, int, int) { return 0; }
+void Kel_seterrors(lua_State*, int) {}
 const char* Kel_tolstring(lua_State*, int, size_t* length) {
     if (length) *length = 0;
     return nullptr;

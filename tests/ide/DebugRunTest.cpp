@@ -87,9 +87,15 @@ private slots:
         f.program->commands().StartDebug();
         QVERIFY(!f.run().running());
         QCOMPARE(f.pane().size(), 2);
-        QVERIFY(f.pane().last().startsWith(QStringLiteral("[语法错误] -> ")));
-        QVERIFY(f.pane().last().contains(QStringLiteral("'结束' expected (to close '函数' at line 1)")));
+        QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> " + f.folder.file("bad/main.lua") +
+                                                         ":2: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）"));
         QCOMPARE(f.tmpFiles(), 0);
+        // With "英文错误信息" the check shows LuaJIT's wording.
+        f.state.settings.englishErrors = "1";
+        f.program->commands().StartDebug();
+        QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> " + f.folder.file("bad/main.lua") +
+                                                         ":2: '结束' expected (to close '函数' at line 1) near '<eof>'"));
+        f.state.settings.englishErrors = "0";
 
         f.program->projects().CloseProject();
         f.program->commands().StartDebug();
@@ -139,7 +145,10 @@ private slots:
         const QStringList lines = f.pane();
         const auto errorLine = lines.indexOf(QRegularExpression(QStringLiteral("^\\[运行错误\\] -> .*main.lua:2: 出错了$")));
         QVERIFY2(errorLine > 0, qPrintable(lines.join(QLatin1Char('\n'))));
-        QCOMPARE(lines[errorLine + 1], QStringLiteral("[调试信息] -> stack traceback:"));
+        QCOMPARE(lines[errorLine + 1], QStringLiteral("[调试信息] -> 调用经过："));
+        QCOMPARE(lines[errorLine + 3], QStringLiteral("[调试信息] ->   ") +
+                                           QString::fromStdString(f.folder.file("fails/main.lua")) +
+                                           QStringLiteral(":2: 在函数 '深' 中"));
         QVERIFY(lines.size() > errorLine + 8);  // a traceback long enough to push the error out of a small pane
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\[运行错误\\]"))).size(), 1);
 
@@ -154,6 +163,18 @@ private slots:
         // The pane shows the error's first line, not the end of the traceback.
         pane->resize(546, 82);
         QCOMPARE(pane->cursorForPosition(QPoint(4, 4)).blockNumber(), int(errorLine));
+
+        // With "英文错误信息" the game's messages keep LuaJIT's wording as well.
+        f.state.settings.englishErrors = "1";
+        f.project("english", 1, "函数 入口()\n  局部 t\n  t.x = 1\n结束\n");
+        f.program->commands().StartDebug();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        const QStringList english = f.pane();
+        QVERIFY2(english.contains(QString::fromStdString("[运行错误] -> " + f.folder.file("english/main.lua") +
+                                                         ":3: attempt to index local 't' (a nil value)")),
+                 qPrintable(english.join(QLatin1Char('\n'))));
+        QVERIFY(english.contains(QStringLiteral("[调试信息] -> stack traceback:")));
+        f.state.settings.englishErrors = "0";
 
         // A run without an error ends at the bottom as usual.
         f.project("fine", 1, "函数 入口()\n  循环首 i = 1, 20 执行 打印(i) 结束\n结束\n");

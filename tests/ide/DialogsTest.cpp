@@ -7,6 +7,7 @@
 #include "app/Dialogs.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "platform/Codec.h"
 #include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
@@ -40,7 +41,7 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(QString, shown);
         test::TempProgramFolder folder;
-        folder.write("Config.ini", utf8ToGbk("[配置]\r\n打开目录=1\r\n自动运行=0\r\n备份文件=1\r\n备份间隔=" +
+        folder.write("Config.ini", utf8ToGbk("[配置]\r\n打开目录=1\r\n自动运行=0\r\n备份文件=1\r\n英文错误信息=1\r\n备份间隔=" +
                                              interval.toStdString() + "\r\n"));
         AppState state(folder.path());
         LoadSettings(state.settings, state.configPath());
@@ -55,6 +56,14 @@ private slots:
         QVERIFY(!box(w, "编译后自动运行程序")->isChecked());
         QVERIFY(box(w, "存盘时添加 .BAK 备份文件")->isChecked());
         QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("备份间隔"))->text(), shown);
+        // The error language is on the page "编译".
+        auto* english = box(w, "英文错误信息");
+        QVERIFY(english->isChecked());
+        QCOMPARE(english->accessibleName(), QStringLiteral("英文错误信息"));
+        auto* tabs = w->findChild<kit::TabControl*>(QStringLiteral("配置页"));
+        QVERIFY(!english->isVisibleTo(w));
+        tabs->setCurrentIndex(1);
+        QVERIFY(english->isVisibleTo(w));
         delete w;
     }
 
@@ -67,18 +76,23 @@ private slots:
         d.SettingsDialog();
         kit::KitWindow* w = d.settingsWindow();
         box(w, "存盘时添加 .BAK 备份文件")->setChecked(true);
+        QVERIFY(!box(w, "英文错误信息")->isChecked());  // messages in Chinese unless asked
         w->findChild<QLineEdit*>(QStringLiteral("备份间隔"))->setText(QStringLiteral("10"));
         QTest::mouseClick(w->findChild<kit::KitButton*>(QStringLiteral("保存配置")), Qt::LeftButton);
         QCOMPARE(state.readConfig(config::OpenOutputFolder), std::string("0"));
         QCOMPARE(state.readConfig(config::RunAfterCompile), std::string("0"));
         QCOMPARE(state.readConfig(config::BackupOnSave), std::string("1"));
         QCOMPARE(state.readConfig(config::AutosaveMinutes), std::string("10"));
+        QCOMPARE(state.readConfig(config::EnglishErrors), std::string("0"));
         QCOMPARE(state.settings.autosaveMinutes, 0);  // only the next workstation reads it
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(dialogs.messages[0].text), QStringLiteral("当前配置已经保存！下次启动才会生效！"));
         QCOMPARE(dialogs.messages[0].icon, int(kIconInformation));
         QCOMPARE(QString::fromStdString(dialogs.messages[0].title), QStringLiteral("Qmr 程序提示！"));
         QVERIFY(d.settingsWindow());  // the dialog stays open
+        box(w, "英文错误信息")->setChecked(true);
+        d.SaveSettings();
+        QCOMPARE(state.readConfig(config::EnglishErrors), std::string("1"));
         // A word is stored as typed.
         w->findChild<QLineEdit*>(QStringLiteral("备份间隔"))->setText(QStringLiteral("abc"));
         d.SaveSettings();

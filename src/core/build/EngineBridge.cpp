@@ -37,6 +37,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::string& path, std:
     resolve(a.loadFile, "Kel_loadfile");
     resolve(a.loadBuffer, "Kel_loadbuffer");
     resolve(a.pcall, "Kel_pcall");
+    resolve(a.setErrors, "Kel_seterrors");
     resolve(a.toLString, "Kel_tolstring");
     resolve(a.getTop, "Kel_gettop");
     resolve(a.setTop, "Kel_settop");
@@ -131,7 +132,18 @@ bool EngineBridge::Open() {
     state_ = engine_->api().newState();
     if (!state_) return false;
     engine_->api().openLibs(state_);
+    applyErrorLanguage();
     return true;
+}
+
+void EngineBridge::setEnglishErrors(bool on) {
+    englishErrors_ = on;
+    applyErrorLanguage();
+}
+
+void EngineBridge::applyErrorLanguage() {
+    if (state_ && engine_ && engine_->api().setErrors)
+        engine_->api().setErrors(state_, englishErrors_ ? KEL_ERRORS_ENGLISH : KEL_ERRORS_ENVIRONMENT);
 }
 
 void EngineBridge::Close() {

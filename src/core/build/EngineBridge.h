@@ -26,6 +26,7 @@ struct EngineApi {
     decltype(&::Kel_loadfile) loadFile = nullptr;
     decltype(&::Kel_loadbuffer) loadBuffer = nullptr;
     decltype(&::Kel_pcall) pcall = nullptr;
+    decltype(&::Kel_seterrors) setErrors = nullptr;
     decltype(&::Kel_tolstring) toLString = nullptr;
     decltype(&::Kel_gettop) getTop = nullptr;
     decltype(&::Kel_settop) setTop = nullptr;
@@ -92,6 +93,10 @@ public:
     /// Closes the state if there is one.
     void Close();
     bool isOpen() const { return state_ != nullptr; }
+    /// With `on`, the state's messages keep LuaJIT's English wording from now on (the
+    /// open state's too); without it they follow the engine's default (Chinese unless
+    /// the environment variable QMR_ERRORS is "en").
+    void setEnglishErrors(bool on);
     /// Loads (without running) the script at `path`: "" when it compiles or does
     /// not exist, else the engine's message ("path:line: ..." with dialect words).
     /// Without a state (none opened, or the engine could not create one) no script
@@ -100,8 +105,12 @@ public:
     std::string CheckFile(const std::string& path);
 
 private:
+    /// Tells the open state the language of its messages.
+    void applyErrorLanguage();
+
     const EngineLibrary* engine_ = nullptr;
     lua_State* state_ = nullptr;
+    bool englishErrors_ = false;
 };
 
 }  // namespace qmr

@@ -31,6 +31,7 @@ void LoadSettings(ProgramSettings& settings, const std::string& configPath) {
     settings.backupOnSave = readIni(configPath, kConfigSection, config::BackupOnSave);
     settings.autosaveMinutes =
         parseSettingInteger(readIni(configPath, kConfigSection, config::AutosaveMinutes));
+    settings.englishErrors = readIni(configPath, kConfigSection, config::EnglishErrors);
 }
 
 }  // namespace qmr

@@ -47,7 +47,7 @@ KEL_API void Kel_openlibs(lua_State* L);
 KEL_API void Kel_close(lua_State* L);
 
 /** Loads a dialect script file as a function on the stack (0), or pushes an error
- *  message naming dialect words (non-zero). The file's bytes are GBK unless they
+ *  message worded as Kel_seterrors says (non-zero). The file's bytes are GBK unless they
  *  read as UTF-8; the chunk is named "@" + path. */
 KEL_API int Kel_loadfile(lua_State* L, const char* path);
 
@@ -55,8 +55,19 @@ KEL_API int Kel_loadfile(lua_State* L, const char* path);
  *  chunkname follows Lua's convention ("@path", "=name"). */
 KEL_API int Kel_loadbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname);
 
-/** lua_pcall whose error message names dialect words. */
+/** lua_pcall whose error message is shown as Kel_seterrors says. */
 KEL_API int Kel_pcall(lua_State* L, int nargs, int nresults, int errfunc);
+
+/** How the error messages of LuaJIT's parser, runtime and libraries read: in Chinese
+ *  with the dialect's words (the traceback a short Chinese call list), or in LuaJIT's
+ *  English with only its quoted keywords as dialect words. Either way a message keeps
+ *  its "file:line: " location, and a message a script gives to error() is unchanged.
+ *  KEL_ERRORS_ENVIRONMENT (every state's default): English when the environment
+ *  variable QMR_ERRORS is "en", else Chinese. */
+#define KEL_ERRORS_ENVIRONMENT 0
+#define KEL_ERRORS_CHINESE 1
+#define KEL_ERRORS_ENGLISH 2
+KEL_API void Kel_seterrors(lua_State* L, int language);
 
 /** Pushes a message handler for Kel_pcall that adds a traceback to the error. */
 KEL_API void Kel_pushtraceback(lua_State* L);

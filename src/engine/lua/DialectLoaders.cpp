@@ -4,13 +4,35 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dialect/Dialect.h"
+#include "dialect/ErrorMessages.h"
+#include "kel.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 
 namespace kel {
+namespace {
+
+/// The registry key of the state's error language (the address is the key).
+const char kErrorLanguageKey = 0;
+
+}  // namespace
+
+ErrorLanguage errorLanguage(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kErrorLanguageKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const lua_Integer chosen = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    if (chosen == KEL_ERRORS_CHINESE) return ErrorLanguage::Chinese;
+    if (chosen == KEL_ERRORS_ENGLISH) return ErrorLanguage::English;
+    const char* variable = std::getenv("QMR_ERRORS");
+    return variable && std::strcmp(variable, "en") == 0 ? ErrorLanguage::English : ErrorLanguage::Chinese;
+}
+
 namespace {
 
 /// Bytes of a script as UTF-8 text by the read rule.
@@ -125,11 +147,17 @@ int searchDialectFile(lua_State* L) {
 
 }  // namespace
 
-void rewriteErrorMessage(lua_State* L) {
+void setErrorLanguage(lua_State* L, int language) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kErrorLanguageKey));
+    lua_pushinteger(L, language);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void rewriteErrorMessage(lua_State* L, ErrorLanguage language) {
     if (lua_type(L, -1) != LUA_TSTRING) return;
     size_t n = 0;
     const char* message = lua_tolstring(L, -1, &n);
-    std::string rewritten = dialectMessage(std::string_view(message, n));
+    std::string rewritten = errorMessageText(std::string_view(message, n), language);
     lua_pop(L, 1);
     lua_pushlstring(L, rewritten.data(), rewritten.size());
 }
@@ -144,7 +172,7 @@ int loadDialectBuffer(lua_State* L, std::string_view bytes, const char* chunknam
     std::string lua = translateDialect(text);
     // Text only, whatever the translation gives.
     int status = luaL_loadbufferx(L, lua.data(), lua.size(), chunkname, "t");
-    if (status != 0) rewriteErrorMessage(L);
+    if (status != 0) rewriteErrorMessage(L, ErrorLanguage::English);
     return status;
 }
 

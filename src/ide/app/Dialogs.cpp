@@ -30,7 +30,7 @@ void Dialogs::SettingsDialog() {
     kit::nameControl(tabs, QStringLiteral("配置页"));
     tabs->setGeometry(12, 132, 376, 136);
     QWidget* general = tabs->addPage(QStringLiteral("常规"));
-    tabs->addPage(QStringLiteral("编译"));
+    QWidget* build = tabs->addPage(QStringLiteral("编译"));
     tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 60px; height: 24px; }"));
     tabs->show();
 
@@ -54,6 +54,15 @@ void Dialogs::SettingsDialog() {
     auto* edit = kit::createEdit(general, ep.x(), ep.y(), 30, 20,
                                  QString::number(s.autosaveMinutes > 0 ? s.autosaveMinutes : 0));
     kit::nameControl(edit, QStringLiteral("备份间隔"));
+    // Page "编译": how the engine words its error messages.
+    QPoint bp = at(12, 162);
+    auto* english = kit::createCheckBox(build, bp.x(), bp.y(), 180, 24, QStringLiteral("英文错误信息"));
+    english->CheckState(s.englishErrors == "1");
+    QPoint np = at(18, 188);
+    auto* note = kit::createLabel(build, np.x(), np.y(), 340, 40,
+                                  QStringLiteral("语法错误和运行错误显示 LuaJIT 原来的英文信息，不译成中文。"));
+    note->setWordWrap(true);
+    kit::nameControl(note, QStringLiteral("英文错误信息说明"));
     tabs->setCurrentIndex(0);
 
     auto* save = kit::createButton(w, 308, 272, 80, 24, QStringLiteral("保存配置"));
@@ -81,6 +90,7 @@ void Dialogs::SaveSettings() {
         {config::RunAfterCompile, checked("编译后自动运行程序")},
         {config::BackupOnSave, checked("存盘时添加 .BAK 备份文件")},
         {config::AutosaveMinutes, edit ? edit->text().toStdString() : std::string("0")},
+        {config::EnglishErrors, checked("英文错误信息")},
     };
     std::string error;
     bool saved = true;

@@ -166,6 +166,8 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     };
     const CheckRequest request{state_.project.folder, state_.project.entryPath, pageText,
                                [this] { commands_.SaveAllPages(); }};
+    const bool englishErrors = isOn(state_.settings.englishErrors);
+    state_.engineBridge.setEnglishErrors(englishErrors);
     if (!check_.ProjectCheck(request, mode)) return false;
     if (mode != CheckMode::Run) return true;
     // The libraries the workstation has loaded, in load order: one the user chose
@@ -197,6 +199,8 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The runner ends with this process; it checks that it was still here when it started.
     environment.insert(QStringLiteral("QMR_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
+    // The game's messages read as the check's do.
+    if (englishErrors) environment.insert(QStringLiteral("QMR_ERRORS"), QStringLiteral("en"));
     if (runnerFolder != state_.ProgramFolder) {
         // Away from its folder the runner finds the engine through the search path.
         const QString inherited = environment.value(QStringLiteral("LD_LIBRARY_PATH"));

@@ -96,7 +96,14 @@ TEST(EngineBridge, CheckFileReportsSyntaxErrorsOnly) {
     EXPECT_EQ(bridge.CheckFile(folder.file("runtime.lua")), "");
     EXPECT_EQ(bridge.CheckFile(folder.file("missing.lua")), "");
     EXPECT_EQ(bridge.CheckFile(folder.file("bad.lua")),
-              folder.file("bad.lua") + ":4: '结束' expected (to close '函数' at line 1) near '<eof>'");
+              folder.file("bad.lua") + ":4: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）");
+    // The English setting holds for the open state and for the next one.
+    bridge.setEnglishErrors(true);
+    const std::string english = folder.file("bad.lua") + ":4: '结束' expected (to close '函数' at line 1) near '<eof>'";
+    EXPECT_EQ(bridge.CheckFile(folder.file("bad.lua")), english);
+    ASSERT_TRUE(bridge.Open());
+    EXPECT_EQ(bridge.CheckFile(folder.file("bad.lua")), english);
+    bridge.setEnglishErrors(false);
     // Each check leaves the stack as it was: thousands of them don't overflow it.
     for (int i = 0; i < 20000; ++i) bridge.CheckFile(folder.file(i % 2 ? "bad.lua" : "good.lua"));
     EXPECT_EQ(bridge.CheckFile(folder.file("good.lua")), "");

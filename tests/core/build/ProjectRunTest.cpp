@@ -81,7 +81,7 @@ TEST(ProjectRun, ReportsAndFailures) {
     };
     const Case cases[] = {
         {"a syntax error in the entry file", "函数 入口()\n",
-         "[语法错误] -> " + s.folder + "/main.lua:2: '结束' expected (to close '函数' at line 1) near '<eof>'"},
+         "[语法错误] -> " + s.folder + "/main.lua:2: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）"},
         {"a missing script", "require \"nothere\"\n", "[调试信息] -> 文件不存在 " + s.folder + "/nothere.lua"},
     };
     for (const auto& c : cases) {

@@ -29,15 +29,17 @@ TEST(ProgramSettings, ModeChoice) {
     for (const auto& c : cases) EXPECT_EQ(isToolboxMode(c.value), c.toolbox) << '"' << c.value << '"';
 }
 
-TEST(ProgramSettings, LoadSettingsReadsTheFourKeys) {
+TEST(ProgramSettings, LoadSettingsReadsTheFiveKeys) {
     test::TempProgramFolder folder;
-    folder.write("Config.ini", utf8ToGbk("[配置]\r\n打开目录=1\r\n自动运行=0\r\n备份文件=1\r\n备份间隔=2\r\n"));
+    folder.write("Config.ini",
+                 utf8ToGbk("[配置]\r\n打开目录=1\r\n自动运行=0\r\n备份文件=1\r\n备份间隔=2\r\n英文错误信息=1\r\n"));
     ProgramSettings s;
     LoadSettings(s, folder.file("Config.ini"));
     EXPECT_EQ(s.openOutputFolder, "1");
     EXPECT_EQ(s.runAfterCompile, "0");
     EXPECT_EQ(s.backupOnSave, "1");
     EXPECT_EQ(s.autosaveMinutes, 2);
+    EXPECT_EQ(s.englishErrors, "1");
 
     // A missing file gives every flag off and no autosave.
     ProgramSettings missing;
@@ -45,6 +47,7 @@ TEST(ProgramSettings, LoadSettingsReadsTheFourKeys) {
     LoadSettings(missing, folder.file("none.ini"));
     EXPECT_EQ(missing.openOutputFolder, "");
     EXPECT_EQ(missing.autosaveMinutes, 0);
+    EXPECT_FALSE(isOn(missing.englishErrors));  // messages in Chinese
 }
 
 TEST(ProgramSettings, StartUpInToolboxModeTouchesNothingElse) {
