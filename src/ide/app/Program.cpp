@@ -53,7 +53,11 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.PublishCommand = [this] { debug_.PublishCommand(); };
     commands_.DeleteRunnerFile = [this] { debug_.DeleteRunnerFile(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
-    projects_.ClosePages = [this] { pages_.closeAll(); };
+    projects_.ClosePages = [this] {
+        // A search of the project that closes ends with it.
+        delete findInFiles_;
+        pages_.closeAll();
+    };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
     projects_.ScanVariables = [this] { pages_.assist().ScanVariables(); };
     projects_.ClearLibraries = [this] { libraries_.clear(); };
@@ -92,6 +96,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.CopySelection = onEditor(&QsciScintilla::copy);
     commands_.PasteClipboard = onEditor(&QsciScintilla::paste);
     commands_.OpenFindWindow = [this] { find_.OpenFindWindow(); };
+    commands_.OpenFindInFiles = [this] { OpenFindInFiles(); };
     commands_.OpenBatchRename = [this] {
         BatchRenameWindow::OpenBatchRename(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_);
     };
@@ -130,6 +135,20 @@ void Program::OpenColourPicker() {
     colourPicker_->SetCloseEffect(7);
 }
 
+void Program::OpenFindInFiles() {
+    if (!state_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, workstation_, "请先打开一个工程，再在文件中查找。", kBoxOk, state_.MessageTitle,
+                           kIconInformation);
+        return;
+    }
+    if (findInFiles_) {
+        findInFiles_->BringToFront();
+        return;
+    }
+    findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
+    findInFiles_->ShowWithEffect(7);
+}
+
 void Program::OpenProjectFolder() {
     if (!state_.project.isOpen()) return;
     const std::string& folder = state_.project.folder;
@@ -153,6 +172,7 @@ Program::~Program() {
     delete dialogWindows_.aboutWindow();
     delete pages_.renameWindow();
     delete libraryViewer_;
+    delete findInFiles_;
 }
 
 StartMode Program::StartUp() {
@@ -201,6 +221,8 @@ Workstation* Program::createWorkstation() {
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
     connect(workstation_->outlineTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
+    if (auto* results = workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")))
+        connect(results, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
