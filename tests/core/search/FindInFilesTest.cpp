@@ -142,6 +142,30 @@ TEST(FindMatcher, LongLinesAndMatchesAcrossSearchWindows) {
     EXPECT_EQ(hits[2].line, 3);
 }
 
+TEST(FindMatcher, TheShownTextKeepsTheMatchInViewAndCutsOnlyBetweenCharacters) {
+    const std::string longTail(300, 'x');
+    const std::string chinese = std::string(60, ' ') + "甲乙丙丁戊己庚辛壬癸甲乙丙丁戊己庚辛壬癸甲乙丙丁戊己庚辛壬癸甲乙丙丁戊己庚辛壬癸匹配" + longTail;
+    struct Case {
+        std::string line;
+        std::string match;
+        std::size_t maxBytes;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"\t  局部 值 = 1", "值", 160, "局部 值 = 1"},
+                          Case{"    值 = 1", "    值", 160, "    值 = 1"},
+                          Case{"ab" + longTail, "ab", 10, "abxxxxxxxx…"},
+                          Case{chinese, "匹配", 30, "…辛壬癸匹配" + std::string(15, 'x') + "…"}}) {
+        FindHit hit;
+        hit.lineText = c.line;
+        hit.column = static_cast<int>(c.line.find(c.match));
+        hit.length = static_cast<int>(c.match.size());
+        const std::string shown = hitExcerpt(hit, c.maxBytes);
+        EXPECT_EQ(shown, c.shown) << c.line;
+        EXPECT_TRUE(isValidUtf8(shown)) << c.line;
+        EXPECT_NE(shown.find(c.match), std::string::npos) << c.line;
+    }
+}
+
 TEST(FindMatcher, BytesThatAreNeitherUtf8NorGbkArePassedOver) {
     const TextMatcher matcher({.text = "a"});
     TextEncoding encoding{};
