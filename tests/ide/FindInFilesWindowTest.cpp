@@ -87,9 +87,12 @@ private slots:
 
         Fixture f;
         f.w()->RegisterShortcuts();
-        QTest::keyClick(f.program->pages().currentEditor(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        EditorControl* editor = f.program->pages().currentEditor();
+        editor->SendScintilla(Sci::SCI_SETSEL, 7UL, 13L);  // "入口"
+        QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         FindInFilesWindow* w = f.window();
         QVERIFY(w);
+        QCOMPARE(f.control<QLineEdit>("查找内容")->text(), QStringLiteral("入口"));
         QCOMPARE(w->windowTitle(), QStringLiteral("在文件中查找 - Quillmoor beta 2"));
         for (const char* name : {"查找内容", "替换内容"}) QVERIFY(f.control<QLineEdit>(name));
         for (const char* name : {"查找", "取消", "替换预览", "执行替换", "撤销全部替换"}) {
@@ -104,6 +107,9 @@ private slots:
         // Opened a second time: the same window.
         f.program->commands().OpenFindInFiles();
         QCOMPARE(f.window(), w);
+        // The window searches the open project: it goes when the project closes.
+        f.program->commands().CloseProject();
+        QVERIFY(!f.window());
     }
 
     void hitsStreamIntoTheListAndOpenWithTheMatchSelected() {
@@ -170,8 +176,8 @@ private slots:
         f.run("替换预览");
         QTreeWidget* preview = f.control<QTreeWidget>("替换预览列表");
         QCOMPARE(f.rows(preview),
-                 (QStringList{"main.lua|2|  局部 分数 = 0|  局部 得分 = 0", "main.lua|3|  分数 = 分数 + 1|  得分 = 分数 + 1",
-                              "main.lua|3|  分数 = 分数 + 1|  分数 = 得分 + 1", "ui/panel.lua|2|分数板 = {}|得分板 = {}",
+                 (QStringList{"main.lua|2|局部 分数 = 0|局部 得分 = 0", "main.lua|3|分数 = 分数 + 1|得分 = 分数 + 1",
+                              "main.lua|3|分数 = 分数 + 1|分数 = 得分 + 1", "ui/panel.lua|2|分数板 = {}|得分板 = {}",
                               "ui/panel.lua|3|显示(分数)|显示(得分)"}));
         for (int i = 0; i < preview->topLevelItemCount(); ++i) QCOMPARE(preview->topLevelItem(i)->checkState(0), Qt::Checked);
         preview->topLevelItem(2)->setCheckState(0, Qt::Unchecked);

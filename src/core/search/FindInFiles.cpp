@@ -56,16 +56,18 @@ std::optional<TextEncoding> classify(std::string_view bytes) {
     return std::nullopt;
 }
 
-/// Whether byte `offset` of a GBK line starts a character (the line starts one: a line
-/// feed is never the second byte of a GBK character).
-bool gbkBoundary(std::string_view line, std::size_t offset) {
-    std::size_t i = 0;
-    while (i < offset) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        i += (c >= 0x81 && c <= 0xFE && i + 1 < line.size()) ? 2 : 1;
-    }
-    return i == offset;
+/// Bytes of the GBK character that starts at `i` of `line`.
+std::size_t gbkStep(std::string_view line, std::size_t i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    return (c >= 0x81 && c <= 0xFE && i + 1 < line.size()) ? 2 : 1;
 }
+
+bool isContinuation(std::string_view text, std::size_t i) {
+    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+}
+
+/// Bytes of a match before this many are kept with it from a long line.
+constexpr std::size_t kContextBefore = 256;
 
 /// A fixed needle over bytes: memmem when case counts, else Boyer-Moore-Horspool on
 /// ASCII-folded bytes.
@@ -187,7 +189,9 @@ struct TextMatcher::Impl {
         const std::size_t column = std::min(offset - lineStart, lineText.size());
         const std::size_t inLine = std::min(length, lineText.size() > column ? lineText.size() - column : 0);
         if (!wholeWordAt(lineText, column, inLine)) return false;
-        hits.push_back({line, static_cast<int>(column), static_cast<int>(inLine), std::string(lineText), length});
+        FindHit hit{line, static_cast<int>(column), static_cast<int>(inLine), {}, length};
+        hit.lineText = std::string(aroundMatch(lineText, column, hit.textOffset));
+        hits.push_back(std::move(hit));
         return true;
     }
 };
@@ -284,6 +288,10 @@ std::vector<FindHit> TextMatcher::searchBytes(std::string_view bytes, TextEncodi
     LineCounter lines(text, bom);
     std::size_t from = asciiNeedle ? first : bom;
     const std::size_t n = needle.size();
+    std::size_t walkedLine = std::string_view::npos, walkedRaw = 0, walkedUtf8 = 0;
+    std::size_t walkedBefore = std::string_view::npos;
+    std::size_t decodedLine = std::string_view::npos;
+    std::string decoded;
     while (true) {
         std::size_t at = std::string_view::npos;
         while (from + n <= text.size()) {
@@ -298,25 +306,62 @@ std::vector<FindHit> TextMatcher::searchBytes(std::string_view bytes, TextEncodi
         if (line == 1) lineStart = std::max(lineStart, bom);
         const std::string_view raw = lineAt(text, lineStart);
         const std::size_t rawColumn = at - lineStart;
-        if (gbk && !gbkBoundary(raw, rawColumn)) {
-            from = at + 1;
-            continue;
-        }
-        std::string lineText;
-        std::size_t column = rawColumn, length = needle.size();
+        std::size_t column = rawColumn;
+        std::size_t before = std::string_view::npos;  // where the character before the match starts
         if (gbk) {
-            lineText = gbkToUtf8(raw);
-            column = gbkToUtf8(raw.substr(0, rawColumn)).size();
-            length = gbkToUtf8(raw.substr(rawColumn, needle.size())).size();
+            // GBK characters are walked from the line's start (a line feed is never the second
+            // byte of one), once per line however many candidates it holds.
+            if (walkedLine != lineStart) {
+                walkedLine = lineStart;
+                walkedRaw = walkedUtf8 = 0;
+                walkedBefore = std::string_view::npos;
+            }
+            std::size_t i = walkedRaw;
+            while (i < rawColumn && i + gbkStep(raw, i) <= rawColumn) {
+                walkedBefore = i;
+                i += gbkStep(raw, i);
+            }
+            walkedUtf8 += gbkToUtf8(raw.substr(walkedRaw, i - walkedRaw)).size();
+            walkedRaw = i;
+            if (i != rawColumn) {  // inside a character: its second byte only looks alike
+                from = at + 1;
+                continue;
+            }
+            column = walkedUtf8;
+            before = walkedBefore;
+        } else if (rawColumn > 0) {
+            before = rawColumn - 1;
+            while (before > 0 && isContinuation(raw, before)) --before;
+        }
+        if (m.options.wholeWord) {
+            // A character of two or more bytes is a Chinese (or other) letter: a word character.
+            const bool wordBefore = before != std::string_view::npos &&
+                                    (rawColumn - before > 1 || isWordByte(static_cast<unsigned char>(raw[before])));
+            const bool wordAfter = rawColumn + n < raw.size() && isWordByte(static_cast<unsigned char>(raw[rawColumn + n]));
+            if ((m.wordStart && wordBefore) || (m.wordEnd && wordAfter)) {
+                from = at + 1;
+                continue;
+            }
+        }
+        const std::size_t length = gbk ? gbkToUtf8(raw.substr(rawColumn, n)).size() : n;
+        FindHit hit{line, static_cast<int>(column), static_cast<int>(length), {}, length};
+        if (!gbk) {
+            hit.lineText = std::string(aroundMatch(raw, column, hit.textOffset));
+        } else if (raw.size() <= kLongLine) {
+            if (decodedLine != lineStart) {
+                decoded = gbkToUtf8(raw);
+                decodedLine = lineStart;
+            }
+            hit.lineText = decoded;
         } else {
-            lineText = std::string(raw);
+            // Of a long GBK line the match and what follows: going back through GBK bytes is not safe.
+            std::size_t end = rawColumn;
+            while (end < raw.size() && end - rawColumn < kLongLine) end += gbkStep(raw, end);
+            hit.lineText = gbkToUtf8(raw.substr(rawColumn, end - rawColumn));
+            hit.textOffset = column;
         }
-        if (!m.wholeWordAt(lineText, column, length)) {
-            from = at + 1;
-            continue;
-        }
-        hits.push_back({line, static_cast<int>(column), static_cast<int>(length), std::move(lineText), length});
-        from = at + needle.size();
+        hits.push_back(std::move(hit));
+        from = at + n;
     }
     return hits;
 }
@@ -480,20 +525,31 @@ FindSummary findInFiles(const std::string& projectFolder, const FindOptions& opt
                           overrides, threads);
 }
 
+std::string_view aroundMatch(std::string_view line, std::size_t column, std::size_t& start) {
+    start = 0;
+    if (line.size() <= kLongLine) return line;
+    start = column > kContextBefore ? column - kContextBefore : 0;
+    while (start > 0 && isContinuation(line, start)) --start;
+    std::size_t end = std::min(line.size(), start + kLongLine);
+    while (isContinuation(line, end)) ++end;
+    return line.substr(start, end - start);
+}
+
 std::string hitExcerpt(const FindHit& hit, std::size_t maxBytes) {
     const std::string_view line = hit.lineText;
-    const auto column = std::min(static_cast<std::size_t>(hit.column), line.size());
+    const std::size_t at = static_cast<std::size_t>(hit.column);
+    const std::size_t column = std::min(at > hit.textOffset ? at - hit.textOffset : 0, line.size());
     const std::size_t matchEnd = std::min(line.size(), column + static_cast<std::size_t>(hit.length));
-    std::size_t begin = std::min(line.find_first_not_of(" \t"), column);
-    std::string prefix;
+    // Blanks in front are left out only where the line really starts.
+    std::size_t begin = hit.textOffset > 0 ? 0 : std::min(line.find_first_not_of(" \t"), column);
+    std::string prefix = hit.textOffset > 0 ? "…" : "";
     if (line.size() - begin > maxBytes && column - begin > maxBytes / 4) {
         begin = column - maxBytes / 4;
         prefix = "…";
     }
-    auto continuation = [&](std::size_t i) { return i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80; };
-    while (continuation(begin)) --begin;
+    while (isContinuation(line, begin)) --begin;
     std::size_t end = std::max(matchEnd, std::min(line.size(), begin + maxBytes));
-    while (continuation(end)) ++end;
+    while (isContinuation(line, end)) ++end;
     return prefix + std::string(line.substr(begin, end - begin)) + (end < line.size() ? "…" : "");
 }
 

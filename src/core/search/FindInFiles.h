@@ -32,11 +32,13 @@ struct FindOptions {
 /// One match. Offsets and lengths count bytes of the line's UTF-8 text.
 struct FindHit {
     int line = 0;          ///< from 1
-    int column = 0;        ///< where the match starts in `lineText`
+    int column = 0;        ///< where the match starts in the line
     int length = 0;        ///< bytes of the match within the line (a match running over
                            ///< the line's end is cut at it)
-    std::string lineText;  ///< the whole line, UTF-8, without its line break
+    std::string lineText;  ///< the line, UTF-8, without its line break; of a long line only
+                           ///< the part around the match (`aroundMatch`)
     std::size_t matchLength = 0;  ///< the whole match's length in the file's UTF-8 text
+    std::size_t textOffset = 0;   ///< where `lineText` starts in the line
 };
 
 /// The matches of one file, in the order they stand in it.
@@ -53,6 +55,15 @@ struct TextOverride {
     TextEncoding encoding = TextEncoding::Gbk;
 };
 using TextOverrides = std::map<std::string, TextOverride>;
+
+/// A line longer than this many bytes is kept only around a match (a minified file
+/// with thousands of matches on one line must not keep thousands of copies of it).
+inline constexpr std::size_t kLongLine = 1024;
+
+/// The part of a UTF-8 `line` kept with a match at `column`: the whole line when it is at
+/// most `kLongLine` bytes, else `kLongLine` bytes from a little before the match, cut
+/// between characters; `start` receives where the part begins in the line.
+std::string_view aroundMatch(std::string_view line, std::size_t column, std::size_t& start);
 
 /// The files of `scope` under `projectFolder`, relative to it, in byte order of their
 /// paths, sub-folders included. Passed over: hidden entries (a name starting with "."),

@@ -64,10 +64,12 @@ std::vector<ReplaceChange> proposeChanges(const FindOptions& options, std::strin
         } else {
             change.replacement = std::string(replacement);
         }
-        const std::string_view line = lineOf(text, lineStart);
+        std::size_t shownFrom = 0;
+        const std::string_view line = aroundMatch(lineOf(text, lineStart), static_cast<std::size_t>(hit.column), shownFrom);
         change.before = std::string(line);
-        const std::size_t column = static_cast<std::size_t>(hit.column);
-        const std::size_t inLine = std::min(change.length, line.size() - std::min(column, line.size()));
+        const std::size_t column = std::min(static_cast<std::size_t>(hit.column) - shownFrom, line.size());
+        change.column = static_cast<int>(column);
+        const std::size_t inLine = std::min(change.length, line.size() - column);
         change.after = std::string(line.substr(0, column)) + change.replacement +
                        std::string(line.substr(std::min(line.size(), column + inLine)));
         changes.push_back(std::move(change));

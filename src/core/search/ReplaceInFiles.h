@@ -15,11 +15,12 @@ namespace qmr {
 /// One proposed replacement.
 struct ReplaceChange {
     int line = 0;               ///< from 1
+    int column = 0;             ///< where the match starts in `before`
     std::size_t offset = 0;     ///< where the match starts in the file's UTF-8 text
     std::size_t length = 0;     ///< the match's length in that text
     std::string replacement;    ///< what takes its place
-    std::string before;         ///< the line as it is
-    std::string after;          ///< the line with this change alone made
+    std::string before;         ///< the line as it is (of a long line the part `aroundMatch` keeps)
+    std::string after;          ///< the same with this change alone made
     bool ticked = true;
 };
 

@@ -141,12 +141,18 @@ void Program::OpenFindInFiles() {
                            kIconInformation);
         return;
     }
+    // A selection within one line is what the user most likely looks for.
+    QString selected;
+    if (EditorControl* editor = pages_.currentEditor(); editor && editor->hasSelectedText())
+        selected = editor->selectedText();
     if (findInFiles_) {
         findInFiles_->BringToFront();
-        return;
+    } else {
+        findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
+        findInFiles_->ShowWithEffect(7);
     }
-    findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
-    findInFiles_->ShowWithEffect(7);
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')) && !selected.contains(QLatin1Char('\r')))
+        findInFiles_->setFindText(selected.toStdString());
 }
 
 void Program::OpenProjectFolder() {

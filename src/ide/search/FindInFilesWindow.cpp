@@ -30,6 +30,9 @@ using Sci = QsciScintillaBase;
 enum HitRole { kPathRole = Qt::UserRole, kLineRole, kColumnRole, kLengthRole };
 enum PreviewRole { kFileRole = Qt::UserRole, kChangeRole };
 
+/// About how much of a line a column of the preview shows.
+constexpr std::size_t kPreviewBytes = 60;
+
 /// The page "搜索结果" of the bottom pane.
 constexpr int kSearchPageIndex = 2;
 
@@ -125,6 +128,11 @@ FindInFilesWindow::FindInFilesWindow(AppState& state, DialogService& dialogs, Pa
 }
 
 FindInFilesWindow::~FindInFilesWindow() { stopThread(); }
+
+void FindInFilesWindow::setFindText(const std::string& text) {
+    findText_->setText(qs(text));
+    findText_->selectAll();
+}
 
 QString FindInFilesWindow::countText() const { return count_->text(); }
 
@@ -263,7 +271,14 @@ void FindInFilesWindow::addPreviewRows(FileChanges&& file) {
     QList<QTreeWidgetItem*> rows;
     for (std::size_t i = 0; i < file.changes.size(); ++i) {
         const ReplaceChange& change = file.changes[i];
-        auto* row = new QTreeWidgetItem({name, QString::number(change.line), qs(change.before), qs(change.after)});
+        // Each side cut around the change, so that it shows in a narrow column.
+        FindHit before{change.line, change.column, static_cast<int>(std::min(change.length, change.before.size())),
+                       change.before, change.length};
+        FindHit after{change.line, change.column, static_cast<int>(change.replacement.size()), change.after,
+                      change.replacement.size()};
+        auto* row = new QTreeWidgetItem({name, QString::number(change.line), qs(hitExcerpt(before, kPreviewBytes)),
+                                         qs(hitExcerpt(after, kPreviewBytes))});
+        row->setToolTip(2, qs(change.before));
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Checked);
         row->setData(0, kFileRole, fileIndex);

@@ -63,6 +63,9 @@ public:
     /// "撤销全部替换": puts back every file the replacements wrote, unless changed since.
     void UndoAllReplacements();
 
+    /// Puts `text` in the find field.
+    void setFindText(const std::string& text);
+
     bool searching() const { return running_ != nullptr; }
     QTreeWidget* previewList() const { return preview_; }
     /// The count shown under the options (also its accessible description).

@@ -166,6 +166,28 @@ TEST(FindMatcher, TheShownTextKeepsTheMatchInViewAndCutsOnlyBetweenCharacters) {
     }
 }
 
+TEST(FindMatcher, ALongLineIsKeptOnlyAroundEachMatch) {
+    // One line of 200,000 bytes with a match every 100 bytes, in UTF-8 and in GBK.
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += "局部 值" + std::string(100 - 11, 'x') + ";";
+    const TextMatcher matcher({.text = "值", .matchCase = true});
+    for (const std::string& bytes : {line + "\n", utf8ToGbk(line) + "\n"}) {
+        TextEncoding encoding{};
+        bool skipped = true;
+        const std::vector<FindHit> hits = matcher.searchBytes(bytes, encoding, skipped);
+        ASSERT_EQ(hits.size(), 2000u);
+        for (const std::size_t i : {std::size_t{0}, std::size_t{3}, std::size_t{1999}}) {
+            const FindHit& hit = hits[i];
+            EXPECT_EQ(hit.column, static_cast<int>(i * 100 + 7));
+            EXPECT_LE(hit.lineText.size(), 2 * kLongLine);  // not the 200,000 bytes of the line
+            EXPECT_EQ(hit.lineText.substr(static_cast<std::size_t>(hit.column) - hit.textOffset, 3), "值");
+            const std::string shown = hitExcerpt(hit, 40);
+            EXPECT_NE(shown.find("值"), std::string::npos);
+            EXPECT_TRUE(isValidUtf8(shown));
+        }
+    }
+}
+
 TEST(FindMatcher, BytesThatAreNeitherUtf8NorGbkArePassedOver) {
     const TextMatcher matcher({.text = "a"});
     TextEncoding encoding{};
