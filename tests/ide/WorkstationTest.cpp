@@ -297,7 +297,7 @@ private slots:
         QTest::keyClick(editor, Qt::Key_F6);
         QTest::keyClick(editor, Qt::Key_F7);
         QCOMPARE(ran, QStringList{"PublishCommand"});
-        QCOMPARE(QString::fromStdString(w->shortcuts().commandForId(10)), QStringLiteral("PublishCommand"));
+        QCOMPARE(QString::fromStdString(w->shortcuts().commandForId(11)), QStringLiteral("PublishCommand"));
     }
 
     void closingAsksFirst() {

@@ -169,14 +169,11 @@ struct TextMatcher::Impl {
     /// ends that are word characters themselves, as "\b" would.
     bool wholeWordAt(std::string_view line, std::size_t column, std::size_t length) const {
         if (!options.wholeWord) return true;
-        if (column > 0 && column < line.size() && (options.regex ? isWordByte(static_cast<unsigned char>(line[column])) : wordStart) &&
-            isWordByte(static_cast<unsigned char>(line[column - 1])))
+        const auto at = [&line](std::size_t i) { return isWordByte(static_cast<unsigned char>(line[i])); };
+        if (column > 0 && column < line.size() && (options.regex ? at(column) : wordStart) && at(column - 1))
             return false;
         const std::size_t end = column + length;
-        if (end < line.size() && length > 0 &&
-            (options.regex ? isWordByte(static_cast<unsigned char>(line[end - 1])) : wordEnd) &&
-            isWordByte(static_cast<unsigned char>(line[end])))
-            return false;
+        if (end < line.size() && length > 0 && (options.regex ? at(end - 1) : wordEnd) && at(end)) return false;
         return true;
     }
 
