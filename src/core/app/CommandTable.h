@@ -75,6 +75,8 @@ inline constexpr CommandRow CommandTable[] = {
      .modifiers = kModControl, .virtualKey = 190, .keys = "Ctrl+."},
     {.name = "OpenFindWindow", .menu = 2, .position = 7, .label = "查找替换  (Ctrl+ F)", .toolbarSlot = 9,
      .icon = 9, .tip = "查找", .modifiers = kModControl, .virtualKey = 70, .keys = "Ctrl+F"},
+    {.name = "OpenFindInFiles", .menu = 2, .position = 12, .label = "在文件中查找  (Ctrl+ Shift+ F)",
+     .modifiers = kModControl | kModShift, .virtualKey = 70, .keys = "Ctrl+Shift+F"},
     {.name = "InsertLocal", .menu = 3, .position = 1, .label = "局部变量  (Ctrl+ L)",
      .modifiers = kModControl, .virtualKey = 76, .keys = "Ctrl+L"},
     {.name = "InsertMember", .menu = 3, .position = 2, .label = "对象成员"},

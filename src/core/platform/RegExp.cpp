@@ -209,6 +209,61 @@ bool RegExp::test(std::string_view text) const {
     return found;
 }
 
+namespace {
+
+/// Appends to `out` what `replacement` makes of the match whose offsets are `ov`.
+void appendExpansion(std::string& out, std::string_view text, const PCRE2_SIZE* ov, uint32_t groups,
+                     std::string_view replacement) {
+    const std::size_t begin = ov[0], end = ov[1];
+    auto group = [&](uint32_t g) -> std::string_view {
+        if (ov[2 * g] == PCRE2_UNSET) return {};
+        return text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+    };
+    for (std::size_t i = 0; i < replacement.size(); ++i) {
+        char c = replacement[i];
+        if (c != '$' || i + 1 >= replacement.size()) {
+            out.push_back(c);
+            continue;
+        }
+        char next = replacement[i + 1];
+        if (next == '$') {
+            out.push_back('$');
+            ++i;
+        } else if (next == '&') {
+            out.append(text.substr(begin, end - begin));
+            ++i;
+        } else if (next == '`') {
+            out.append(text.substr(0, begin));
+            ++i;
+        } else if (next == '\'') {
+            out.append(text.substr(end));
+            ++i;
+        } else if (next >= '0' && next <= '9') {
+            // Two digits when they name an existing group, else one digit;
+            // "$n" for a group that does not exist stays as written.
+            uint32_t one = static_cast<uint32_t>(next - '0');
+            if (i + 2 < replacement.size() && replacement[i + 2] >= '0' && replacement[i + 2] <= '9') {
+                uint32_t two = one * 10 + static_cast<uint32_t>(replacement[i + 2] - '0');
+                if (two >= 1 && two <= groups) {
+                    out.append(group(two));
+                    i += 2;
+                    continue;
+                }
+            }
+            if (one >= 1 && one <= groups) {
+                out.append(group(one));
+                ++i;
+            } else {
+                out.push_back('$');
+            }
+        } else {
+            out.push_back('$');
+        }
+    }
+}
+
+}  // namespace
+
 std::string RegExp::replace(std::string_view text, std::string_view replacement) const {
     if (!compiled_) return std::string(text);
     uint32_t groups = 0;
@@ -217,57 +272,25 @@ std::string RegExp::replace(std::string_view text, std::string_view replacement)
     out.reserve(text.size());
     std::size_t copied = 0;
     forEachMatch(compiled_->codeFor(pattern_, options_, text), text, options_.global, [&](PCRE2_SIZE* ov) {
-        const std::size_t begin = ov[0], end = ov[1];
-        out.append(text.substr(copied, begin - copied));
-        auto group = [&](uint32_t g) -> std::string_view {
-            if (ov[2 * g] == PCRE2_UNSET) return {};
-            return text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
-        };
-        for (std::size_t i = 0; i < replacement.size(); ++i) {
-            char c = replacement[i];
-            if (c != '$' || i + 1 >= replacement.size()) {
-                out.push_back(c);
-                continue;
-            }
-            char next = replacement[i + 1];
-            if (next == '$') {
-                out.push_back('$');
-                ++i;
-            } else if (next == '&') {
-                out.append(text.substr(begin, end - begin));
-                ++i;
-            } else if (next == '`') {
-                out.append(text.substr(0, begin));
-                ++i;
-            } else if (next == '\'') {
-                out.append(text.substr(end));
-                ++i;
-            } else if (next >= '0' && next <= '9') {
-                // Two digits when they name an existing group, else one digit;
-                // "$n" for a group that does not exist stays as written.
-                uint32_t one = static_cast<uint32_t>(next - '0');
-                if (i + 2 < replacement.size() && replacement[i + 2] >= '0' &&
-                    replacement[i + 2] <= '9') {
-                    uint32_t two = one * 10 + static_cast<uint32_t>(replacement[i + 2] - '0');
-                    if (two >= 1 && two <= groups) {
-                        out.append(group(two));
-                        i += 2;
-                        continue;
-                    }
-                }
-                if (one >= 1 && one <= groups) {
-                    out.append(group(one));
-                    ++i;
-                } else {
-                    out.push_back('$');
-                }
-            } else {
-                out.push_back('$');
-            }
-        }
-        copied = end;
+        out.append(text.substr(copied, ov[0] - copied));
+        appendExpansion(out, text, ov, groups, replacement);
+        copied = ov[1];
     });
     out.append(text.substr(copied));
+    return out;
+}
+
+std::vector<RegexReplacement> RegExp::replacements(std::string_view text, std::string_view replacement,
+                                                   Utf8 utf8) const {
+    std::vector<RegexReplacement> out;
+    if (!compiled_) return out;
+    uint32_t groups = 0;
+    pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    forEachMatch(codeFor(text, utf8), text, options_.global, [&](PCRE2_SIZE* ov) {
+        RegexReplacement r{ov[0], ov[1] - ov[0], {}};
+        appendExpansion(r.text, text, ov, groups, replacement);
+        out.push_back(std::move(r));
+    });
     return out;
 }
 

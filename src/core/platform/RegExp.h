@@ -28,6 +28,13 @@ struct RegexMatch {
     std::vector<std::string> subMatches;  ///< "" for a group that took no part
 };
 
+/// One match and the text `RegExp::replace` puts in its place.
+struct RegexReplacement {
+    std::size_t index = 0;
+    std::size_t length = 0;
+    std::string text;
+};
+
 /// The matches of one run, read as the VBScript collection is: counted from 1.
 class MatchSet {
 public:
@@ -92,6 +99,10 @@ public:
     /// in which "$1".."$99" are groups, "$&" the match, "$`" the text before it,
     /// "$'" the text after it and "$$" a dollar sign; any other "$" stays as it is.
     std::string replace(std::string_view text, std::string_view replacement) const;
+
+    /// Every match `replace` would replace, each with the text it would put there.
+    std::vector<RegexReplacement> replacements(std::string_view text, std::string_view replacement,
+                                               Utf8 utf8 = Utf8::Unchecked) const;
 
 private:
     ::pcre2_real_code_8* codeFor(std::string_view text, Utf8 utf8) const;

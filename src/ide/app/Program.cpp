@@ -56,7 +56,11 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.NextOutputLocation = [this] { jump_.NextOutputLocation(); };
     commands_.PreviousOutputLocation = [this] { jump_.PreviousOutputLocation(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
-    projects_.ClosePages = [this] { pages_.closeAll(); };
+    projects_.ClosePages = [this] {
+        // A search of the project that closes ends with it.
+        delete findInFiles_;
+        pages_.closeAll();
+    };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
     projects_.ScanVariables = [this] { pages_.assist().ScanVariables(); };
     projects_.ClearLibraries = [this] { libraries_.clear(); };
@@ -95,6 +99,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.CopySelection = onEditor(&QsciScintilla::copy);
     commands_.PasteClipboard = onEditor(&QsciScintilla::paste);
     commands_.OpenFindWindow = [this] { find_.OpenFindWindow(); };
+    commands_.OpenFindInFiles = [this] { OpenFindInFiles(); };
     commands_.OpenBatchRename = [this] {
         BatchRenameWindow::OpenBatchRename(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_);
     };
@@ -133,6 +138,26 @@ void Program::OpenColourPicker() {
     colourPicker_->SetCloseEffect(7);
 }
 
+void Program::OpenFindInFiles() {
+    if (!state_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, workstation_, "请先打开一个工程，再在文件中查找。", kBoxOk, state_.MessageTitle,
+                           kIconInformation);
+        return;
+    }
+    // A selection within one line is what the user most likely looks for.
+    QString selected;
+    if (EditorControl* editor = pages_.currentEditor(); editor && editor->hasSelectedText())
+        selected = editor->selectedText();
+    if (findInFiles_) {
+        findInFiles_->BringToFront();
+    } else {
+        findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
+        findInFiles_->ShowWithEffect(7);
+    }
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')) && !selected.contains(QLatin1Char('\r')))
+        findInFiles_->setFindText(selected.toStdString());
+}
+
 void Program::OpenProjectFolder() {
     if (!state_.project.isOpen()) return;
     const std::string& folder = state_.project.folder;
@@ -156,6 +181,7 @@ Program::~Program() {
     delete dialogWindows_.aboutWindow();
     delete pages_.renameWindow();
     delete libraryViewer_;
+    delete findInFiles_;
 }
 
 StartMode Program::StartUp() {
@@ -204,6 +230,8 @@ Workstation* Program::createWorkstation() {
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
     connect(workstation_->outlineTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
+    if (auto* results = workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")))
+        connect(results, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
     jump_.attach(workstation_->outputPane());
     QTreeWidget* tree = workstation_->libraryTree();

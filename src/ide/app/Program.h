@@ -20,6 +20,7 @@
 #include "tools/ColourPickerWindow.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
+#include "search/FindInFilesWindow.h"
 #include "settings/AppState.h"
 
 namespace qmr {
@@ -56,6 +57,9 @@ public:
     void OpenLibraryViewer();
     /// Opens the screen colour picker, or brings the open one to the front.
     void OpenColourPicker();
+    /// Opens the find in files window, or brings the open one to the front; with no
+    /// project open it says so instead.
+    void OpenFindInFiles();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;
@@ -77,6 +81,9 @@ public:
     FindReplace& findReplace() { return find_; }
     LibraryViewer* libraryViewer() const { return libraryViewer_; }
     ColourPickerWindow* colourPicker() const { return colourPicker_; }
+    FindInFilesWindow* findInFilesWindow() const { return findInFiles_; }
+    /// What "撤销全部替换" puts back: every file the replacements of this run wrote.
+    ReplaceJournal& replaceJournal() { return replaceJournal_; }
 
 private:
     AppState& state_;
@@ -95,6 +102,8 @@ private:
     QPointer<NewProjectWindow> wizard_;
     QPointer<LibraryViewer> libraryViewer_;
     QPointer<ColourPickerWindow> colourPicker_;
+    QPointer<FindInFilesWindow> findInFiles_;
+    ReplaceJournal replaceJournal_;
 };
 
 }  // namespace qmr

@@ -21,7 +21,7 @@ const std::map<std::string_view, Member>& members() {
         QMR_COMMAND(OpenHistoryProject),   QMR_COMMAND(NewProjectCommand), QMR_COMMAND(OpenProjectFolder),
         QMR_COMMAND(CloseWorkstation),     QMR_COMMAND(UndoEdit),          QMR_COMMAND(RedoEdit),
         QMR_COMMAND(CutSelection),         QMR_COMMAND(CopySelection),     QMR_COMMAND(PasteClipboard),
-        QMR_COMMAND(OpenFindWindow),       QMR_COMMAND(CommentSelection),  QMR_COMMAND(UncommentSelection),
+        QMR_COMMAND(OpenFindWindow), QMR_COMMAND(OpenFindInFiles),       QMR_COMMAND(CommentSelection),  QMR_COMMAND(UncommentSelection),
         QMR_COMMAND(InsertLocal),          QMR_COMMAND(InsertMember),      QMR_COMMAND(InsertFunctionBody),
         QMR_COMMAND(InsertCurrentTime),    QMR_COMMAND(IndentLine),        QMR_COMMAND(OutdentLine),
         QMR_COMMAND(PreviousBookmark),     QMR_COMMAND(NextBookmark),      QMR_COMMAND(SetWordWrap),

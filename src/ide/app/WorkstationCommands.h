@@ -33,6 +33,7 @@ struct WorkstationCommands {
     Command CopySelection;
     Command PasteClipboard;
     Command OpenFindWindow;
+    Command OpenFindInFiles;
     Command CommentSelection;
     Command UncommentSelection;
     Command InsertLocal;

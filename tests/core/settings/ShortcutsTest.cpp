@@ -8,8 +8,8 @@ namespace {
 
 const std::vector<std::string> kKeyOrder = {
     "SavePage", "SaveAllPages", "CommentSelection", "UncommentSelection", "OutdentLine", "IndentLine",
-    "OpenFindWindow", "InsertLocal", "StartDebug", "StopRun", "PublishCommand", "NextOutputLocation",
-    "PreviousOutputLocation"};
+    "OpenFindWindow", "OpenFindInFiles", "InsertLocal", "StartDebug", "StopRun", "PublishCommand",
+    "NextOutputLocation", "PreviousOutputLocation"};
 
 std::vector<std::string> commands(const ShortcutRegistry& r) {
     std::vector<std::string> names;
@@ -31,7 +31,8 @@ TEST(Shortcuts, RegisterInTableOrderWithConsecutiveIdentifiers) {
     EXPECT_EQ(r.commandFor(0, 116), "StartDebug");
     EXPECT_EQ(r.commandFor(kModShift, 115), "PreviousOutputLocation");
     EXPECT_EQ(r.commandFor(kModAlt, 83), "");
-    EXPECT_EQ(r.commandForId(11), "PublishCommand");
+    EXPECT_EQ(r.commandFor(kModControl | kModShift, 70), "OpenFindInFiles");
+    EXPECT_EQ(r.commandForId(12), "PublishCommand");
 }
 
 TEST(Shortcuts, KeysThatCannotBeHadUseNoIdentifier) {
@@ -39,7 +40,7 @@ TEST(Shortcuts, KeysThatCannotBeHadUseNoIdentifier) {
     r.RegisterShortcuts([](int modifiers, int key) { return !(modifiers == 0 && key == 117); });
     EXPECT_TRUE(r.registered());
     EXPECT_EQ(r.commandFor(0, 117), "");
-    EXPECT_EQ(r.commandForId(10), "PublishCommand");  // F7 took F6's place
+    EXPECT_EQ(r.commandForId(11), "PublishCommand");  // F7 took F6's place
     EXPECT_EQ(r.list().size(), kKeyOrder.size() - 1);
 
     // Nothing can be had: still counts as registered, with an empty list.

@@ -1,0 +1,117 @@
+// The find in files window: finding in the project's files into "输出搜索", replacing with a preview.
+#pragma once
+
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/Kit.h"
+#include "search/FindInFiles.h"
+#include "search/ReplaceInFiles.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qmr {
+
+struct AppState;
+class DialogService;
+class Pages;
+class Workstation;
+
+/// The texts of the open pages of the project in `folder`, by path relative to it: a
+/// search reads what the user sees, unsaved changes included. Read-only pages are left out.
+TextOverrides openPageTexts(const Pages& pages, const std::string& folder);
+
+/// Opens the hit a row of "输出搜索" stands for, its match selected. False (and nothing
+/// shown) for a row that is no hit or a file that cannot be read.
+bool OpenSearchHit(Pages& pages, QTreeWidgetItem* row);
+
+/// A window that searches the project's scripts (or every text file of the project) on a
+/// thread of its own; its hits stream into the workstation's list "输出搜索". From the
+/// same window, the matches can be replaced after a preview in which each change can be
+/// unticked; "撤销全部替换" puts back every file the replacements of this run wrote.
+///
+/// Open pages are searched as they stand. A change on an open page is made in the page
+/// as one undoable edit; when the page had no unsaved changes its file is written too (so
+/// page and file stay alike), otherwise the file is left to the user's own save.
+class FindInFilesWindow : public kit::KitWindow {
+    Q_OBJECT
+public:
+    /// `journal` outlives the window (it lasts the program's run).
+    FindInFilesWindow(AppState& state, DialogService& dialogs, Pages& pages, ReplaceJournal& journal,
+                      Workstation* workstation);
+    ~FindInFilesWindow() override;
+
+    /// "查找": clears "输出搜索", shows the page "搜索结果" and starts the search; a
+    /// search still running is cancelled first. A bad pattern is said once in a message box.
+    void StartFind();
+    /// "取消": stops the running search (find or preview); what was found stays listed.
+    void CancelSearch();
+    /// "替换预览": lists every change that replacing would make, each ticked.
+    void PreviewReplace();
+    /// "执行替换": makes the ticked changes of the preview; then says what was done and
+    /// which files were left alone, and why.
+    void ApplyReplace();
+    /// "撤销全部替换": puts back every file the replacements wrote, unless changed since.
+    void UndoAllReplacements();
+
+    /// Puts `text` in the find field.
+    void setFindText(const std::string& text);
+
+    bool searching() const { return running_ != nullptr; }
+    QTreeWidget* previewList() const { return preview_; }
+    /// The count shown under the options (also its accessible description).
+    QString countText() const;
+
+private:
+    struct Run {
+        std::atomic<bool> cancel{false};
+    };
+    FindOptions readOptions() const;
+    void showCount(const std::string& text);
+    void setSearching(bool on);
+    /// Starts `body` on the search thread, after stopping the one before.
+    void startThread(std::function<void(std::shared_ptr<Run>)> body);
+    void stopThread();
+    void addResultRows(const FileHits& file);
+    void addPreviewRows(FileChanges&& file);
+    void finished(const std::shared_ptr<Run>& run, const FindSummary& summary, bool preview);
+    int pageIndexOf(const std::string& path) const;
+
+    AppState& state_;
+    DialogService& dialogs_;
+    Pages& pages_;
+    ReplaceJournal& journal_;
+    QPointer<Workstation> workstation_;
+    std::string folder_;  ///< the project folder of the running or last search
+
+    QLineEdit* findText_ = nullptr;
+    QLineEdit* replaceText_ = nullptr;
+    kit::KitCheckBox* wholeWord_ = nullptr;
+    kit::KitCheckBox* matchCase_ = nullptr;
+    kit::KitCheckBox* regex_ = nullptr;
+    QRadioButton* scripts_ = nullptr;
+    QRadioButton* textFiles_ = nullptr;
+    kit::KitButton* findButton_ = nullptr;
+    kit::KitButton* cancelButton_ = nullptr;
+    kit::KitButton* previewButton_ = nullptr;
+    kit::KitButton* applyButton_ = nullptr;
+    kit::KitButton* undoButton_ = nullptr;
+    QLabel* count_ = nullptr;
+    QTreeWidget* preview_ = nullptr;
+
+    std::shared_ptr<Run> running_;
+    std::thread thread_;
+    std::vector<FileChanges> changes_;  ///< of the last preview, in path order
+    std::size_t shownHits_ = 0;
+};
+
+}  // namespace qmr
