@@ -197,6 +197,7 @@ private slots:
         f.dialogs.folderAnswers = {std::string("/chosen/out"), std::nullopt};
         f.click("按钮6");
         QCOMPARE(target->text(), QStringLiteral("/chosen/out"));
+        QCOMPARE(target->accessibleDescription(), QStringLiteral("/chosen/out"));
         QCOMPARE(f.dialogs.folderRequests.back().title, std::string("请选择保存路径"));
         QCOMPARE(f.dialogs.folderRequests.back().startFolder, f.state.ProgramFolder);
         f.click("按钮6");

@@ -110,6 +110,7 @@ ImageConverterWindow::ImageConverterWindow(AppState& state, DialogService& dialo
     createNamedLabel(save, {10, 24}, 54, QStringLiteral("目标路径"), QStringLiteral("标签4"));
     target_ = createNamedEdit(save, {64, 21, 262, 20}, QString::fromStdString(state_.ProgramFolder),
                               QStringLiteral("编辑框3"));
+    target_->setAccessibleDescription(target_->text());
     createNamedButton(save, {339, 18, 40, 24}, QStringLiteral(" .."), QStringLiteral("按钮6"))
         ->BindEvent(kit::kEventClick, [this] { ChooseTargetFolder(); });
 }
@@ -156,8 +157,10 @@ void ImageConverterWindow::RemoveSelected() {
 void ImageConverterWindow::RemoveAll() { list_->clear(); }
 
 void ImageConverterWindow::ChooseTargetFolder() {
-    if (const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "请选择保存路径", state_.ProgramFolder}))
-        target_->setText(QString::fromStdString(*chosen));
+    const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "请选择保存路径", state_.ProgramFolder});
+    if (!chosen) return;
+    target_->setText(QString::fromStdString(*chosen));
+    target_->setAccessibleDescription(target_->text());
 }
 
 ConvertSettings ImageConverterWindow::settingsShown() const {
