@@ -206,7 +206,7 @@ bool Image::reduceBits(int bits, bool errorDiffusion) {
     return true;
 }
 
-bool Image::encode(const std::string& path, int format) const {
+bool Image::encode(const std::string& path, int format, FileSync sync) const {
     const char* coder = coderOf(format);
     if (!pixels_ || !coder || format == FormatWmf) return false;
     Magick::Blob blob;
@@ -217,7 +217,8 @@ bool Image::encode(const std::string& path, int format) const {
         }) ||
         blob.length() == 0)
         return false;
-    return writeFileAtomic(path, std::string_view(static_cast<const char*>(blob.data()), blob.length()));
+    return writeFileAtomic(path, std::string_view(static_cast<const char*>(blob.data()), blob.length()), nullptr,
+                           sync);
 }
 
 void Image::free() { pixels_.reset(); }

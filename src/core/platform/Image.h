@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Files.h"
+
 namespace qmr {
 
 /// The image formats by number: 0 none (decoding then goes by the file's content).
@@ -77,8 +79,9 @@ public:
     bool reduceBits(int bits, bool errorDiffusion);
     /// Writes the image to `path` as `format`. The file is written whole or not at all: on
     /// failure (empty image, unknown or read-only format, unwritable folder) an existing
-    /// file stays as it was and false is returned.
-    bool encode(const std::string& path, int format) const;
+    /// file stays as it was and false is returned. `FileSync::Later` leaves the flush to the
+    /// disk to a `syncWrittenFiles` after a run of many files.
+    bool encode(const std::string& path, int format, FileSync sync = FileSync::Now) const;
     /// Empties the image.
     void free();
 

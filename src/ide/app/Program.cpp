@@ -115,6 +115,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
     commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
     commands_.OpenColourPicker = [this] { OpenColourPicker(); };
+    commands_.OpenImageConverter = [this] { OpenImageConverter(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
 }
 
@@ -156,6 +157,17 @@ void Program::OpenFindInFiles() {
     }
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')) && !selected.contains(QLatin1Char('\r')))
         findInFiles_->setFindText(selected.toStdString());
+}
+
+void Program::OpenImageConverter() {
+    if (imageConverter_) {
+        imageConverter_->BringToFront();
+        return;
+    }
+    imageConverter_ = new ImageConverterWindow(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_,
+                                               workstation_);
+    imageConverter_->ShowWithEffect(7);
+    imageConverter_->SetCloseEffect(7);
 }
 
 void Program::OpenProjectFolder() {

@@ -18,6 +18,7 @@
 #include "library/LibraryTree.h"
 #include "library/LibraryViewer.h"
 #include "tools/ColourPickerWindow.h"
+#include "tools/ImageConverterWindow.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "search/FindInFilesWindow.h"
@@ -60,6 +61,8 @@ public:
     /// Opens the find in files window, or brings the open one to the front; with no
     /// project open it says so instead.
     void OpenFindInFiles();
+    /// Opens the image format converter, or brings the open one to the front.
+    void OpenImageConverter();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;
@@ -84,6 +87,7 @@ public:
     FindInFilesWindow* findInFilesWindow() const { return findInFiles_; }
     /// What "撤销全部替换" puts back: every file the replacements of this run wrote.
     ReplaceJournal& replaceJournal() { return replaceJournal_; }
+    ImageConverterWindow* imageConverter() const { return imageConverter_; }
 
 private:
     AppState& state_;
@@ -104,6 +108,7 @@ private:
     QPointer<ColourPickerWindow> colourPicker_;
     QPointer<FindInFilesWindow> findInFiles_;
     ReplaceJournal replaceJournal_;
+    QPointer<ImageConverterWindow> imageConverter_;
 };
 
 }  // namespace qmr

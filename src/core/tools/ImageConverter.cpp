@@ -1,0 +1,172 @@
+// Converting a list of picture files into one format, resized and flipped, on the machine's cores.
+#include "tools/ImageConverter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/Files.h"
+
+namespace qmr {
+
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+constexpr long long kMaxSide = 65535;
+constexpr long long kMaxPixels = 1LL << 28;
+
+}  // namespace
+
+int ExtensionFormat(std::string_view text) {
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) return FormatBmp;
+    const std::string_view extension = text.substr(dot + 1);
+    if (extension.find('/') != std::string_view::npos) return FormatBmp;
+    static const std::unordered_map<std::string, int> formats = {
+        {"bmp", FormatBmp},  {"gif", FormatGif},  {"jpg", FormatJpeg}, {"jpeg", FormatJpeg}, {"png", FormatPng},
+        {"ico", FormatIco},  {"cur", FormatIco},  {"tif", FormatTiff}, {"tiff", FormatTiff}, {"tga", FormatTga},
+        {"pcx", FormatPcx},  {"wbmp", FormatWbmp}, {"wmf", FormatWmf}, {"emf", FormatWmf},   {"j2k", FormatJp2},
+        {"jp2", FormatJp2},  {"j2c", FormatJ2k},  {"jpc", FormatJ2k},  {"pgx", FormatPgx},   {"pnm", FormatPnm},
+        {"pgm", FormatPnm},  {"ppm", FormatPnm},  {"ras", FormatRas},
+    };
+    const auto found = formats.find(lowerAscii(extension));
+    return found == formats.end() ? FormatBmp : found->second;
+}
+
+const char* convertStateText(ConvertState state) {
+    switch (state) {
+        case ConvertState::Waiting: return "待处理";
+        case ConvertState::Working: return "处理中";
+        case ConvertState::Done: return "完毕";
+        case ConvertState::Failed: return "失败";
+    }
+    return "";
+}
+
+double numberInText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        number += c;
+    }
+    return digits ? std::strtod(number.c_str(), nullptr) : 0.0;
+}
+
+std::optional<std::pair<int, int>> convertedSize(int width, int height, const ConvertSettings& settings) {
+    double newWidth = 0, newHeight = 0;
+    if (settings.byPercent) {
+        if (!(settings.width > 0)) return std::nullopt;
+        // A positive percentage of a small picture still leaves a pixel.
+        newWidth = std::max(1.0, std::trunc(width * settings.width / 100));
+        newHeight = std::max(1.0, std::trunc(height * settings.width / 100));
+    } else {
+        newWidth = std::trunc(settings.width);
+        newHeight = std::trunc(settings.height);
+    }
+    if (!(newWidth >= 1 && newHeight >= 1 && newWidth <= kMaxSide && newHeight <= kMaxSide)) return std::nullopt;
+    if (newWidth * newHeight > static_cast<double>(kMaxPixels)) return std::nullopt;
+    return std::pair{static_cast<int>(newWidth), static_cast<int>(newHeight)};
+}
+
+std::string convertTarget(const std::string& source, const ConvertSettings& settings) {
+    std::string_view base = fileNameOf(source);
+    if (const std::size_t dot = base.rfind('.'); dot != std::string_view::npos) base = base.substr(0, dot);
+    return settings.targetFolder + "/" + std::string(base) + settings.extension;
+}
+
+ConvertState convertImage(Image& work, const std::string& source, const ConvertSettings& settings, FileSync sync) {
+    // A file that does not decode fails on its own: nothing of an earlier file is written for it.
+    if (!work.decode(source, ExtensionFormat(source))) return ConvertState::Failed;
+    const auto size = convertedSize(work.width(), work.height(), settings);
+    if (!size) return ConvertState::Failed;
+    if (settings.mirror) work.mirror();
+    if (settings.flip) work.flip();
+    if (!work.resample(size->first, size->second, ResampleNearest)) return ConvertState::Failed;
+    const int format = ExtensionFormat(settings.extension);
+    if (format == FormatGif && work.bitsPerPixel() > 8 && !work.reduceBits(8, false)) return ConvertState::Failed;
+    return work.encode(convertTarget(source, settings), format, sync) ? ConvertState::Done : ConvertState::Failed;
+}
+
+std::vector<ConvertState> ConvertImages(const std::vector<std::string>& sources, const ConvertSettings& settings,
+                                        const ConvertReport& report, std::stop_token stop, int workers) {
+    std::vector<ConvertState> states(sources.size(), ConvertState::Waiting);
+    // One job per target file, its rows in order; jobs in the order of their first rows.
+    std::vector<std::vector<std::size_t>> jobs;
+    std::unordered_map<std::string, std::size_t> jobOfTarget;
+    for (std::size_t row = 0; row < sources.size(); ++row) {
+        const auto [at, added] = jobOfTarget.try_emplace(convertTarget(sources[row], settings), jobs.size());
+        if (added) jobs.emplace_back();
+        jobs[at->second].push_back(row);
+    }
+    const bool folderThere = isDirectory(settings.targetFolder);
+    std::atomic<std::size_t> nextJob{0};
+    auto work = [&] {
+        Image image;
+        for (std::size_t job; (job = nextJob++) < jobs.size();) {
+            for (const std::size_t row : jobs[job]) {
+                if (stop.stop_requested()) return;
+                if (report) report(row, ConvertState::Working);
+                const ConvertState state = folderThere
+                                               ? convertImage(image, sources[row], settings, FileSync::Later)
+                                               : ConvertState::Failed;
+                states[row] = state;
+                if (report) report(row, state);
+            }
+        }
+    };
+    if (workers <= 0) workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    workers = static_cast<int>(std::min<std::size_t>(workers, std::max<std::size_t>(jobs.size(), 1)));
+    {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < workers; ++i) helpers.emplace_back(work);
+        work();
+    }
+    if (folderThere) syncWrittenFiles(settings.targetFolder);
+    return states;
+}
+
+std::vector<std::string> folderImages(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const char* extension : {".jpg", ".png", ".bmp", ".gif"})
+        for (const std::string& name : names)
+            if (name.size() > 4 && lowerAscii(std::string_view(name).substr(name.size() - 4)) == extension)
+                paths.push_back(folder + "/" + name);
+    return paths;
+}
+
+}  // namespace qmr
