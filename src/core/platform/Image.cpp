@@ -53,6 +53,7 @@ bool guarded(Work&& work) {
 struct Image::Pixels {
     Magick::Image picture;
     int reducedBits = 0;  // set by reduceBits until the pixels change otherwise
+    std::string decodedAs;  // the coder that read the file, kept through every change
 };
 
 Image::Image() { startMagick(); }
@@ -78,6 +79,7 @@ bool Image::decode(const std::string& path, int format) {
     if (!read || !pixels->picture.isValid() || pixels->picture.columns() == 0 || pixels->picture.rows() == 0)
         return false;
     pixels->picture.page(Magick::Geometry(0, 0, 0, 0));
+    pixels->decodedAs = pixels->picture.magick();
     pixels_ = std::move(pixels);
     return true;
 }
@@ -114,6 +116,7 @@ Image Image::crop(int left, int top, int right, int bottom) const {
     if (right <= left || bottom <= top) return part;
     auto pixels = std::make_unique<Pixels>();
     pixels->picture = pixels_->picture;
+    pixels->decodedAs = pixels_->decodedAs;
     if (!guarded([&] {
             pixels->picture.crop(Magick::Geometry(right - left, bottom - top, left, top));
             pixels->picture.page(Magick::Geometry(0, 0, 0, 0));
@@ -206,9 +209,17 @@ bool Image::reduceBits(int bits, bool errorDiffusion) {
     return true;
 }
 
-bool Image::encode(const std::string& path, int format) const {
-    const char* coder = coderOf(format);
-    if (!pixels_ || !coder || format == FormatWmf) return false;
+bool Image::encode(const std::string& path, int format, FileSync sync) const {
+    if (format == FormatWmf) return false;
+    return encodeAs(coderOf(format), path, sync);
+}
+
+bool Image::encodeAsDecoded(const std::string& path, FileSync sync) const {
+    return pixels_ && encodeAs(pixels_->decodedAs.c_str(), path, sync);
+}
+
+bool Image::encodeAs(const char* coder, const std::string& path, FileSync sync) const {
+    if (!pixels_ || !coder || !*coder) return false;
     Magick::Blob blob;
     Magick::Image copy = pixels_->picture;
     if (!guarded([&] {
@@ -217,7 +228,8 @@ bool Image::encode(const std::string& path, int format) const {
         }) ||
         blob.length() == 0)
         return false;
-    return writeFileAtomic(path, std::string_view(static_cast<const char*>(blob.data()), blob.length()));
+    return writeFileAtomic(path, std::string_view(static_cast<const char*>(blob.data()), blob.length()), nullptr,
+                           sync);
 }
 
 void Image::free() { pixels_.reset(); }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Files.h"
+
 namespace qmr {
 
 /// The image formats by number: 0 none (decoding then goes by the file's content).
@@ -77,12 +79,19 @@ public:
     bool reduceBits(int bits, bool errorDiffusion);
     /// Writes the image to `path` as `format`. The file is written whole or not at all: on
     /// failure (empty image, unknown or read-only format, unwritable folder) an existing
-    /// file stays as it was and false is returned.
-    bool encode(const std::string& path, int format) const;
+    /// file stays as it was and false is returned. `FileSync::Later` leaves the flush to
+    /// the caller's `syncWrittenFiles`, for runs that write many files.
+    bool encode(const std::string& path, int format, FileSync sync = FileSync::Now) const;
+    /// Writes the image to `path` in the format its pixels were decoded from (crops,
+    /// expansions and other changes keep it), whether or not that format has a number.
+    /// Fails as `encode` does, also when that format can only be read.
+    bool encodeAsDecoded(const std::string& path, FileSync sync = FileSync::Now) const;
     /// Empties the image.
     void free();
 
 private:
+    bool encodeAs(const char* coder, const std::string& path, FileSync sync) const;
+
     struct Pixels;
     std::unique_ptr<Pixels> pixels_;
 };

@@ -107,6 +107,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
     commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
     commands_.OpenColourPicker = [this] { OpenColourPicker(); };
+    commands_.OpenImageSlicer = [this] { OpenImageSlicer(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
 }
 
@@ -128,6 +129,17 @@ void Program::OpenColourPicker() {
     colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_);
     colourPicker_->ShowWithEffect(7);
     colourPicker_->SetCloseEffect(7);
+}
+
+void Program::OpenImageSlicer() {
+    if (imageSlicer_) {
+        imageSlicer_->BringToFront();
+        return;
+    }
+    imageSlicer_ = new ImageSlicerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
+                                         state_.ProgramFolder);
+    imageSlicer_->ShowWithEffect(7);
+    imageSlicer_->SetCloseEffect(7);
 }
 
 void Program::OpenProjectFolder() {

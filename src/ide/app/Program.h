@@ -17,6 +17,7 @@
 #include "library/LibraryTree.h"
 #include "library/LibraryViewer.h"
 #include "tools/ColourPickerWindow.h"
+#include "tools/ImageSlicerWindow.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "settings/AppState.h"
@@ -55,6 +56,8 @@ public:
     void OpenLibraryViewer();
     /// Opens the screen colour picker, or brings the open one to the front.
     void OpenColourPicker();
+    /// Opens the image slicer, or brings the open one to the front.
+    void OpenImageSlicer();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;
@@ -75,6 +78,7 @@ public:
     FindReplace& findReplace() { return find_; }
     LibraryViewer* libraryViewer() const { return libraryViewer_; }
     ColourPickerWindow* colourPicker() const { return colourPicker_; }
+    ImageSlicerWindow* imageSlicer() const { return imageSlicer_; }
 
 private:
     AppState& state_;
@@ -92,6 +96,7 @@ private:
     QPointer<NewProjectWindow> wizard_;
     QPointer<LibraryViewer> libraryViewer_;
     QPointer<ColourPickerWindow> colourPicker_;
+    QPointer<ImageSlicerWindow> imageSlicer_;
 };
 
 }  // namespace qmr
