@@ -12,11 +12,15 @@
 
 #include "platform/Files.h"
 #include "platform/Image.h"
+#include "platform/Memory.h"
 #include "tools/ImageSlicer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program tunes its allocator at start; measure under the same settings.
+const bool tuned = (qmr::tuneAllocator(), true);
 
 constexpr int kPictures = 10;
 constexpr int kWidth = 4000;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 #include "platform/Colour.h"
 #include "platform/Files.h"
@@ -142,9 +143,32 @@ bool Image::expand(int left, int top, int right, int bottom, ColourValue fill) {
 }
 
 void Image::setTransparentColour(ColourValue colour) {
-    if (!pixels_) return;
+    if (!pixels_ || !holdsColour(colour)) return;
     guarded([&] { pixels_->picture.transparent(magickColour(colour)); });
     pixels_->reducedBits = 0;
+}
+
+bool Image::holdsColour(ColourValue colour) const {
+    // ImageMagick gives every picture it makes transparent an alpha channel, even when no
+    // pixel changes; and a picture with one is written with it (a PNG a third larger and
+    // slower to write). So the pixels are looked at first.
+    using MagickCore::Quantum;  // QuantumRange names it bare
+    const auto quantum = [](unsigned byte) {
+        return static_cast<Magick::Quantum>(byte * (static_cast<double>(QuantumRange) / 255.0) + 0.5);
+    };
+    const Magick::Quantum red = quantum(colour & 0xFF);
+    const Magick::Quantum green = quantum((colour >> 8) & 0xFF);
+    const Magick::Quantum blue = quantum((colour >> 16) & 0xFF);
+    bool found = false;
+    const bool read = guarded([&] {
+        const int w = width();
+        for (int y = 0; y < height() && !found; ++y) {
+            const MagickCore::PixelPacket* p = pixels_->picture.getConstPixels(0, y, w, 1);
+            if (!p) throw std::runtime_error("pixels not readable");
+            for (int x = 0; x < w && !found; ++x, ++p) found = p->red == red && p->green == green && p->blue == blue;
+        }
+    });
+    return found || !read;
 }
 
 void Image::mirror() {

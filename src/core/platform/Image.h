@@ -62,7 +62,8 @@ public:
     /// Adds the given numbers of pixels on each side, filled with the opaque `fill`.
     /// False (image unchanged) for a negative number or an empty image.
     bool expand(int left, int top, int right, int bottom, ColourValue fill);
-    /// Makes every pixel of exactly `colour` fully transparent.
+    /// Makes every pixel of exactly `colour` fully transparent; a picture without such a
+    /// pixel stays as it is (and gains no transparency it would be written with).
     void setTransparentColour(ColourValue colour);
     /// Mirrors left to right.
     void mirror();
@@ -91,6 +92,7 @@ public:
 
 private:
     bool encodeAs(const char* coder, const std::string& path, FileSync sync) const;
+    bool holdsColour(ColourValue colour) const;
 
     struct Pixels;
     std::unique_ptr<Pixels> pixels_;

@@ -167,8 +167,8 @@ private:
         t.folder = request_.programFolder + t.base;
         std::error_code ignored;
         std::filesystem::create_directory(t.folder, ignored);
-        t.work.expand(0, 0, w * t.columns - width, h * t.rows - height, kFillColour);
-        t.work.setTransparentColour(kFillColour);
+        // The canvas grown at the right and bottom with the fill made transparent is done
+        // tile by tile (writeTile): the same tiles, with the work shared by the workers.
         return true;
     }
 
@@ -178,7 +178,10 @@ private:
         const int r = static_cast<int>(k % t.rows) + 1;
         const int w = request_.tileWidth;
         const int h = request_.tileHeight;
-        const Image tile = t.work.crop(w * (c - 1), h * (r - 1), w * c, h * r);
+        Image tile = t.work.crop(w * (c - 1), h * (r - 1), w * c, h * r);
+        // A tile reaching past the picture is grown to its full size with the fill colour.
+        if (tile.width() < w || tile.height() < h) tile.expand(0, 0, w - tile.width(), h - tile.height(), kFillColour);
+        tile.setTransparentColour(kFillColour);
         const int first = request_.rowFirst ? r : c;
         const int second = request_.rowFirst ? c : r;
         const std::string path =

@@ -180,6 +180,12 @@ TEST_F(ImageTest, ExpandFillsAndTheFillCanBecomeTransparent) {
     EXPECT_EQ(back.pixel(2, 1), opaque(kBlack));
     EXPECT_EQ(back.pixel(1, 0), opaque(kGreen));
 
+    // Without a pixel of that colour nothing changes: no transparency to be written with.
+    Image plain = six();
+    plain.setTransparentColour(4);
+    EXPECT_EQ(plain.bitsPerPixel(), 24);
+    expectRows(plain, {{kRed, kGreen, kBlue}, {kWhite, kGrey, kBlack}});
+
     // Left and top move the picture; the fill colour's bytes are red, green, blue from the low end.
     Image moved = six();
     ASSERT_TRUE(moved.expand(1, 2, 0, 0, 0x00FF8000));
