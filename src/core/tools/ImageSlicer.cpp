@@ -128,7 +128,7 @@ private:
         }
     }
 
-    // Reads the file and makes its canvas; true when it has tiles to write.
+    // Reads the file, checks the tile against it and reports its size; true when it has tiles to write.
     bool prepare(Tiling& t, const std::string& path) {
         t.start = Clock::now();
         const std::size_t slash = path.rfind('/');

@@ -258,7 +258,8 @@ TEST(SliceFormatTest, OnlyTheFourLowerCaseExtensionsHaveNumbers) {
     EXPECT_EQ(sliceFormatOf("bmp"), FormatBmp);
     EXPECT_EQ(sliceFormatOf("tga"), FormatTga);
     EXPECT_EQ(sliceFormatOf("png"), FormatPng);
-    for (const char* other : {"PNG", "Jpg", "jpeg", "gif", "", "photo"}) EXPECT_EQ(sliceFormatOf(other), FormatNone) << other;
+    for (const char* other : {"PNG", "Jpg", "jpeg", "gif", "", "photo"})
+        EXPECT_EQ(sliceFormatOf(other), FormatNone) << other;
 }
 
 }  // namespace
