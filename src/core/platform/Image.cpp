@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 #include "platform/Colour.h"
 #include "platform/Files.h"
@@ -53,6 +54,7 @@ bool guarded(Work&& work) {
 struct Image::Pixels {
     Magick::Image picture;
     int reducedBits = 0;  // set by reduceBits until the pixels change otherwise
+    std::string decodedAs;  // the coder that read the file, kept through every change
 };
 
 Image::Image() { startMagick(); }
@@ -78,6 +80,7 @@ bool Image::decode(const std::string& path, int format) {
     if (!read || !pixels->picture.isValid() || pixels->picture.columns() == 0 || pixels->picture.rows() == 0)
         return false;
     pixels->picture.page(Magick::Geometry(0, 0, 0, 0));
+    pixels->decodedAs = pixels->picture.magick();
     pixels_ = std::move(pixels);
     return true;
 }
@@ -114,6 +117,7 @@ Image Image::crop(int left, int top, int right, int bottom) const {
     if (right <= left || bottom <= top) return part;
     auto pixels = std::make_unique<Pixels>();
     pixels->picture = pixels_->picture;
+    pixels->decodedAs = pixels_->decodedAs;
     if (!guarded([&] {
             pixels->picture.crop(Magick::Geometry(right - left, bottom - top, left, top));
             pixels->picture.page(Magick::Geometry(0, 0, 0, 0));
@@ -139,9 +143,32 @@ bool Image::expand(int left, int top, int right, int bottom, ColourValue fill) {
 }
 
 void Image::setTransparentColour(ColourValue colour) {
-    if (!pixels_) return;
+    if (!pixels_ || !holdsColour(colour)) return;
     guarded([&] { pixels_->picture.transparent(magickColour(colour)); });
     pixels_->reducedBits = 0;
+}
+
+bool Image::holdsColour(ColourValue colour) const {
+    // ImageMagick gives every picture it makes transparent an alpha channel, even when no
+    // pixel changes; and a picture with one is written with it (a PNG a third larger and
+    // slower to write). So the pixels are looked at first.
+    using MagickCore::Quantum;  // QuantumRange names it bare
+    const auto quantum = [](unsigned byte) {
+        return static_cast<Magick::Quantum>(byte * (static_cast<double>(QuantumRange) / 255.0) + 0.5);
+    };
+    const Magick::Quantum red = quantum(colour & 0xFF);
+    const Magick::Quantum green = quantum((colour >> 8) & 0xFF);
+    const Magick::Quantum blue = quantum((colour >> 16) & 0xFF);
+    bool found = false;
+    const bool read = guarded([&] {
+        const int w = width();
+        for (int y = 0; y < height() && !found; ++y) {
+            const MagickCore::PixelPacket* p = pixels_->picture.getConstPixels(0, y, w, 1);
+            if (!p) throw std::runtime_error("pixels not readable");
+            for (int x = 0; x < w && !found; ++x, ++p) found = p->red == red && p->green == green && p->blue == blue;
+        }
+    });
+    return found || !read;
 }
 
 void Image::mirror() {
@@ -207,8 +234,16 @@ bool Image::reduceBits(int bits, bool errorDiffusion) {
 }
 
 bool Image::encode(const std::string& path, int format, FileSync sync) const {
-    const char* coder = coderOf(format);
-    if (!pixels_ || !coder || format == FormatWmf) return false;
+    if (format == FormatWmf) return false;
+    return encodeAs(coderOf(format), path, sync);
+}
+
+bool Image::encodeAsDecoded(const std::string& path, FileSync sync) const {
+    return pixels_ && encodeAs(pixels_->decodedAs.c_str(), path, sync);
+}
+
+bool Image::encodeAs(const char* coder, const std::string& path, FileSync sync) const {
+    if (!pixels_ || !coder || !*coder) return false;
     Magick::Blob blob;
     Magick::Image copy = pixels_->picture;
     if (!guarded([&] {

@@ -62,7 +62,8 @@ public:
     /// Adds the given numbers of pixels on each side, filled with the opaque `fill`.
     /// False (image unchanged) for a negative number or an empty image.
     bool expand(int left, int top, int right, int bottom, ColourValue fill);
-    /// Makes every pixel of exactly `colour` fully transparent.
+    /// Makes every pixel of exactly `colour` fully transparent; a picture without such a
+    /// pixel stays as it is (and gains no transparency it would be written with).
     void setTransparentColour(ColourValue colour);
     /// Mirrors left to right.
     void mirror();
@@ -79,13 +80,20 @@ public:
     bool reduceBits(int bits, bool errorDiffusion);
     /// Writes the image to `path` as `format`. The file is written whole or not at all: on
     /// failure (empty image, unknown or read-only format, unwritable folder) an existing
-    /// file stays as it was and false is returned. `FileSync::Later` leaves the flush to the
-    /// disk to a `syncWrittenFiles` after a run of many files.
+    /// file stays as it was and false is returned. `FileSync::Later` leaves the flush to
+    /// the caller's `syncWrittenFiles`, for runs that write many files.
     bool encode(const std::string& path, int format, FileSync sync = FileSync::Now) const;
+    /// Writes the image to `path` in the format its pixels were decoded from (crops,
+    /// expansions and other changes keep it), whether or not that format has a number.
+    /// Fails as `encode` does, also when that format can only be read.
+    bool encodeAsDecoded(const std::string& path, FileSync sync = FileSync::Now) const;
     /// Empties the image.
     void free();
 
 private:
+    bool encodeAs(const char* coder, const std::string& path, FileSync sync) const;
+    bool holdsColour(ColourValue colour) const;
+
     struct Pixels;
     std::unique_ptr<Pixels> pixels_;
 };

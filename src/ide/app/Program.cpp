@@ -116,6 +116,9 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
     commands_.OpenColourPicker = [this] { OpenColourPicker(); };
     commands_.OpenImageConverter = [this] { OpenImageConverter(); };
+}
+
+    commands_.OpenImageSlicer = [this] { OpenImageSlicer(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
 }
 
@@ -168,6 +171,17 @@ void Program::OpenImageConverter() {
                                                workstation_);
     imageConverter_->ShowWithEffect(7);
     imageConverter_->SetCloseEffect(7);
+}
+
+void Program::OpenImageSlicer() {
+    if (imageSlicer_) {
+        imageSlicer_->BringToFront();
+        return;
+    }
+    imageSlicer_ = new ImageSlicerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
+                                         state_.ProgramFolder);
+    imageSlicer_->ShowWithEffect(7);
+    imageSlicer_->SetCloseEffect(7);
 }
 
 void Program::OpenProjectFolder() {

@@ -19,6 +19,7 @@
 #include "library/LibraryViewer.h"
 #include "tools/ColourPickerWindow.h"
 #include "tools/ImageConverterWindow.h"
+#include "tools/ImageSlicerWindow.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "search/FindInFilesWindow.h"
@@ -63,6 +64,8 @@ public:
     void OpenFindInFiles();
     /// Opens the image format converter, or brings the open one to the front.
     void OpenImageConverter();
+    /// Opens the image slicer, or brings the open one to the front.
+    void OpenImageSlicer();
 
     /// Ends the program once the current event has been handled.
     std::function<void()> EndProgram;
@@ -88,6 +91,7 @@ public:
     /// What "撤销全部替换" puts back: every file the replacements of this run wrote.
     ReplaceJournal& replaceJournal() { return replaceJournal_; }
     ImageConverterWindow* imageConverter() const { return imageConverter_; }
+    ImageSlicerWindow* imageSlicer() const { return imageSlicer_; }
 
 private:
     AppState& state_;
@@ -109,6 +113,7 @@ private:
     QPointer<FindInFilesWindow> findInFiles_;
     ReplaceJournal replaceJournal_;
     QPointer<ImageConverterWindow> imageConverter_;
+    QPointer<ImageSlicerWindow> imageSlicer_;
 };
 
 }  // namespace qmr

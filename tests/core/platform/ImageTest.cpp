@@ -130,6 +130,26 @@ TEST_F(ImageTest, EncodeFailuresKeepTheOldFile) {
     EXPECT_EQ(dir.read("nothing.png"), "");
 }
 
+TEST_F(ImageTest, EncodesInTheFormatItWasDecodedFrom) {
+    // Read by content, changed, cut: the format read stays, whatever the name says.
+    const Image source = six();
+    ASSERT_TRUE(source.encode(dir.file("bmp.data"), FormatBmp));
+    Image bmp;
+    ASSERT_TRUE(bmp.decode(dir.file("bmp.data"), FormatNone));
+    ASSERT_TRUE(bmp.expand(0, 0, 1, 1, 4));
+    const Image part = bmp.crop(1, 0, 4, 3);
+    ASSERT_TRUE(part.encodeAsDecoded(dir.file("part.png"), FileSync::Later));
+    EXPECT_TRUE(syncWrittenFiles(dir.path()));
+    Image back;
+    ASSERT_TRUE(back.decode(dir.file("part.png"), FormatBmp));
+    expectRows(back, {{kGreen, kBlue, {4, 0, 0}}, {kGrey, kBlack, {4, 0, 0}}, {{4, 0, 0}, {4, 0, 0}, {4, 0, 0}}});
+
+    // Nothing decoded: the old file stays.
+    dir.write("kept.png", "old bytes");
+    EXPECT_FALSE(Image().encodeAsDecoded(dir.file("kept.png")));
+    EXPECT_EQ(dir.read("kept.png"), "old bytes");
+}
+
 TEST_F(ImageTest, CropTakesTheRectangleWithoutItsRightAndBottomEdges) {
     const Image source = six();
     expectRows(source.crop(1, 0, 3, 2), {{kGreen, kBlue}, {kGrey, kBlack}});
@@ -159,6 +179,12 @@ TEST_F(ImageTest, ExpandFillsAndTheFillCanBecomeTransparent) {
     EXPECT_EQ(back.pixel(4, 2) >> 24, 0) << "the fill is fully transparent";
     EXPECT_EQ(back.pixel(2, 1), opaque(kBlack));
     EXPECT_EQ(back.pixel(1, 0), opaque(kGreen));
+
+    // Without a pixel of that colour nothing changes: no transparency to be written with.
+    Image plain = six();
+    plain.setTransparentColour(4);
+    EXPECT_EQ(plain.bitsPerPixel(), 24);
+    expectRows(plain, {{kRed, kGreen, kBlue}, {kWhite, kGrey, kBlack}});
 
     // Left and top move the picture; the fill colour's bytes are red, green, blue from the low end.
     Image moved = six();

@@ -1,0 +1,71 @@
+// The image slicer window.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <QPointer>
+
+#include "kit/Kit.h"
+
+class QListWidget;
+class QPlainTextEdit;
+
+namespace qmr {
+
+class MessageLoopSwitch;
+class Workstation;
+
+/// A tool window that cuts each dropped image into tiles of the typed size
+/// (tools/ImageSlicer.h), reporting in its output box while the window stays usable.
+/// While it is open the workstation's "消息循环" is stopped.
+class ImageSlicerWindow : public kit::KitWindow {
+    Q_OBJECT
+public:
+    /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
+    /// 5 ms again when this window goes, if it still exists then. Tile folders go into
+    /// `programFolder`.
+    ImageSlicerWindow(QWidget* owner, Workstation* workstation, std::string programFolder);
+    /// Stops a run under way after the steps it is in and waits for them.
+    ~ImageSlicerWindow() override;
+
+    /// A dropped path: each piece of it between "\r\n" becomes the first item of the list.
+    void AddDroppedPath(const std::string& path);
+    /// "清空": empties the list and the output box.
+    void ClearAll();
+    /// "处理": with an empty list appends "请先加载需要处理的图像文件!" to the output box;
+    /// otherwise empties the output box and slices the listed files on a thread of its
+    /// own, each output line appearing as it is made. Nothing while a run is under way.
+    void StartSlicing();
+
+    /// True from "处理" until the run's last line is shown.
+    bool running() const { return worker_.joinable(); }
+    QListWidget* fileList() const { return list_; }
+    QPlainTextEdit* outputBox() const { return output_; }
+
+signals:
+    /// A run has ended and "处理" is enabled again.
+    void slicingDone();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void appendOutput(const QString& text);
+    void runEnded();
+
+    // The workstation's switch itself: it goes before the workstation's other children.
+    QPointer<MessageLoopSwitch> pump_;
+    std::string programFolder_;
+    QListWidget* list_ = nullptr;
+    QPlainTextEdit* output_ = nullptr;
+    QLineEdit* tileWidth_ = nullptr;
+    QLineEdit* tileHeight_ = nullptr;
+    kit::KitCheckBox* rowFirst_ = nullptr;
+    kit::KitButton* process_ = nullptr;
+    std::atomic<bool> cancel_ = false;
+    std::thread worker_;
+};
+
+}  // namespace qmr

@@ -1,0 +1,266 @@
+// The image slicer: its output lines, the tiles it writes and the cases it refuses.
+#include "tools/ImageSlicer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Colour.h"
+#include "platform/Image.h"
+#include "support/TempProgramFolder.h"
+
+namespace qmr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The colour of the test pictures at (x, y): each pixel tells where it came from, and
+// none is the colour the slicer makes transparent.
+int patternColour(int x, int y) { return argb(255, x % 256, y % 256, 100 + x / 256 + 8 * (y / 256)); }
+
+std::string ppm(int width, int height) {
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    bytes.reserve(bytes.size() + std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int c = patternColour(x, y);
+            bytes += static_cast<char>((c >> 16) & 0xFF);
+            bytes += static_cast<char>((c >> 8) & 0xFF);
+            bytes += static_cast<char>(c & 0xFF);
+        }
+    return bytes;
+}
+
+std::string endLinePattern(const std::string& base) { return base + " 处理完毕..耗时：[0-9]+毫秒\r\n"; }
+
+class ImageSlicerTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(dir.file("in")); }
+
+    // A picture of `width` x `height` in the pattern, written as `name` in `format`.
+    std::string picture(const std::string& name, int width, int height, int format = FormatPng) {
+        dir.write("source.ppm", ppm(width, height));
+        Image image;
+        EXPECT_TRUE(image.decode(dir.file("source.ppm"), FormatPnm));
+        EXPECT_TRUE(image.encode(dir.file("in/" + name), format));
+        return dir.file("in/" + name);
+    }
+
+    std::vector<std::string> slice(const std::vector<std::string>& files, int w, int h, bool rowFirst = false,
+                                   int workers = 0) {
+        std::vector<std::string> lines;
+        SliceImages({files, w, h, rowFirst, dir.path()}, [&](const std::string& text) { lines.push_back(text); },
+                    nullptr, workers);
+        return lines;
+    }
+
+    std::set<std::string> namesIn(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.file(folder))) names.insert(entry.path().filename());
+        return names;
+    }
+
+    // Every line but the end line exactly, the end line by its shape.
+    static void expectLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected,
+                            const std::string& endingBase) {
+        ASSERT_EQ(lines.size(), expected.size() + 1);
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(endLinePattern(endingBase)))) << lines.back();
+    }
+
+    test::TempProgramFolder dir;
+};
+
+TEST_F(ImageSlicerTest, CutsIntoTilesNamedByColumnAndRow) {
+    // Each case: the source, the tile, the mode, the size line, the tile names.
+    const struct {
+        int width, height, w, h;
+        bool rowFirst;
+        const char* sizeLine;
+        std::set<std::string> names;
+    } cases[] = {
+        {1000, 700, 400, 300, false, "宽：1000  高：700  行：3  列：3\r\n",
+         {"1_1.png", "1_2.png", "1_3.png", "2_1.png", "2_2.png", "2_3.png", "3_1.png", "3_2.png", "3_3.png"}},
+        {800, 600, 400, 300, false, "宽：800  高：600  行：2  列：2\r\n", {"1_1.png", "1_2.png", "2_1.png", "2_2.png"}},
+        {800, 600, 400, 300, true, "宽：800  高：600  行：2  列：2\r\n", {"1_1.png", "1_2.png", "2_1.png", "2_2.png"}},
+        {1000, 300, 400, 300, true, "宽：1000  高：300  行：1  列：3\r\n", {"1_1.png", "1_2.png", "1_3.png"}},
+        {400, 300, 400, 300, false, "宽：400  高：300  行：1  列：1\r\n", {"1_1.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizeLine);
+        fs::remove_all(dir.file("pic"));
+        const std::string source = picture("pic.png", c.width, c.height);
+        expectLines(slice({source}, c.w, c.h, c.rowFirst), {"开始对 pic 进行解码..请稍后.\r\n", c.sizeLine}, "pic");
+        ASSERT_EQ(namesIn("pic"), c.names);
+        // Every tile is a whole tile of the canvas grown to whole tiles; what lies beyond
+        // the source is transparent, the rest is the source's pixels at their place.
+        for (const std::string& name : c.names) {
+            SCOPED_TRACE(name);
+            const int first = name[0] - '0', second = name[2] - '0';
+            const int column = c.rowFirst ? second : first, row = c.rowFirst ? first : second;
+            Image tile;
+            ASSERT_TRUE(tile.decode(dir.file("pic/" + name), FormatPng));
+            ASSERT_EQ(tile.width(), c.w);
+            ASSERT_EQ(tile.height(), c.h);
+            const int left = c.w * (column - 1), top = c.h * (row - 1);
+            for (int y : {0, c.h / 2, c.h - 1})
+                for (int x : {0, c.w / 3, c.w - 1}) {
+                    if (left + x < c.width && top + y < c.height)
+                        EXPECT_EQ(tile.pixel(x, y), patternColour(left + x, top + y)) << x << "," << y;
+                    else
+                        EXPECT_EQ((tile.pixel(x, y) >> 24) & 0xFF, 0) << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST_F(ImageSlicerTest, ExpandedCanvasIsTransparentRightAndBelow) {
+    const std::string source = picture("wide.png", 1000, 700);
+    slice({source}, 400, 300);
+    Image corner;
+    ASSERT_TRUE(corner.decode(dir.file("wide/3_3.png"), FormatPng));
+    // The last tile holds the source's 200 x 100 corner; the canvas reached 1200 x 900.
+    for (int y = 0; y < 300; y += 7)
+        for (int x = 0; x < 400; x += 7) {
+            const int alpha = (corner.pixel(x, y) >> 24) & 0xFF;
+            ASSERT_EQ(alpha, x < 200 && y < 100 ? 255 : 0) << x << "," << y;
+        }
+}
+
+TEST_F(ImageSlicerTest, RefusesTilesLargerThanTheImage) {
+    const std::string source = picture("small.png", 300, 200);
+    for (const auto& [w, h] : {std::pair{301, 200}, std::pair{300, 201}, std::pair{500, 500}}) {
+        EXPECT_EQ(slice({source}, w, h), (std::vector<std::string>{"开始对 small 进行解码..请稍后.\r\n",
+                                                                   "文件处理出错..\r\n",
+                                                                   "错误信息：切片宽度或高度大于原图尺寸..\r\n"}));
+        EXPECT_FALSE(fs::exists(dir.file("small")));
+    }
+}
+
+TEST_F(ImageSlicerTest, TileSizeBelowOneWritesNothing) {
+    const std::string source = picture("small.png", 300, 200);
+    for (const auto& [w, h] : {std::pair{0, 100}, std::pair{100, 0}, std::pair{-5, 100}, std::pair{0, 0}}) {
+        EXPECT_EQ(slice({source}, w, h), (std::vector<std::string>{"错误信息：切片宽度和高度必须大于0..\r\n"}));
+        EXPECT_FALSE(fs::exists(dir.file("small")));
+    }
+}
+
+TEST_F(ImageSlicerTest, UndecodableFileIsNamedAndTheNextOneSliced) {
+    dir.write("in/junk.png", "not a picture");
+    const std::string bmpNamedPng = picture("bmp.png", 40, 30, FormatBmp);
+    const std::string good = picture("good.png", 80, 60);
+    const std::string missing = dir.file("in/missing.jpg");
+    const std::vector<std::string> lines = slice({dir.file("in/junk.png"), bmpNamedPng, missing, good}, 40, 30);
+    const std::vector<std::string> expected = {
+        "开始对 junk 进行解码..请稍后.\r\n",    "文件处理出错..\r\n",
+        "错误信息：无法解码图像文件 " + dir.file("in/junk.png") + "..\r\n",
+        "开始对 bmp 进行解码..请稍后.\r\n",     "文件处理出错..\r\n",
+        "错误信息：无法解码图像文件 " + bmpNamedPng + "..\r\n",
+        "开始对 missing 进行解码..请稍后.\r\n", "文件处理出错..\r\n",
+        "错误信息：无法解码图像文件 " + missing + "..\r\n",
+        "开始对 good 进行解码..请稍后.\r\n",    "宽：80  高：60  行：2  列：2\r\n",
+    };
+    expectLines(lines, expected, "good");
+    EXPECT_FALSE(fs::exists(dir.file("junk")));
+    EXPECT_FALSE(fs::exists(dir.file("bmp")));
+    EXPECT_EQ(namesIn("good").size(), 4u);
+}
+
+TEST_F(ImageSlicerTest, OtherExtensionsGoByTheFilesRealFormat) {
+    // The tiles keep the name's extension and the format the file was read in.
+    const struct {
+        const char* name;
+        int format;
+        const char* base;
+        const char* tile;
+        bool exact;  // a lossless format gives the pixels back
+    } cases[] = {
+        {"upper.PNG", FormatPng, "upper", "2_1.PNG", true},  {"targa.TGA", FormatTga, "targa", "2_1.TGA", true},
+        {"photo.jpeg", FormatJpeg, "photo", "2_1.jpeg", false}, {"noext", FormatPng, "noext", "2_1.noext", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = picture(c.name, 60, 40, c.format);
+        expectLines(slice({source}, 30, 40),
+                    {"开始对 " + std::string(c.base) + " 进行解码..请稍后.\r\n", "宽：60  高：40  行：1  列：2\r\n"},
+                    c.base);
+        Image tile;
+        ASSERT_TRUE(tile.decode(dir.file(std::string(c.base) + "/" + c.tile), c.format));
+        EXPECT_EQ(tile.width(), 30);
+        EXPECT_EQ(tile.height(), 40);
+        if (c.exact) {
+            EXPECT_EQ(tile.pixel(5, 7), patternColour(35, 7));
+        }
+    }
+}
+
+TEST_F(ImageSlicerTest, LinesStayInListOrderWithSeveralWorkers) {
+    std::vector<std::string> files, expected;
+    for (int i = 0; i < 6; ++i) {
+        const std::string base = "p" + std::to_string(i);
+        // Alternately large and small, so a later file is often done before an earlier one.
+        files.push_back(picture(base + ".png", i % 2 ? 64 : 320, i % 2 ? 48 : 240));
+    }
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        const std::vector<std::string> lines = slice(files, 32, 24, false, workers);
+        ASSERT_EQ(lines.size(), 18u);
+        for (int i = 0; i < 6; ++i) {
+            const std::string base = "p" + std::to_string(i);
+            EXPECT_EQ(lines[3 * i], "开始对 " + base + " 进行解码..请稍后.\r\n");
+            EXPECT_EQ(lines[3 * i + 1], i % 2 ? "宽：64  高：48  行：2  列：2\r\n" : "宽：320  高：240  行：10  列：10\r\n");
+            EXPECT_TRUE(std::regex_match(lines[3 * i + 2], std::regex(endLinePattern(base))));
+            EXPECT_EQ(namesIn(base).size(), i % 2 ? 4u : 100u);
+        }
+    }
+}
+
+TEST_F(ImageSlicerTest, CancellingStopsTheRun) {
+    const std::vector<std::string> files = {picture("a.png", 64, 48), picture("b.png", 64, 48)};
+    std::atomic<bool> cancel = false;
+    std::vector<std::string> lines;
+    SliceImages({files, 32, 24, false, dir.path()},
+                [&](const std::string& text) {
+                    lines.push_back(text);
+                    if (text.starts_with("a 处理完毕")) cancel = true;
+                },
+                &cancel, 1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(namesIn("a").size(), 4u);
+    EXPECT_FALSE(fs::exists(dir.file("b")));
+
+    // Set before the start, nothing is done at all.
+    lines.clear();
+    SliceImages({{files[1]}, 32, 24, false, dir.path()}, [&](const std::string& text) { lines.push_back(text); },
+                &cancel);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(fs::exists(dir.file("b")));
+}
+
+TEST(TypedWholeNumberTest, ReadsTheLeadingNumberCutToAWholeOne) {
+    const struct {
+        const char* text;
+        int number;
+    } cases[] = {{"400", 400}, {" 12.9px", 12}, {"-3", -3}, {"+7", 7}, {"", 0}, {"abc", 0},
+                 {".5", 0},    {"-0.5", 0},     {"99999999999", 2147483647}};
+    for (const auto& c : cases) EXPECT_EQ(typedWholeNumber(c.text), c.number) << c.text;
+}
+
+TEST(SliceFormatTest, OnlyTheFourLowerCaseExtensionsHaveNumbers) {
+    EXPECT_EQ(sliceFormatOf("jpg"), FormatJpeg);
+    EXPECT_EQ(sliceFormatOf("bmp"), FormatBmp);
+    EXPECT_EQ(sliceFormatOf("tga"), FormatTga);
+    EXPECT_EQ(sliceFormatOf("png"), FormatPng);
+    for (const char* other : {"PNG", "Jpg", "jpeg", "gif", "", "photo"})
+        EXPECT_EQ(sliceFormatOf(other), FormatNone) << other;
+}
+
+}  // namespace
+}  // namespace qmr

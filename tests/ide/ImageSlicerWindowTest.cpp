@@ -1,0 +1,215 @@
+// The image slicer window: its controls, drops, the empty list, runs off the window's thread.
+#include <QtTest>
+
+#include <QImage>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+
+#include "app/Program.h"
+#include "kit/Kit.h"
+#include "support/ProgramFixture.h"
+#include "tools/ImageSlicerWindow.h"
+
+using namespace qmr;
+
+namespace {
+
+struct Fixture : test::ProgramFixture {
+    test::TempProgramFolder work;  // the user's pictures
+
+    explicit Fixture(const std::string& config = "") : ProgramFixture(config) {
+        program->commands().OpenImageSlicer();
+    }
+    ~Fixture() { delete program->imageSlicer(); }
+    ImageSlicerWindow* window() const { return program->imageSlicer(); }
+    template <typename T = QWidget>
+    T* control(const char* name) const {
+        return window()->findChild<T*>(QString::fromUtf8(name));
+    }
+    void click(const char* button) const { QTest::mouseClick(control<kit::KitButton>(button), Qt::LeftButton); }
+    QStringList items() const {
+        QStringList texts;
+        for (int i = 0; i < window()->fileList()->count(); ++i) texts << window()->fileList()->item(i)->text();
+        return texts;
+    }
+    QString output() const { return window()->outputBox()->toPlainText(); }
+    // A PNG of `width` x `height` among the user's files.
+    QString picture(const std::string& name, int width, int height) const {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(30, 140, 90));
+        const QString path = QString::fromStdString(work.file(name));
+        image.save(path, "PNG");
+        return path;
+    }
+    void drop(const QStringList& paths) const {
+        QWidget* target = window()->fileList()->viewport();
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+    }
+    bool exists(const std::string& relative) const { return std::filesystem::exists(folder.file(relative)); }
+};
+
+}  // namespace
+
+class ImageSlicerWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::setEffectsEnabled(false); }
+
+    void controlsInTheirPlaces() {
+        Fixture f;
+        ImageSlicerWindow* w = f.window();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("图片切割器 - Quillmoor beta 2"));
+        QCOMPARE(w->size(), QSize(330, 380));
+        QVERIFY(!w->captionButton(kit::kCaptionMaximise));
+        QVERIFY(w->captionButton(kit::kCaptionClose));
+        const struct {
+            const char* name;
+            QRect place;
+            const char* text;
+        } controls[] = {
+            {"列表框", {16, 40, 296, 192}, nullptr},  {"输出框", {16, 238, 296, 63}, nullptr},
+            {"标签1", {16, 311, 40, 16}, "切片宽"},  {"编辑框1", {56, 308, 60, 20}, "400"},
+            {"标签2", {125, 309, 42, 16}, "切片高"}, {"编辑框2", {167, 306, 60, 20}, "300"},
+            {"选择框1", {239, 308, 77, 16}, "保存模式2"}, {"按钮1", {16, 334, 80, 28}, "处理"},
+            {"按钮2", {235, 333, 75, 28}, "清空"},
+        };
+        for (const auto& c : controls) {
+            QWidget* widget = f.control(c.name);
+            QVERIFY2(widget, c.name);
+            QCOMPARE(widget->geometry(), c.place);
+            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
+            if (!c.text) continue;
+            QString shown;
+            if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+            QCOMPARE(shown, QString::fromUtf8(c.text));
+        }
+        QVERIFY(!f.control<QCheckBox>("选择框1")->isChecked());
+        QCOMPARE(f.window()->fileList()->count(), 0);
+        QCOMPARE(f.output(), QString());
+
+        // Once at a time: opening again brings back the same window.
+        f.program->commands().OpenImageSlicer();
+        QCOMPARE(f.program->imageSlicer(), w);
+    }
+
+    void dropsGoToTheTopAndClearEmptiesBoth() {
+        Fixture f;
+        f.drop({"/pics/a.png", "/pics/b.png"});
+        QCOMPARE(f.items(), (QStringList{"/pics/b.png", "/pics/a.png"}));
+        f.drop({"/more/c.jpg"});
+        QCOMPARE(f.items(), (QStringList{"/more/c.jpg", "/pics/b.png", "/pics/a.png"}));
+        f.window()->AddDroppedPath("/x/1.png\r\n/x/2.png");
+        QCOMPARE(f.items(), (QStringList{"/x/2.png", "/x/1.png", "/more/c.jpg", "/pics/b.png", "/pics/a.png"}));
+
+        f.window()->outputBox()->setPlainText(QStringLiteral("earlier"));
+        f.click("按钮2");
+        QCOMPARE(f.window()->fileList()->count(), 0);
+        QCOMPARE(f.output(), QString());
+        QCOMPARE(f.window()->outputBox()->accessibleDescription(), QString());
+    }
+
+    void processWithAnEmptyListOnlySaysSo() {
+        Fixture f;
+        f.window()->outputBox()->setPlainText(QStringLiteral("earlier\n"));
+        f.click("按钮1");
+        QCOMPARE(f.output(), QStringLiteral("earlier\n请先加载需要处理的图像文件!"));
+        f.click("按钮1");
+        QCOMPARE(f.output(), QStringLiteral("earlier\n请先加载需要处理的图像文件!请先加载需要处理的图像文件!"));
+        QCOMPARE(f.window()->outputBox()->accessibleDescription(), f.output());
+        QVERIFY(!f.window()->running());
+        QVERIFY(!f.exists("earlier"));
+    }
+
+    void runReportsEachFileWhileTheWindowGoesOn() {
+        Fixture f;
+        f.work.write("broken.png", "not a picture");
+        f.drop({f.picture("big.png", 1000, 700), QString::fromStdString(f.work.file("broken.png")),
+                f.picture("small.png", 200, 100)});
+        f.control<QLineEdit>("编辑框1")->setText(QStringLiteral(" 400.9"));
+        f.control<QLineEdit>("编辑框2")->setText(QStringLiteral("300px"));
+        f.control<QCheckBox>("选择框1")->setChecked(true);
+        f.window()->outputBox()->setPlainText(QStringLiteral("earlier"));
+        QSignalSpy done(f.window(), &ImageSlicerWindow::slicingDone);
+
+        f.click("按钮1");
+        // The run goes on its own thread: the click returns with the box emptied and
+        // "处理" off until the run is done.
+        QVERIFY(f.window()->running());
+        QVERIFY(!f.control("按钮1")->isEnabled());
+        QVERIFY(!f.output().contains(QStringLiteral("earlier")));
+        f.click("按钮1");  // ignored while running
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+        QVERIFY(f.control("按钮1")->isEnabled());
+        QVERIFY(!f.window()->running());
+
+        const QStringList lines = f.output().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 10);  // the last line ends the text
+        QCOMPARE(lines[0], QStringLiteral("开始对 small 进行解码..请稍后."));
+        QCOMPARE(lines[1], QStringLiteral("文件处理出错.."));
+        QCOMPARE(lines[2], QStringLiteral("错误信息：切片宽度或高度大于原图尺寸.."));
+        QCOMPARE(lines[3], QStringLiteral("开始对 broken 进行解码..请稍后."));
+        QCOMPARE(lines[4], QStringLiteral("文件处理出错.."));
+        QCOMPARE(lines[5], QStringLiteral("错误信息：无法解码图像文件 %1..").arg(QString::fromStdString(f.work.file("broken.png"))));
+        QCOMPARE(lines[6], QStringLiteral("开始对 big 进行解码..请稍后."));
+        QCOMPARE(lines[7], QStringLiteral("宽：1000  高：700  行：3  列：3"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^big 处理完毕..耗时：\\d+毫秒$")).match(lines[8]).hasMatch(),
+                 qPrintable(lines[8]));
+        QCOMPARE(lines[9], QString());
+        QCOMPARE(f.window()->outputBox()->accessibleDescription(), f.output());
+
+        // "保存模式2": row first.
+        QVERIFY(f.exists("big/1_3.png"));
+        QVERIFY(f.exists("big/3_1.png"));
+        QCOMPARE(QImage(QString::fromStdString(f.folder.file("big/3_3.png"))).size(), QSize(400, 300));
+        QVERIFY(!f.exists("small"));
+        QVERIFY(!f.exists("broken"));
+    }
+
+    void closingDuringARunStopsIt() {
+        Fixture f;
+        QStringList pictures;
+        for (int i = 0; i < 6; ++i) pictures << f.picture("p" + std::to_string(i) + ".png", 1600, 1200);
+        f.drop(pictures);  // p5 at the top, p0 last
+        f.control<QLineEdit>("编辑框1")->setText(QStringLiteral("16"));
+        f.control<QLineEdit>("编辑框2")->setText(QStringLiteral("16"));
+        f.click("按钮1");
+        QVERIFY(f.window()->running());
+        f.window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!f.program->imageSlicer());
+        // 7,500 tiles a picture: the run stopped long before the last one was reached.
+        QVERIFY(!f.exists("p0"));
+    }
+
+    void messageLoopStopsWhileOpen() {
+        for (bool runningBefore : {true, false}) {
+            test::ProgramFixture p;
+            QVERIFY(p.w());
+            MessageLoopSwitch* loop = p.w()->messageLoopTimer();
+            runningBefore ? loop->start(5) : loop->stop();
+            p.program->commands().OpenImageSlicer();
+            QVERIFY(p.program->imageSlicer());
+            QCOMPARE(loop->interval(), 0);
+            p.program->imageSlicer()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!p.program->imageSlicer());
+            QCOMPARE(loop->interval(), 5);
+        }
+    }
+};
+
+QTEST_MAIN(ImageSlicerWindowTest)
+#include "ImageSlicerWindowTest.moc"
