@@ -115,10 +115,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
     commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
     commands_.OpenColourPicker = [this] { OpenColourPicker(); };
-    commands_.OpenImageConverter = [this] { OpenImageConverter(); };
-}
-
     commands_.OpenImageSlicer = [this] { OpenImageSlicer(); };
+    commands_.OpenImageConverter = [this] { OpenImageConverter(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
 }
 
