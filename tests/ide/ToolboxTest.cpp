@@ -96,21 +96,17 @@ private slots:
 
     void toolsNotBuiltYetSaySoOnPress() {
         Fixture f;
-        const char* labels[6] = {"支持库查看", "批量更名", "屏幕取色", "图片切割", "图片格式转换", "粒子编辑器"};
-        int unbound = 0;
-        for (int i = 0; i < 6; ++i) {
-            if (f.program->commands().has(toolName(i))) continue;
-            ++unbound;
-            f.dialogs.messages.clear();
-            // The message comes when the button goes down.
-            QTest::mousePress(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);
-            QCOMPARE(f.dialogs.messages.size(), size_t(1));
-            QCOMPARE(f.lastMessage(), QString::fromUtf8("“%1”将在后续版本中提供。").arg(QString::fromUtf8(labels[i])));
-            QCOMPARE(f.dialogs.messages[0].icon, int(kIconInformation));
-            QCOMPARE(f.dialogs.messages[0].kind, int(kBoxOk));
-            QTest::mouseRelease(f.t()->toolButtons()[static_cast<std::size_t>(i)], Qt::LeftButton);
-        }
-        QVERIFY(unbound > 0);
+        // Every tool is built now; one without a handler stands for a tool still to come.
+        f.program->commands().OpenImageConverter = nullptr;
+        QVERIFY(!f.program->commands().has(toolName(4)));
+        f.dialogs.messages.clear();
+        // The message comes when the button goes down.
+        QTest::mousePress(f.t()->toolButtons()[4], Qt::LeftButton);
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QCOMPARE(f.lastMessage(), QString::fromUtf8("“图片格式转换”将在后续版本中提供。"));
+        QCOMPARE(f.dialogs.messages[0].icon, int(kIconInformation));
+        QCOMPARE(f.dialogs.messages[0].kind, int(kBoxOk));
+        QTest::mouseRelease(f.t()->toolButtons()[4], Qt::LeftButton);
         // A tool that exists opens instead, the same one the workstation's tool menu runs.
         int opened = 0;
         f.program->commands().OpenColourPicker = [&] { ++opened; };
