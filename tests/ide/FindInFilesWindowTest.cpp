@@ -93,6 +93,12 @@ private slots:
         FindInFilesWindow* w = f.window();
         QVERIFY(w);
         QCOMPARE(f.control<QLineEdit>("查找内容")->text(), QStringLiteral("入口"));
+        // Ready to type over: the find field has the focus, its text selected.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.control<QLineEdit>("查找内容")));
+        QCOMPARE(f.control<QLineEdit>("查找内容")->selectedText(), QStringLiteral("入口"));
+        // Clear of the bottom pane, where the hits are listed.
+        const QWidget* pane = f.w()->bottomTab();
+        QVERIFY(w->frameGeometry().bottom() < pane->mapToGlobal(QPoint(0, 0)).y());
         QCOMPARE(w->windowTitle(), QStringLiteral("在文件中查找 - Quillmoor beta 2"));
         for (const char* name : {"查找内容", "替换内容"}) QVERIFY(f.control<QLineEdit>(name));
         for (const char* name : {"查找", "取消", "替换预览", "执行替换", "撤销全部替换"}) {

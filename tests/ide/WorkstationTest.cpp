@@ -321,6 +321,11 @@ private slots:
     void everyCommandHasAHandlerOrIsShownDisabled() {
         Fixture f;
         Workstation* w = f.w();
+        // Every command is built; two handlers taken away stand for commands still to come,
+        // one with a key and one with a toolbar button.
+        f.program->commands().OpenFindInFiles = nullptr;
+        f.program->commands().OpenProjectFolder = nullptr;
+        w->refreshCommands();
         const WorkstationCommands& c = f.program->commands();
         w->RegisterShortcuts();
         int bound = 0, unbound = 0;
@@ -344,7 +349,7 @@ private slots:
         QVERIFY(bound > 0 && unbound > 0);
 
         // Pressing a disabled item does nothing.
-        menuItem(w, *findCommand("OpenLibraryViewer"))->trigger();
+        menuItem(w, *findCommand("OpenFindInFiles"))->trigger();
         QVERIFY(f.dialogs.messages.empty());
     }
 

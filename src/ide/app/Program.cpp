@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -154,10 +155,18 @@ void Program::OpenFindInFiles() {
         findInFiles_->BringToFront();
     } else {
         findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
+        // The hits land in the bottom pane: the window opens clear of it where the screen allows.
+        if (workstation_ && workstation_->isVisible()) {
+            const QWidget* pane = workstation_->bottomTab();
+            const int paneTop = pane->mapToGlobal(QPoint(0, 0)).y();
+            const QRect area = findInFiles_->screen()->availableGeometry();
+            findInFiles_->move(findInFiles_->x(), std::max(area.top(), paneTop - findInFiles_->height() - 4));
+        }
         findInFiles_->ShowWithEffect(7);
     }
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')) && !selected.contains(QLatin1Char('\r')))
         findInFiles_->setFindText(selected.toStdString());
+    findInFiles_->focusFindText();
 }
 
 void Program::OpenImageConverter() {

@@ -134,6 +134,12 @@ void FindInFilesWindow::setFindText(const std::string& text) {
     findText_->selectAll();
 }
 
+void FindInFilesWindow::focusFindText() {
+    activateWindow();
+    findText_->setFocus(Qt::ActiveWindowFocusReason);
+    findText_->selectAll();
+}
+
 QString FindInFilesWindow::countText() const { return count_->text(); }
 
 void FindInFilesWindow::showCount(const std::string& text) {

@@ -65,6 +65,8 @@ public:
 
     /// Puts `text` in the find field.
     void setFindText(const std::string& text);
+    /// Makes the window the active one with the find field's text selected, ready to type.
+    void focusFindText();
 
     bool searching() const { return running_ != nullptr; }
     QTreeWidget* previewList() const { return preview_; }
