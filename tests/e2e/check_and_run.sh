@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # quillmoor check and run: the check before a run, and the game's lines from the runner.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 gbk() { iconv -f UTF-8 -t GBK; }
 
 mk() {  # mk FOLDER TYPE: a project whose entry is main.lua

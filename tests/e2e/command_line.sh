@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Drives the assembled program from outside: help, usage errors, no display, the demo,
 # and the windows' library that only a window loads.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
-failures=0
 check() {  # check NAME EXPECTED_CODE PATTERN -- command...
   local name=$1 code=$2 pattern=$3; shift 4
   local output status
@@ -14,7 +13,6 @@ check() {  # check NAME EXPECTED_CODE PATTERN -- command...
     echo "ok   $name"
   fi
 }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 # A copy of the program folder, so the demo reads a Config.ini of our own.
 cp -r "$1" "$work/Quillmoor"
 copy="$work/Quillmoor/quillmoor"

@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
 # The windowed program on termination signals, and runner files a killed workstation left behind.
-set -u
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.bash"
 cp -r "$1" "$work/Quillmoor"
 copy="$work/Quillmoor/quillmoor"
 mkdir -m 700 "$work/run"

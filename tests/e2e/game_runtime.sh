@@ -2,13 +2,10 @@
 # The standard library on the engine, headless: the game template as the wizard writes it,
 # every sample, the class pattern of the library template, drawing read back pixel by pixel,
 # and the declarations of the shipped libraries against what their code defines.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
 here=$(cd "$(dirname "$0")" && pwd)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 gbk() { iconv -f UTF-8 -t GBK; }
 utf8() { iconv -f GBK -t UTF-8; }
 

@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # quillmoor lib pack | info | unpack on real files, including damaged and missing ones.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
 printf '%s\r\n' '--&示例库&1.2&第一行\n第二行' '--*1*窗口*创建*i宽,i高*b成功*新建窗口' \
   '--*0*工具*求和*i甲,i乙○*i和*相加' '函数 求和(a, b) 返回 a + (b 或 0) 结束' '--*2*PI*3.14' > "$work/src.lua"

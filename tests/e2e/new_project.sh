@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # quillmoor new: creates game and library projects; refuses to overwrite without --force.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
 folder=$(USERNAME=ann "$program" new game "$work" 我的游戏) || fail "new game exit $?"
 [ "$folder" = "$work/我的游戏" ] || fail "printed folder: $folder"

@@ -2,14 +2,11 @@
 # The packer on the published runner: a smaller file that runs as the unpacked one does,
 # from a copy of its folder, keeps its version resource and the user's environment;
 # files it must not pack are refused untouched; a damaged packed file says so.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1"
 make_published=${QMR_MAKE_PUBLISHED:?the tool that appends scripts to a runner}
 no_memory_file=${QMR_NO_MEMORY_FILE:?a preloaded library that makes memory files fail}
 pack="$program/qmr-pack"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QMR_FRAMES=2
 

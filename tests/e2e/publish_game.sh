@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # `quillmoor publish` on a game: the playable sample published, its folder copied to another
 # place and run from there with its pictures and sounds, printing what the debug run prints.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # quillmoor publish for a library project: the check, the entry file compiled into a ".qlb".
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
 "$program" new library "$work" 库 >/dev/null || fail "new library"
 printf '%s\n' '--&示例库&1.0&说明' '函数 求和(a, b) 返回 a + b 结束' > "$work/库/Qlb.lua"

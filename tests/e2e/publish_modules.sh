@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # A published game whose scripts use the value of require: each module runs once, and
 # the game run from a copy of its folder prints what its debug run prints.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

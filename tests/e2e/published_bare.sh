@@ -2,11 +2,8 @@
 # A published game on a bare machine: its folder in a root of its own that holds nothing
 # but the system's C library, display, sound and font libraries (no Quillmoor, no LuaJIT,
 # no SDL2), run there headless. Needs root and mount namespaces; skipped (77) without them.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY LD_LIBRARY_PATH
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

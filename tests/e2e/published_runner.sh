@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # The published runner on games made by hand: scripts appended to a copy of it, run from
 # its folder and from a copy of that folder; damaged payloads and runtime errors.
-set -u
+. "$(dirname "$0")/common.bash"
 program="$1"
 make_published=${QMR_MAKE_PUBLISHED:?the tool that appends scripts to a runner}
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 # No window for the runtime error: the test has no one to close it.
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
