@@ -146,32 +146,36 @@ bool runPacker(const std::string& packer, const std::string& file, const std::fu
     return false;
 }
 
-std::vector<std::string> projectAssetFiles(const std::string& projectFolder) {
+std::vector<std::string> projectFiles(const std::string& projectFolder) {
     std::vector<std::string> files;
     std::error_code ec;
     const fs::path root(projectFolder);
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool topLevel = it.depth() == 0;
         std::error_code typeError;
         // Hidden entries belong to other tools (version control, editors), and the
-        // output folder is what is being made.
-        if (name.starts_with(".") || (topLevel && name == kPublishFolderName)) {
+        // output folder is what publishing makes.
+        if (name.starts_with(".") || (it.depth() == 0 && name == kPublishFolderName)) {
             if (it->is_directory(typeError)) it.disable_recursion_pending();
             continue;
         }
-        // A linked folder could lead back up the tree; linked files are copied.
+        // A linked folder could lead back up the tree; linked files count.
         if (it->is_symlink(typeError) && it->is_directory(typeError)) {
             it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file(typeError)) continue;
-        if ((topLevel && name == kProjectFileName) || endsWithNoCase(name, ".lua") || endsWithNoCase(name, ".bak"))
-            continue;
-        files.push_back(it->path().lexically_relative(root).generic_string());
+        if (it->is_regular_file(typeError)) files.push_back(it->path().lexically_relative(root).generic_string());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> projectAssetFiles(const std::string& projectFolder) {
+    std::vector<std::string> files = projectFiles(projectFolder);
+    std::erase_if(files, [](const std::string& file) {
+        return file == kProjectFileName || endsWithNoCase(file, ".lua") || endsWithNoCase(file, ".bak");
+    });
     return files;
 }
 

@@ -51,6 +51,11 @@ enum class PublishResult {
 bool runPacker(const std::string& packer, const std::string& file, const std::function<void()>& pump,
                std::string* error = nullptr);
 
+/// Every regular file in `projectFolder` and its sub-folders, relative to it with "/"
+/// separators, in path order. Hidden entries, the top-level publish folder and linked
+/// folders are passed over (linked files count). A folder that cannot be read gives none.
+std::vector<std::string> projectFiles(const std::string& projectFolder);
+
 /// The project's files a published game carries beside "Run": every regular file under
 /// `projectFolder` (relative paths, "/" separated, sorted) except scripts (".lua"),
 /// backups (".bak"), the project file, hidden files and folders, and the output folder.

@@ -364,27 +364,10 @@ std::vector<FindHit> TextMatcher::searchBytes(std::string_view bytes, TextEncodi
 }
 
 std::vector<std::string> listSearchFiles(const std::string& projectFolder, SearchScope scope) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    const fs::path root(projectFolder);
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (name.starts_with(".") || (it.depth() == 0 && name == kPublishFolderName)) {
-            if (it->is_directory(typeError)) it.disable_recursion_pending();
-            continue;
-        }
-        // A linked folder could lead back up the tree.
-        if (it->is_symlink(typeError) && it->is_directory(typeError)) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file(typeError) || endsWithNoCase(name, ".bak")) continue;
-        if (scope == SearchScope::Scripts && !endsWithNoCase(name, ".lua")) continue;
-        files.push_back(it->path().lexically_relative(root).generic_string());
-    }
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = projectFiles(projectFolder);
+    std::erase_if(files, [scope](const std::string& file) {
+        return endsWithNoCase(file, ".bak") || (scope == SearchScope::Scripts && !endsWithNoCase(file, ".lua"));
+    });
     return files;
 }
 
