@@ -161,6 +161,16 @@ FindOptions FindInFilesWindow::readOptions() const {
             .scope = textFiles_->isChecked() ? SearchScope::TextFiles : SearchScope::Scripts};
 }
 
+std::optional<FindOptions> FindInFilesWindow::checkedOptions() {
+    const FindOptions options = readOptions();
+    if (const TextMatcher check(options); !check.ok()) {
+        showCount(check.error());
+        kit::KitMessageBox(dialogs_, this, check.error(), kBoxOk, state_.MessageTitle, kIconError);
+        return std::nullopt;
+    }
+    return options;
+}
+
 void FindInFilesWindow::stopThread() {
     if (running_) running_->cancel = true;
     if (thread_.joinable()) thread_.join();
@@ -180,12 +190,9 @@ void FindInFilesWindow::CancelSearch() {
 
 void FindInFilesWindow::StartFind() {
     if (!state_.project.isOpen()) return;
-    const FindOptions options = readOptions();
-    if (const TextMatcher check(options); !check.ok()) {
-        showCount(check.error());
-        kit::KitMessageBox(dialogs_, this, check.error(), kBoxOk, state_.MessageTitle, kIconError);
-        return;
-    }
+    const std::optional<FindOptions> checked = checkedOptions();
+    if (!checked) return;
+    const FindOptions& options = *checked;
     stopThread();
     folder_ = state_.project.folder;
     QTreeWidget* results = workstation_ ? workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")) : nullptr;
@@ -247,12 +254,9 @@ int FindInFilesWindow::pageIndexOf(const std::string& path) const {
 
 void FindInFilesWindow::PreviewReplace() {
     if (!state_.project.isOpen()) return;
-    const FindOptions options = readOptions();
-    if (const TextMatcher check(options); !check.ok()) {
-        showCount(check.error());
-        kit::KitMessageBox(dialogs_, this, check.error(), kBoxOk, state_.MessageTitle, kIconError);
-        return;
-    }
+    const std::optional<FindOptions> checked = checkedOptions();
+    if (!checked) return;
+    const FindOptions& options = *checked;
     stopThread();
     folder_ = state_.project.folder;
     preview_->clear();

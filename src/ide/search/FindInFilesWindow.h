@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,9 @@ private:
         std::atomic<bool> cancel{false};
     };
     FindOptions readOptions() const;
+    /// The options as set, or nothing when their pattern does not compile (said in the
+    /// count line and a message box).
+    std::optional<FindOptions> checkedOptions();
     void showCount(const std::string& text);
     void setSearching(bool on);
     /// Starts `body` on the search thread, after stopping the one before.
