@@ -9,6 +9,7 @@
 #include "kit/Panels.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
+#include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
 #include "tools/BatchRenameWindow.h"
 
@@ -77,29 +78,19 @@ private slots:
         QCOMPARE(w->tabs()->tabBar()->tabText(0), QStringLiteral("批量文件更名"));
         QCOMPARE(w->tabs()->tabBar()->tabText(1), QStringLiteral("批量文本替换"));
         QCOMPARE(w->statusBar()->geometry(), QRect(8, 251, 369, 20));
-        const struct {
-            const char* name;
-            QRect place;
-            const char* text;
-        } controls[] = {
+        test::checkControlPlaces(w, {
             {"列表框1", {10, 30, 333, 116}, ""},          {"编辑框1", {76, 150, 88, 20}, ""},
             {"编辑框2", {76, 174, 88, 20}, ""},           {"按钮1", {223, 148, 53, 44}, "开始"},
             {"按钮2", {289, 148, 53, 44}, "清空"},        {"编辑框_路径", {62, 34, 200, 22}, ""},
             {"按钮_浏览", {266, 32, 72, 22}, "浏览"},     {"编辑框_查找", {62, 63, 200, 22}, ""},
             {"编辑框_替换", {62, 92, 200, 22}, ""},       {"按钮_执行替换", {267, 63, 71, 50}, "开始替换"},
-            {"组合框_文件属性", {62, 124, 74, 20}, ""},   {"选择框_子目录", {10, 155, 94, 24}, "包含子文件夹"},
+            {"组合框_文件属性", {62, 124, 74, 20}},         {"选择框_子目录", {10, 155, 94, 24}, "包含子文件夹"},
             {"选择框_区分", {109, 155, 80, 24}, "区分大小写"}, {"选择框_备份", {201, 154, 80, 24}, "备份原文件"},
             {"标签1", {11, 151, 60, 20}, "欲替换文本"},   {"标签6", {8, 34, 60, 20}, "文件路径"},
-        };
-        for (const auto& c : controls) {
-            QWidget* widget = f.control<QWidget>(c.name);
-            QVERIFY2(widget, c.name);
-            QCOMPARE(widget->geometry(), c.place);
-            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), QString::fromUtf8(c.text));
-            if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), QString::fromUtf8(c.text));
-            if (auto* box = qobject_cast<QCheckBox*>(widget)) QVERIFY(!box->isChecked());
-        }
+        });
+        if (QTest::currentTestFailed()) return;
+        for (const char* box : {"选择框_子目录", "选择框_区分", "选择框_备份"})
+            QVERIFY(!f.control<QCheckBox>(box)->isChecked());
         auto* patterns = f.control<QComboBox>("组合框_文件属性");
         QCOMPARE(patterns->count(), 4);
         QCOMPARE(patterns->itemText(3), QStringLiteral("*.html"));

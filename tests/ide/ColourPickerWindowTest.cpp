@@ -5,6 +5,7 @@
 
 #include "app/Program.h"
 #include "kit/Kit.h"
+#include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
 #include "tools/ColourPickerWindow.h"
 
@@ -59,11 +60,7 @@ private slots:
         QCOMPARE(w->size(), QSize(425, 175));
         QVERIFY(!w->captionButton(kit::kCaptionMaximise));
         QVERIFY(w->captionButton(kit::kCaptionClose));
-        const struct {
-            const char* name;
-            QRect place;
-            const char* text;
-        } controls[] = {
+        test::checkControlPlaces(w, {
             {"颜色框", {17, 32, 78, 78}, nullptr},       {"颜色标签", {1, 1, 76, 76}, ""},
             {"箭头", {49, 61, 11, 19}, nullptr},         {"按钮1", {16, 115, 81, 22}, "反色"},
             {"标签1", {103, 33, 72, 14}, "RGB颜色:"},    {"编辑框1", {175, 33, 95, 14}, "*"},
@@ -78,18 +75,8 @@ private slots:
             {"B框", {278, 76, 87, 12}, nullptr},         {"B进度标签", {1, 1, 85, 10}, ""},
             {"R标签", {387, 32, 19, 12}, "255"},         {"G标签", {387, 54, 19, 12}, "255"},
             {"B标签", {386, 76, 19, 12}, "255"},
-        };
-        for (const auto& c : controls) {
-            QWidget* widget = f.control(c.name);
-            QVERIFY2(widget, c.name);
-            QCOMPARE(widget->geometry(), c.place);
-            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
-            if (!c.text) continue;
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), QString::fromUtf8(c.text));
-            if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull()) continue;
-            if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), QString::fromUtf8(c.text));
-            if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), QString::fromUtf8(c.text));
-        }
+        });
+        if (QTest::currentTestFailed()) return;
         QVERIFY(f.control("箭头")->isHidden());
         QVERIFY(f.control("取色提示")->isHidden());
 

@@ -11,6 +11,7 @@
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "platform/Codec.h"
+#include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;
@@ -82,21 +83,13 @@ private slots:
         QCOMPARE(f.findField()->currentText(), QStringLiteral("0123456789局部变量局部变量局部"));
         QVERIFY(f.findField()->isEditable() && f.replaceField()->isEditable());
         QCOMPARE(f.replaceField()->currentText(), QString());
-        const struct {
-            const char* name;
-            QRect place;
-        } controls[] = {
+        test::checkControlPlaces(w, {
             {"查找内容", {86, 36, 220, 24}},    {"替换内容", {86, 66, 220, 24}},   {"向上", {310, 36, 60, 24}},
             {"向下", {310, 68, 60, 24}},        {"全文本匹配", {12, 90, 92, 24}},  {"区分大小写", {100, 90, 92, 24}},
             {"正则表达式", {188, 90, 92, 24}},  {"替换后关闭", {276, 90, 92, 24}}, {"寻找", {16, 118, 90, 24}},
             {"替换", {146, 118, 90, 24}},       {"全部替换", {276, 118, 90, 24}},
-        };
-        for (const auto& c : controls) {
-            QWidget* widget = f.control<QWidget>(c.name);
-            QVERIFY2(widget, c.name);
-            QCOMPARE(widget->geometry(), c.place);
-            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
-        }
+        });
+        if (QTest::currentTestFailed()) return;
         QVERIFY(f.control<QRadioButton>("向下")->isChecked());
         for (const char* box : {"全文本匹配", "区分大小写", "正则表达式", "替换后关闭"})
             QVERIFY(!f.control<kit::KitCheckBox>(box)->isChecked());

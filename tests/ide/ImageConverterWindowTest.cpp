@@ -8,6 +8,7 @@
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "platform/Image.h"
+#include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
 #include "tools/ImageConverterWindow.h"
 
@@ -74,47 +75,37 @@ private slots:
         QCOMPARE(w->size(), QSize(426, 399));
         QVERIFY(!w->captionButton(kit::kCaptionMaximise));
         QVERIFY(w->captionButton(kit::kCaptionClose));
-        const struct {
-            const char* name;
-            const char* group;  // the parent group box, or nullptr for the window
-            QRect place;
-            const char* text;
-        } controls[] = {
-            {"打包框", nullptr, {16, 40, 392, 160}, nullptr},
-            {"按钮1", nullptr, {17, 208, 84, 24}, "添加文件"},
-            {"按钮2", nullptr, {123, 208, 84, 24}, "添加文件夹"},
-            {"按钮4", nullptr, {226, 208, 84, 24}, "移除选中"},
-            {"按钮3", nullptr, {325, 208, 84, 24}, "删除所有"},
-            {"调整选项", nullptr, {18, 242, 390, 78}, nullptr},
-            {"保存选项", nullptr, {18, 326, 390, 52}, nullptr},
-            {"标签2", "调整选项", {8, 21, 46, 18}, "新宽度"},
-            {"编辑框1", "调整选项", {54, 19, 50, 20}, "100"},
-            {"标签3", "调整选项", {108, 20, 44, 18}, "新高度"},
-            {"编辑框2", "调整选项", {152, 18, 50, 20}, "100"},
-            {"组合框1", "调整选项", {205, 18, 54, 20}, "%"},
-            {"标签5", "调整选项", {262, 20, 53, 18}, "输出格式"},
-            {"组合框3", "调整选项", {315, 18, 65, 20}, ".PNG"},
-            {"选择框2", "调整选项", {11, 45, 72, 20}, "上下翻转"},
-            {"选择框1", "调整选项", {88, 45, 72, 20}, "左右翻转"},
-            {"按钮8", "调整选项", {308, 44, 70, 24}, "转换"},
-            {"标签4", "保存选项", {10, 24, 54, 18}, "目标路径"},
-            {"编辑框3", "保存选项", {64, 21, 262, 20}, nullptr},
-            {"按钮6", "保存选项", {339, 18, 40, 24}, " .."},
-        };
-        for (const auto& c : controls) {
-            QWidget* widget = f.control(c.name);
-            QVERIFY2(widget, c.name);
-            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
-            QCOMPARE(widget->geometry(), c.place);
-            QWidget* parent = c.group ? f.control<QGroupBox>(c.group) : static_cast<QWidget*>(w);
-            QCOMPARE(widget->parentWidget(), parent);
-            if (!c.text) continue;
-            const QString text = QString::fromUtf8(c.text);
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
-            if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
-            if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
-            if (auto* combo = qobject_cast<QComboBox*>(widget)) QCOMPARE(combo->currentText(), text);
-        }
+        test::checkControlPlaces(w, {
+            {"打包框", {16, 40, 392, 160}},
+            {"按钮1", {17, 208, 84, 24}, "添加文件"},
+            {"按钮2", {123, 208, 84, 24}, "添加文件夹"},
+            {"按钮4", {226, 208, 84, 24}, "移除选中"},
+            {"按钮3", {325, 208, 84, 24}, "删除所有"},
+            {"调整选项", {18, 242, 390, 78}},
+            {"保存选项", {18, 326, 390, 52}},
+            {"标签2", {8, 21, 46, 18}, "新宽度"},
+            {"编辑框1", {54, 19, 50, 20}, "100"},
+            {"标签3", {108, 20, 44, 18}, "新高度"},
+            {"编辑框2", {152, 18, 50, 20}, "100"},
+            {"组合框1", {205, 18, 54, 20}, "%"},
+            {"标签5", {262, 20, 53, 18}, "输出格式"},
+            {"组合框3", {315, 18, 65, 20}, ".PNG"},
+            {"选择框2", {11, 45, 72, 20}, "上下翻转"},
+            {"选择框1", {88, 45, 72, 20}, "左右翻转"},
+            {"按钮8", {308, 44, 70, 24}, "转换"},
+            {"标签4", {10, 24, 54, 18}, "目标路径"},
+            {"编辑框3", {64, 21, 262, 20}},
+            {"按钮6", {339, 18, 40, 24}, " .."},
+        });
+        if (QTest::currentTestFailed()) return;
+        // The options stand in their group boxes, the rest in the window itself.
+        for (const char* name :
+             {"标签2", "编辑框1", "标签3", "编辑框2", "组合框1", "标签5", "组合框3", "选择框2", "选择框1", "按钮8"})
+            QCOMPARE(f.control(name)->parentWidget(), static_cast<QWidget*>(f.control<QGroupBox>("调整选项")));
+        for (const char* name : {"标签4", "编辑框3", "按钮6"})
+            QCOMPARE(f.control(name)->parentWidget(), static_cast<QWidget*>(f.control<QGroupBox>("保存选项")));
+        for (const char* name : {"打包框", "按钮1", "按钮2", "按钮4", "按钮3", "调整选项", "保存选项"})
+            QCOMPARE(f.control(name)->parentWidget(), static_cast<QWidget*>(w));
         QCOMPARE(f.control<QGroupBox>("调整选项")->title(), QStringLiteral("调整选项"));
         QCOMPARE(f.control<QGroupBox>("保存选项")->title(), QStringLiteral("保存选项"));
         auto items = [](QComboBox* combo) {

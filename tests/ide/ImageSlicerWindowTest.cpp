@@ -10,6 +10,7 @@
 
 #include "app/Program.h"
 #include "kit/Kit.h"
+#include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
 #include "tools/ImageSlicerWindow.h"
 
@@ -73,29 +74,14 @@ private slots:
         QCOMPARE(w->size(), QSize(330, 380));
         QVERIFY(!w->captionButton(kit::kCaptionMaximise));
         QVERIFY(w->captionButton(kit::kCaptionClose));
-        const struct {
-            const char* name;
-            QRect place;
-            const char* text;
-        } controls[] = {
+        test::checkControlPlaces(w, {
             {"列表框", {16, 40, 296, 192}, nullptr},  {"输出框", {16, 238, 296, 63}, nullptr},
             {"标签1", {16, 311, 40, 16}, "切片宽"},  {"编辑框1", {56, 308, 60, 20}, "400"},
             {"标签2", {125, 309, 42, 16}, "切片高"}, {"编辑框2", {167, 306, 60, 20}, "300"},
             {"选择框1", {239, 308, 77, 16}, "保存模式2"}, {"按钮1", {16, 334, 80, 28}, "处理"},
             {"按钮2", {235, 333, 75, 28}, "清空"},
-        };
-        for (const auto& c : controls) {
-            QWidget* widget = f.control(c.name);
-            QVERIFY2(widget, c.name);
-            QCOMPARE(widget->geometry(), c.place);
-            QCOMPARE(widget->accessibleName(), QString::fromUtf8(c.name));
-            if (!c.text) continue;
-            QString shown;
-            if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
-            if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
-            QCOMPARE(shown, QString::fromUtf8(c.text));
-        }
+        });
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!f.control<QCheckBox>("选择框1")->isChecked());
         QCOMPARE(f.window()->fileList()->count(), 0);
         QCOMPARE(f.output(), QString());
