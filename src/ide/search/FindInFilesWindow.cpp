@@ -161,13 +161,16 @@ FindOptions FindInFilesWindow::readOptions() const {
             .scope = textFiles_->isChecked() ? SearchScope::TextFiles : SearchScope::Scripts};
 }
 
-std::optional<FindOptions> FindInFilesWindow::checkedOptions() {
+std::optional<FindOptions> FindInFilesWindow::prepareRun() {
+    if (!state_.project.isOpen()) return std::nullopt;
     const FindOptions options = readOptions();
     if (const TextMatcher check(options); !check.ok()) {
         showCount(check.error());
         kit::KitMessageBox(dialogs_, this, check.error(), kBoxOk, state_.MessageTitle, kIconError);
         return std::nullopt;
     }
+    stopThread();
+    folder_ = state_.project.folder;
     return options;
 }
 
@@ -189,12 +192,9 @@ void FindInFilesWindow::CancelSearch() {
 }
 
 void FindInFilesWindow::StartFind() {
-    if (!state_.project.isOpen()) return;
-    const std::optional<FindOptions> checked = checkedOptions();
+    const std::optional<FindOptions> checked = prepareRun();
     if (!checked) return;
     const FindOptions& options = *checked;
-    stopThread();
-    folder_ = state_.project.folder;
     QTreeWidget* results = workstation_ ? workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")) : nullptr;
     if (results) results->clear();
     if (workstation_) workstation_->bottomTab()->setCurrentIndex(kSearchPageIndex);
@@ -253,12 +253,9 @@ int FindInFilesWindow::pageIndexOf(const std::string& path) const {
 }
 
 void FindInFilesWindow::PreviewReplace() {
-    if (!state_.project.isOpen()) return;
-    const std::optional<FindOptions> checked = checkedOptions();
+    const std::optional<FindOptions> checked = prepareRun();
     if (!checked) return;
     const FindOptions& options = *checked;
-    stopThread();
-    folder_ = state_.project.folder;
     preview_->clear();
     changes_.clear();
     showCount("正在预览…");

@@ -79,9 +79,10 @@ private:
         std::atomic<bool> cancel{false};
     };
     FindOptions readOptions() const;
-    /// The options as set, or nothing when their pattern does not compile (said in the
-    /// count line and a message box).
-    std::optional<FindOptions> checkedOptions();
+    /// Before a run: the options as set, with the previous run stopped and the project's
+    /// folder taken; nothing when no project is open or the pattern does not compile
+    /// (said in the count line and a message box).
+    std::optional<FindOptions> prepareRun();
     void showCount(const std::string& text);
     void setSearching(bool on);
     /// Starts `body` on the search thread, after stopping the one before.
