@@ -1,10 +1,12 @@
 /* The start of a packed runner: unpacks the runner stored behind it into memory and runs
  * it in its own place, with the same arguments, telling it which file it was started from
- * and letting it find the libraries beside that file. */
+ * and letting it find the libraries beside that file. What keeps it from doing so (a
+ * damaged file above all) is told as a published game tells every failure. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "ErrorReport.h"
 #include "PackFormat.h"
 
 #ifndef MFD_EXEC
@@ -25,13 +28,8 @@ extern char** environ;
 /// from asking for all memory.
 static const uint64_t kMaxRunnerSize = (uint64_t)1 << 30;
 
-static int failWith(const char* what, const char* detail) {
-    if (detail)
-        fprintf(stderr, "%s：%s\n", what, detail);
-    else
-        fprintf(stderr, "%s\n", what);
-    return 1;
-}
+/// Set for the fresh start of this file that only shows a failure in a window: the message.
+static const char kErrorMessageVariable[] = "QMR_PUBLISHED_ERROR";
 
 /// Reads `size` bytes at `offset` of `fd` into `into`; 0 when all were read.
 static int readAt(int fd, void* into, size_t size, uint64_t offset) {
@@ -128,11 +126,38 @@ static int prepareEnvironment(const char* self, const char* folder) {
     return failed ? -1 : 0;
 }
 
+/// Tells the player why the game cannot start: on standard error, in the log in the game's
+/// `folder` (NULL when unknown) and, with a display, in the error window. The engine draws
+/// that window; the libraries it needs are found only with the folder first on the library
+/// path, which the loader reads once at a program's start, so this file is started afresh
+/// for it with the message in `kErrorMessageVariable`. Returns 1, the exit status.
+static int failWith(const char* self, const char* folder, const char* what, const char* detail) {
+    char message[2048];
+    if (detail)
+        snprintf(message, sizeof message, "%s：%s", what, detail);
+    else
+        snprintf(message, sizeof message, "%s", what);
+    fprintf(stderr, "%s\n", message);
+    if (!folder) return 1;
+    if (qmrWriteErrorLog(folder, message, strlen(message)) != 0)
+        fprintf(stderr, "无法写入 %s/%s：%s\n", folder, QMR_ERROR_LOG_NAME, strerror(errno));
+    if (!qmrDisplayAvailable()) return 1;
+    if (setenv(kErrorMessageVariable, message, 1) == 0 && prepareEnvironment(self, folder) == 0) {
+        char* const arguments[] = {(char*)self, NULL};
+        execv("/proc/self/exe", arguments);
+    }
+    // Not started afresh: the engine may still load where its libraries are installed.
+    qmrShowErrorWindow(folder, QMR_ERROR_TITLE, message);
+    return 1;
+}
+
 int main(int argc, char** argv) {
     (void)argc;
+    // The system's reasons (strerror) in the player's language.
+    setlocale(LC_MESSAGES, "");
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return failWith("无法找到程序自身的文件", strerror(errno));
+    if (length <= 0) return failWith(NULL, NULL, "无法找到程序自身的文件", strerror(errno));
     self[length] = '\0';
     char folder[PATH_MAX];
     memcpy(folder, self, (size_t)length + 1);
@@ -142,40 +167,54 @@ int main(int argc, char** argv) {
     else if (slash)
         *slash = '\0';
 
+    const char* shown = getenv(kErrorMessageVariable);
+    if (shown) {
+        char* message = strdup(shown);
+        unsetenv(kErrorMessageVariable);
+        if (message) qmrShowErrorWindow(folder, QMR_ERROR_TITLE, message);
+        return 1;
+    }
+
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) return failWith("无法读取程序自身的文件", strerror(errno));
+    if (fd < 0 || fstat(fd, &st) != 0) return failWith(self, folder, "无法读取程序自身的文件", strerror(errno));
     const uint64_t fileSize = (uint64_t)st.st_size;
     unsigned char elf[QMR_ELF64_HEADER_SIZE];
     unsigned char header[QMR_PACK_HEADER_SIZE];
     if (readAt(fd, elf, sizeof elf, 0) != 0 || !qmrIsElf64(elf, sizeof elf))
-        return failWith("程序文件已损坏", "不是可执行程序");
+        return failWith(self, folder, "程序文件已损坏", "不是可执行程序");
     const uint64_t start = qmrElfEnd(elf);
     if (start == 0 || start > fileSize || fileSize - start < QMR_PACK_HEADER_SIZE ||
         readAt(fd, header, sizeof header, start) != 0 || memcmp(header, QMR_PACK_MAGIC, QMR_PACK_MAGIC_SIZE) != 0)
-        return failWith("程序文件已损坏", "找不到压缩的程序");
+        return failWith(self, folder, "程序文件已损坏", "找不到压缩的程序");
     const uint64_t packedSize = qmrPackReadLE(header + 8, 8), runnerSize = qmrPackReadLE(header + 16, 8);
-    if (packedSize > fileSize - start - QMR_PACK_HEADER_SIZE) return failWith("程序文件已损坏", "压缩的程序不完整");
+    if (packedSize > fileSize - start - QMR_PACK_HEADER_SIZE)
+        return failWith(self, folder, "程序文件已损坏", "压缩的程序不完整");
     if (runnerSize == 0 || runnerSize > kMaxRunnerSize || packedSize > kMaxRunnerSize)
-        return failWith("程序文件已损坏", "程序的大小不对");
+        return failWith(self, folder, "程序文件已损坏", "程序的大小不对");
 
     unsigned char* packed = malloc(packedSize ? packedSize : 1);
     unsigned char* runner = malloc(runnerSize);
-    if (!packed || !runner) return failWith("内存不足，无法解压程序", NULL);
+    if (!packed || !runner) return failWith(self, folder, "内存不足，无法解压程序", NULL);
     if (readAt(fd, packed, packedSize, start + QMR_PACK_HEADER_SIZE) != 0)
-        return failWith("无法读取程序自身的文件", strerror(errno));
+        return failWith(self, folder, "无法读取程序自身的文件", strerror(errno));
     close(fd);
     uLongf unpacked = (uLongf)runnerSize;
-    const int status = uncompress(runner, &unpacked, packed, (uLong)packedSize);
-    if (status == Z_MEM_ERROR) return failWith("内存不足，无法解压程序", NULL);
-    if (status != Z_OK || unpacked != runnerSize) return failWith("程序文件已损坏", "压缩的程序无法解压");
+    uLong consumed = (uLong)packedSize;
+    const int status = uncompress2(runner, &unpacked, packed, &consumed);
+    if (status == Z_MEM_ERROR) return failWith(self, folder, "内存不足，无法解压程序", NULL);
+    // zlib checks the runner's own checksum; the stream must also fill the size recorded
+    // for it exactly, so that no byte of the header goes unchecked.
+    if (status != Z_OK || unpacked != runnerSize || consumed != packedSize)
+        return failWith(self, folder, "程序文件已损坏", "压缩的程序无法解压");
     free(packed);
 
-    if (prepareEnvironment(self, folder) != 0) return failWith("无法准备程序的运行环境", strerror(errno));
+    if (prepareEnvironment(self, folder) != 0)
+        return failWith(self, folder, "无法准备程序的运行环境", strerror(errno));
     // Memory first; where memory files may not be run, a file beside the game, then one
     // in the temporary folder.
     runFromMemory(runner, (size_t)runnerSize, argv);
     runFromTemporaryFile(folder, runner, (size_t)runnerSize, argv);
     runFromTemporaryFile("/tmp", runner, (size_t)runnerSize, argv);
-    return failWith("程序无法启动", strerror(errno));
+    return failWith(self, folder, "程序无法启动", strerror(errno));
 }

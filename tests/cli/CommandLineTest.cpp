@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "build/IconResource.h"
+#include "build/PublishData.h"
+#include "build/ResourceBlock.h"
 #include "build/VersionResource.h"
 #include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
@@ -135,13 +137,31 @@ TEST(CommandLine, ResListShowsEachResourceAndTheVersionStrings) {
     EXPECT_TRUE(r.out.starts_with("type 16 (version)  name 1  language 2052  size ")) << r.out;
 
     struct Case { std::string file; const char* mention; };
-    const Case cases[] = {{dir.file("missing"), "cannot read"}, {dir.file("plain"), "no resource block"}};
+    const Case cases[] = {{dir.file("missing"), "无法读取"}, {dir.file("plain"), "没有资源块"}};
     for (const Case& c : cases) {
         CliResult failed = run({"res", "list", c.file});
         EXPECT_EQ(failed.code, 1);
         EXPECT_NE(failed.err.find(c.mention), std::string::npos) << failed.err;
         EXPECT_NE(failed.err.find(c.file), std::string::npos) << failed.err;
     }
+}
+
+TEST(CommandLine, ResListShowsNamesFromTheFileWithoutControlBytes) {
+    test::TempProgramFolder dir;
+    dir.write("Run", "runner");
+    // Names and script names as a damaged or hostile file may hold them: an escape sequence,
+    // a zero byte, a C1 control, a byte that is not UTF-8, a backslash; Chinese stays.
+    Resource named;
+    named.type = kResourceData;
+    named.nameText = std::string("名\x1b[2J\0x\xc2\x9b\xff\\", 13);
+    named.bytes = "data";
+    ASSERT_TRUE(updateResources(dir.file("Run"), {named}));
+    ASSERT_TRUE(writeScriptNames(dir.file("Run"), {{2, {"工具\x1b]0;标题\x07"}}}));
+    CliResult r = run({"res", "list", dir.file("Run")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("name 名\\x1B[2J\\x00x\\xC2\\x9B\\xFF\\\\  language 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  2\t工具\\x1B]0;标题\\x07\n"), std::string::npos) << r.out;
+    for (const char control : {'\x1b', '\0', '\x07'}) EXPECT_EQ(r.out.find(control), std::string::npos);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ elf_end() {
 # Packing: one line, a smaller file with the same mode bits, the resources unchanged.
 cp "$program/qmr-published-runner" "$work/runner"
 chmod 755 "$work/runner"
-# A runner with its version resource and no scripts: N and the count (8 bytes) cut off.
-QMR_WITH_VERSION=1 "$make_published" "$work/runner" "$work/versioned" && truncate -s -8 "$work/versioned"
+# A runner with its version resource and no scripts: the checksum, N and the count (12 bytes) cut off.
+QMR_WITH_VERSION=1 "$make_published" "$work/runner" "$work/versioned" && truncate -s -12 "$work/versioned"
 chmod 755 "$work/versioned"
 before=$(size "$work/versioned")
 resources=$("$program/quillmoor" res list "$work/versioned")
@@ -123,7 +123,7 @@ for case in "unset|-|无" "empty||" "set|/某处:/别处|/某处:/别处"; do
     fail "library path $name: the engine loaded: $out"
 done
 
-# A damaged packed file: a message on stderr, exit 1, nothing run.
+# A damaged packed file: a message on stderr and in the log beside it, exit 1, nothing run.
 packed="$work/packed/Run"
 start=$(elf_end "$packed")
 [ "$(tail -c +$((start + 1)) "$packed" | head -c 8)" = QMRPACK1 ] || fail "no packed header after the stub"
@@ -134,10 +134,13 @@ head -c $((start + 24 + 5000)) "$packed" > "$work/bad/truncated"
 { head -c "$start" "$packed"; printf 'QMRPACK0'; tail -c +$((start + 9)) "$packed"; } > "$work/bad/wrong-magic"
 for name in truncated corrupt wrong-magic; do
   chmod +x "$work/bad/$name"
-  "$work/bad/$name" >"$work/out" 2>"$work/err"; rc=$?
+  rm -f "$work/bad/错误日志.txt"
+  (cd / && "$work/bad/$name") >"$work/out" 2>"$work/err"; rc=$?
   [ "$rc" -eq 1 ] || fail "$name exit $rc: $(cat "$work/err")"
   [ -s "$work/out" ] && fail "$name printed: $(cat "$work/out")"
   grep -q '^程序文件已损坏：' "$work/err" || fail "$name message: $(cat "$work/err")"
+  [ "$(cat "$work/bad/错误日志.txt" 2>&1)" = "$(cat "$work/err")" ] ||
+    fail "$name log: $(cat "$work/bad/错误日志.txt" 2>&1)"
 done
 
 [ "$failures" -eq 0 ] && echo "packer: all passed"

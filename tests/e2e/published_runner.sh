@@ -52,7 +52,8 @@ out=$("$work/versioned/Run" --version) || fail "--version with a resource exit $
 out=$("$work/versioned/Run" 2>&1) || fail "a game with a version resource exit $?: $out"
 grep -qx '\[调试信息\] -> 结果 42' <<<"$out" || fail "a game with a version resource ran: $out"
 
-# Damaged or missing payloads: a message naming the damage on stderr, exit 1, no output.
+# Damaged or missing payloads: a message naming the damage on stderr and in the log beside
+# the game, exit 1, no output.
 size=$(stat -c %s "$work/game/Run")
 mkdir -p "$work/bad"; cp "$program/libkel.so" "$program/libkel2d.so" "$work/bad/"
 head -c $((size - 3)) "$work/game/Run" > "$work/bad/truncated"
@@ -61,11 +62,21 @@ head -c $((size - 3)) "$work/game/Run" > "$work/bad/truncated"
 cp "$program/qmr-published-runner" "$work/bad/no-payload"
 for name in truncated wrong-count wrong-n no-payload; do
   chmod +x "$work/bad/$name"
-  "$work/bad/$name" >"$work/out" 2>"$work/err"; rc=$?
+  rm -f "$work/bad/错误日志.txt"
+  (cd / && "$work/bad/$name") >"$work/out" 2>"$work/err"; rc=$?
   [ "$rc" -eq 1 ] || fail "$name exit $rc"
   [ -s "$work/out" ] && fail "$name printed: $(cat "$work/out")"
   grep -q '^发布数据已损坏：' "$work/err" || fail "$name message: $(cat "$work/err")"
+  [ "$(cat "$work/bad/错误日志.txt" 2>&1)" = "$(cat "$work/err")" ] ||
+    fail "$name log: $(cat "$work/bad/错误日志.txt" 2>&1)"
 done
+# The log replaces a link standing at its name instead of writing through it.
+echo 'not the log' > "$work/elsewhere.txt"
+ln -sf "$work/elsewhere.txt" "$work/bad/错误日志.txt"
+"$work/bad/truncated" >/dev/null 2>&1
+[ "$(cat "$work/elsewhere.txt")" = 'not the log' ] || fail "the log was written through a link"
+[ -L "$work/bad/错误日志.txt" ] && fail "the log is still a link"
+grep -q '^发布数据已损坏：' "$work/bad/错误日志.txt" || fail "log after a link: $(cat "$work/bad/错误日志.txt")"
 
 # A runtime error: tagged on stdout, written with its traceback to the log beside the game.
 printf '%s\n' '函数 入口()' '  print("开始")' '  局部 x = 空 + 1' '结束' > "$work/broken.lua"

@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -81,7 +85,225 @@ std::string desktopValue(const std::string& text) {
     return value;
 }
 
+/// True for a project file, by its path relative to the project ("/" separated), that a
+/// published game carries: not hidden, not in the output folder, not a script, a backup
+/// or the project file.
+bool isAssetPath(const std::string& file) {
+    if (file.starts_with(".") || file.find("/.") != std::string::npos) return false;
+    if (file.starts_with(std::string(kPublishFolderName) + "/")) return false;
+    return file != kProjectFileName && !endsWithNoCase(file, ".lua") && !endsWithNoCase(file, ".bak");
+}
+
+/// The path that `path` names with every symbolic link resolved, or "" with errno set.
+std::string realPathOf(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+/// The entry at `path` itself (a link not followed); false when nothing stands there.
+bool entryAt(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
+
+/// A new empty folder in `projectFolder`, beside the output folder, named
+/// `kPublishWorkPrefix` and a number, with `mode` (the user's default for new folders when
+/// `mode` is 0). "" with `failure` set when none can be made.
+std::string makeWorkFolder(const std::string& projectFolder, mode_t mode, PublishFailure& failure) {
+    static std::atomic<unsigned> counter{0};
+    int error = EEXIST;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        path = projectFolder + "/" + kPublishWorkPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        error = ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    }
+    if (error == 0 && mode != 0 && ::chmod(path.c_str(), mode) != 0) {
+        error = errno;
+        ::rmdir(path.c_str());
+    }
+    if (error != 0) {
+        failure = {"无法创建目录 " + path, systemErrorText(error)};
+        return {};
+    }
+    return path;
+}
+
+/// Removes what publishes that did not end left beside the output folder: their folders
+/// being built. Called under the lock, when no publish of the project is building.
+void removeUnfinishedWork(const std::string& projectFolder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(projectFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with(kPublishWorkPrefix) && it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::remove_all(it->path(), ignored);
+    }
+}
+
+/// Moves what lies in `old` and not in `built` into `built`, recursing where both hold a
+/// folder; each move is recorded in `moves` (from, to) so that it can be undone. `shown`
+/// names `old` in messages.
+bool moveKeptFiles(const std::string& old, const std::string& built, const std::string& shown,
+                   std::vector<std::pair<std::string, std::string>>& moves, PublishFailure& failure) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(old, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) {
+        failure = {"无法读取目录 " + shown, systemErrorText(ec.value())};
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string from = old + "/" + name, to = built + "/" + name, where = shown + "/" + name;
+        struct stat kept {}, made {};
+        if (!entryAt(from, kept)) continue;
+        if (!entryAt(to, made)) {
+            if (::rename(from.c_str(), to.c_str()) != 0) {
+                failure = {"无法保留 " + where, systemErrorText(errno)};
+                return false;
+            }
+            moves.emplace_back(from, to);
+            continue;
+        }
+        const bool keptFolder = S_ISDIR(kept.st_mode), madeFolder = S_ISDIR(made.st_mode);
+        if (keptFolder && madeFolder) {
+            if (!moveKeptFiles(from, to, where, moves, failure)) return false;
+        } else if (keptFolder) {
+            failure = {"无法写出 " + where, systemErrorText(EISDIR)};
+            return false;
+        } else if (madeFolder) {
+            failure = {"无法创建目录 " + where, systemErrorText(EEXIST)};
+            return false;
+        }
+        // A file (or a link) of the old folder where publishing made one is replaced.
+    }
+    return true;
+}
+
 }  // namespace
+
+PublishLock::PublishLock(const std::string& projectFolder) {
+    fd_ = ::open(projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        refusal_ = {"无法锁定工程目录 " + projectFolder, systemErrorText(errno)};
+        return;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    refusal_ = error == EWOULDBLOCK ? PublishFailure{kPublishBusyText, ""}
+                                    : PublishFailure{"无法锁定工程目录 " + projectFolder, systemErrorText(error)};
+    ::close(fd_);
+    fd_ = -1;
+}
+
+PublishLock::~PublishLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<PublishFailure> outputFolderRefusal(const std::string& folder) {
+    struct stat st {};
+    if (!entryAt(folder, st))
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(PublishFailure{"无法访问 " + folder, systemErrorText(errno)});
+    if (S_ISLNK(st.st_mode)) return PublishFailure{"输出目录 " + folder + " 是一个符号链接，编译不会写入它指向的位置", ""};
+    if (!S_ISDIR(st.st_mode)) return PublishFailure{"输出目录 " + folder + " 不是目录", ""};
+    if (st.st_uid != ::geteuid()) return PublishFailure{"输出目录 " + folder + " 不属于当前用户，编译不会写入", ""};
+    return std::nullopt;
+}
+
+std::string clashingAsset(const std::vector<std::string>& assets, const std::vector<std::string>& names) {
+    for (const std::string& asset : assets)
+        for (const std::string& name : names)
+            if (asset == name || asset.starts_with(name + "/")) return asset;
+    return {};
+}
+
+bool copyProjectAssets(const std::string& projectFolder, const std::vector<std::string>& assets,
+                       const std::string& toFolder, const OutputSink& out, PublishFailure& failure) {
+    const std::string root = realPathOf(projectFolder);
+    if (root.empty()) {
+        failure = {"无法访问 " + projectFolder, systemErrorText(errno)};
+        return false;
+    }
+    for (const std::string& asset : assets) {
+        const std::string source = projectFolder + "/" + asset;
+        // A link may lead anywhere: only a file the project holds goes along.
+        const std::string real = realPathOf(source);
+        if (real.empty()) {
+            failure = {"无法复制 " + source, systemErrorText(errno)};
+            return false;
+        }
+        const std::string inside = real.starts_with(root + "/") ? real.substr(root.size() + 1) : std::string();
+        if (inside.empty() || !isAssetPath(inside)) {
+            if (out)
+                out("跳过 " + asset + "：它链接到" + (inside.empty() ? "工程之外的 " + real : "不随游戏发布的 " + inside),
+                    kOutputCompile);
+            continue;
+        }
+        struct stat st {};
+        if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            failure = {"无法复制 " + source, st.st_mode && !S_ISREG(st.st_mode) ? "不是普通文件" : systemErrorText(errno)};
+            return false;
+        }
+        const std::string target = toFolder + "/" + asset;
+        std::error_code ec;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+        if (ec) {
+            failure = {"无法创建目录 " + fs::path(target).parent_path().string(), systemErrorText(ec.value())};
+            return false;
+        }
+        std::string error;
+        if (!copyFileAtomic(real, target, st.st_mode & 0777, &error)) {
+            failure = {"无法复制 " + source, error};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool placePublishedFolder(const std::string& built, const std::string& folder, PublishFailure& failure) {
+    struct stat old {};
+    if (!entryAt(folder, old)) {
+        if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0) return true;
+        failure = {"无法创建目录 " + folder, systemErrorText(errno)};
+        return false;
+    }
+    if (const auto refusal = outputFolderRefusal(folder)) {
+        failure = *refusal;
+        return false;
+    }
+    std::vector<std::pair<std::string, std::string>> moves;
+    auto undo = [&moves] {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) ::rename(it->second.c_str(), it->first.c_str());
+        moves.clear();
+    };
+    if (!moveKeptFiles(folder, built, folder, moves, failure)) {
+        undo();
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
+        int error = errno;
+        // A file system that cannot swap two names: the old folder is moved aside first.
+        const std::string aside = built + "-旧";
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+            if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+                error = errno;
+            } else if (::rename(built.c_str(), folder.c_str()) != 0) {
+                error = errno;
+                ::rename(aside.c_str(), folder.c_str());
+            } else {
+                std::error_code ignored;
+                fs::remove_all(aside, ignored);
+                return true;
+            }
+        }
+        undo();
+        failure = {"无法替换目录 " + folder, systemErrorText(error)};
+        return false;
+    }
+    // `built` now names the old folder, holding only what the new one replaced.
+    std::error_code ignored;
+    fs::remove_all(built, ignored);
+    return true;
+}
 
 std::string publishFolderOf(const std::string& projectFolder) { return projectFolder + "/" + kPublishFolderName; }
 
@@ -173,9 +395,7 @@ std::vector<std::string> projectFiles(const std::string& projectFolder) {
 
 std::vector<std::string> projectAssetFiles(const std::string& projectFolder) {
     std::vector<std::string> files = projectFiles(projectFolder);
-    std::erase_if(files, [](const std::string& file) {
-        return file == kProjectFileName || endsWithNoCase(file, ".lua") || endsWithNoCase(file, ".bak");
-    });
+    std::erase_if(files, [](const std::string& file) { return !isAssetPath(file); });
     return files;
 }
 
@@ -212,10 +432,44 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
         out("编译失败.." + what + (reason.empty() ? std::string() : " : " + reason), kOutputCompile);
         return PublishResult::Failed;
     };
+    auto failWith = [&fail](const PublishFailure& failure) { return fail(failure.what, failure.reason); };
+
+    // One publish at a time builds a project's folder; a second one says so and stops.
+    const PublishLock lock(request.projectFolder);
+    if (!lock.held()) return failWith(lock.refusal());
     const std::string folder = publishFolderOf(request.projectFolder);
-    std::error_code made;
-    fs::create_directories(folder, made);
-    if (made || !isDirectory(folder)) return fail("无法创建目录 " + folder, made ? systemErrorText(made.value()) : "");
+    if (const auto refusal = outputFolderRefusal(folder)) return failWith(*refusal);
+
+    // What the engine links beyond a bare desktop goes along, found as the loader finds it.
+    std::string missing;
+    const std::vector<RuntimeLibrary> libraries = engineRuntimeLibraries(request.programFolder, &missing);
+    if (!missing.empty()) return fail("找不到引擎所需的库", missing);
+    std::string entryName = request.projectName.empty() ? std::string(kPublishedRunnerName) : request.projectName;
+    std::replace(entryName.begin(), entryName.end(), '/', '_');
+    const std::string entryFile = entryName + ".desktop";
+    // A project file of the name of one publishing writes would take its place in the game.
+    std::vector<std::string> written = {kPublishedRunnerName, kPublishedIconName, entryFile};
+    written.insert(written.end(), std::begin(kEngineFiles), std::end(kEngineFiles));
+    for (const RuntimeLibrary& library : libraries) written.push_back(library.soname);
+    const std::vector<std::string> assets = projectAssetFiles(request.projectFolder);
+    if (const std::string clash = clashingAsset(assets, written); !clash.empty())
+        return fail("工程文件 " + clash + " 与编译生成的文件同名，请改名后再编译", "");
+
+    // The game is built in a folder of its own and takes the output folder's place only
+    // when complete: a failure, or a game being played meanwhile, never meets half a game.
+    removeUnfinishedWork(request.projectFolder);
+    struct stat old {};
+    PublishFailure failure;
+    const std::string work =
+        makeWorkFolder(request.projectFolder, entryAt(folder, old) ? old.st_mode & 07777 : 0, failure);
+    if (work.empty()) return failWith(failure);
+    struct RemoveUnlessPlaced {
+        std::string path;
+        ~RemoveUnlessPlaced() {
+            std::error_code ignored;
+            if (!path.empty()) fs::remove_all(path, ignored);
+        }
+    } building{work};
 
     PackedData data;
     std::string error;
@@ -223,44 +477,33 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     ScriptPacker scripts(request.projectFolder, patterns, data, out);
     if (!scripts.PackScript(request.entryPath, &error)) return fail("脚本无法打包", error);
 
-    const std::string runner = folder + "/" + kPublishedRunnerName;
+    const std::string runner = work + "/" + kPublishedRunnerName;
+    const std::string shownRunner = folder + "/" + kPublishedRunnerName;
     const std::string image = request.programFolder + kPublishedRunnerImage;
     const auto runnerBytes = readFileBytes(image, &error);
     if (!runnerBytes) return fail("无法读取 " + image, error);
-    if (!writeExecutable(runner, *runnerBytes, 0755, &error)) return fail("无法写出 " + runner, error);
-    if (!WriteVersionResource(runner, &error)) return fail("无法写入版本信息 " + runner, error);
+    if (!writeExecutable(runner, *runnerBytes, 0755, &error)) return fail("无法写出 " + shownRunner, error);
+    if (!WriteVersionResource(runner, &error)) return fail("无法写入版本信息 " + shownRunner, error);
     if (!WriteIcon(runner, request.programFolder + kProgramIconFile, &error))
-        return fail("无法写入图标 " + runner, error);
+        return fail("无法写入图标 " + shownRunner, error);
     if (const ScriptNames names = scripts.scriptNames(); !names.empty() && !writeScriptNames(runner, names, &error))
-        return fail("无法写入脚本名称 " + runner, error);
-    if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + runner, error);
-    if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + runner, error);
+        return fail("无法写入脚本名称 " + shownRunner, error);
+    if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + shownRunner, error);
+    if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + shownRunner, error);
 
     for (const char* name : kEngineFiles)
-        if (!copyFileAtomic(request.programFolder + name, folder + "/" + name, 0755, &error))
+        if (!copyFileAtomic(request.programFolder + name, work + "/" + name, 0755, &error))
             return fail("无法复制 " + request.programFolder + name, error);
-    // What the engine links beyond a bare desktop goes along, found as the loader finds it.
-    std::string missing;
-    const std::vector<RuntimeLibrary> libraries = engineRuntimeLibraries(request.programFolder, &missing);
-    if (!missing.empty()) return fail("找不到引擎所需的库", missing);
-    if (!copyRuntimeLibraries(libraries, folder, &error)) return fail("无法复制引擎所需的库", error);
-    for (const std::string& asset : projectAssetFiles(request.projectFolder)) {
-        const std::string target = folder + "/" + asset;
-        std::error_code ec;
-        fs::create_directories(fs::path(target).parent_path(), ec);
-        if (ec) return fail("无法创建目录 " + fs::path(target).parent_path().string(), systemErrorText(ec.value()));
-        if (!copyFileAtomic(request.projectFolder + "/" + asset, target, 0644, &error))
-            return fail("无法复制 " + request.projectFolder + "/" + asset, error);
-    }
+    if (!copyRuntimeLibraries(libraries, work, &error)) return fail("无法复制引擎所需的库", error);
+    if (!copyProjectAssets(request.projectFolder, assets, work, out, failure)) return failWith(failure);
     const std::string icon = folder + "/" + kPublishedIconName;
-    if (!copyFileAtomic(request.programFolder + kProgramIconPicture, icon, 0644, &error))
+    if (!copyFileAtomic(request.programFolder + kProgramIconPicture, work + "/" + kPublishedIconName, 0644, &error))
         return fail("无法复制 " + request.programFolder + kProgramIconPicture, error);
-    std::string entryName = request.projectName.empty() ? std::string(kPublishedRunnerName) : request.projectName;
-    std::replace(entryName.begin(), entryName.end(), '/', '_');
-    const std::string entry = folder + "/" + entryName + ".desktop";
-    if (!writeExecutable(entry, desktopEntryText(entryName, icon, folder), 0755, &error))
-        return fail("无法写出 " + entry, error);
+    if (!writeExecutable(work + "/" + entryFile, desktopEntryText(entryName, icon, folder), 0755, &error))
+        return fail("无法写出 " + folder + "/" + entryFile, error);
 
+    if (!placePublishedFolder(work, folder, failure)) return failWith(failure);
+    building.path.clear();
     out("编译完成!正在打开工程目录...耗时 " + secondsText(tickCount() - start) + " 秒!", kOutputCompile);
     return PublishResult::Done;
 }

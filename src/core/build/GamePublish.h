@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ inline constexpr const char* kPublishedIconName = "Run.png";
 
 /// The box shown when the packer is missing: the text, then the packer's name.
 inline constexpr const char* kPackerMissingText = "编译组件丢失.请重新安装本软件..\r\n";
+/// A publish builds the game's folder under a hidden name starting so, beside the output
+/// folder, and puts it in the output folder's place once it is complete.
+inline constexpr const char* kPublishWorkPrefix = ".编译-";
+/// What a publish says while another publish of the same project is under way.
+inline constexpr const char* kPublishBusyText = "另一个编译正在进行";
 
 /// What a publish is about. Every path is absolute.
 struct PublishRequest {
@@ -43,6 +49,59 @@ enum class PublishResult {
     PackerMissing,  ///< nothing was touched; the caller tells the user
     Failed,         ///< a kind-1 line said what failed; no completion line
 };
+
+/// A step of publishing that failed: what could not be done, and why (empty when `what`
+/// says it all). The failure line shows them as "编译失败.." + what + " : " + reason.
+struct PublishFailure {
+    std::string what;
+    std::string reason;
+};
+
+/// The lock that lets one publish at a time work on a project's output folder: an
+/// exclusive lock on the project folder itself, tried once, never waited for, and let go
+/// when the object goes (or its process ends).
+class PublishLock {
+public:
+    explicit PublishLock(const std::string& projectFolder);
+    ~PublishLock();
+    PublishLock(const PublishLock&) = delete;
+    PublishLock& operator=(const PublishLock&) = delete;
+
+    /// True when this publish holds the lock.
+    bool held() const { return fd_ >= 0; }
+    /// Why the lock is not held: `kPublishBusyText` while another publish holds it, else
+    /// the project folder that could not be locked and the reason.
+    const PublishFailure& refusal() const { return refusal_; }
+
+private:
+    int fd_ = -1;
+    PublishFailure refusal_;
+};
+
+/// Why publishing must not write the output folder `folder`, or nullopt when it may: it
+/// does not exist yet, or it is a real folder (not a symbolic link) owned by the user.
+std::optional<PublishFailure> outputFolderRefusal(const std::string& folder);
+
+/// The first of `assets` (project-relative, "/" separated) that stands where publishing
+/// writes one of `names` in the output folder (the file itself, or a folder of that
+/// name), or "" when none does.
+std::string clashingAsset(const std::vector<std::string>& assets, const std::vector<std::string>& names);
+
+/// Copies `assets` (from `projectAssetFiles`) from `projectFolder` to `toFolder` at their
+/// relative paths, each with its own permission bits. Only files whose real path lies
+/// inside the project, at a place whose files a game carries, are copied: a symbolic link
+/// to anything else is passed over with a kind-1 line naming it and where it leads. False
+/// at the first file that cannot be copied, with `failure` naming it.
+bool copyProjectAssets(const std::string& projectFolder, const std::vector<std::string>& assets,
+                       const std::string& toFolder, const OutputSink& out, PublishFailure& failure);
+
+/// Puts the complete folder `built` (beside `folder`, on its file system) in the place of
+/// the output folder `folder`. Files of an old output folder that `built` does not hold
+/// are kept: they are moved into it first, folder by folder. A folder of the old one
+/// where `built` has a file, or a file where it has a folder, is a failure. The old
+/// folder is then swapped out in one step and removed; on failure everything is put back
+/// as it was and `failure` says what went wrong, naming the path under `folder`.
+bool placePublishedFolder(const std::string& built, const std::string& folder, PublishFailure& failure);
 
 /// Runs the packer at `packer` on `file`, from the packer's own folder, reading its
 /// output in pieces while it runs and calling `pump` between reads (the workstation
@@ -66,14 +125,18 @@ std::vector<std::string> projectAssetFiles(const std::string& projectFolder);
 std::string desktopEntryText(const std::string& name, const std::string& iconPath, const std::string& folder);
 
 /// Publishes a game whose check has passed. Writes "正在执行编译...", then, with the
-/// packer present: creates the output folder, makes the entries (library code in load
+/// packer present: takes the `PublishLock`, checks the output folder
+/// (`outputFolderRefusal`), the libraries the engine needs and that no asset file has the
+/// name of a file publishing writes (`clashingAsset`); builds the game's folder afresh
+/// under a hidden name beside the output folder: makes the entries (library code in load
 /// order, then the scripts by `ScriptPacker`, each shown as a kind-3 line), writes "Run"
 /// from the program folder's runner, its version information and icon, runs the packer
 /// (`pump` called while it runs), appends the entries, copies the engine and the
-/// libraries it needs, the project's asset files, the icon and a desktop entry, and
-/// writes the completion line with the seconds taken. The first step that fails is
-/// reported as a kind-1 line naming it, and nothing after it is done. Other files in the
-/// output folder are kept.
+/// libraries it needs, the project's asset files (`copyProjectAssets`), the icon and a
+/// desktop entry; puts that folder in place (`placePublishedFolder`, which keeps the
+/// other files of the old one) and writes the completion line with the seconds taken.
+/// The first step that fails is reported as a kind-1 line naming it; nothing after it is
+/// done, the folder being built is removed and the output folder stays as it was.
 PublishResult Publish(const PublishRequest& request, const SharedPatterns& patterns, const OutputSink& out,
                       const std::function<void()>& pump = {});
 

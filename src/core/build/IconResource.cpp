@@ -28,13 +28,13 @@ void putDirectoryFields(std::string& out, const IconImage& image) {
 
 std::optional<std::vector<IconImage>> parseIconFile(std::string_view ico, std::string* error) {
     auto fail = [error](const std::string& why) -> std::optional<std::vector<IconImage>> {
-        if (error) *error = "not an icon file: " + why;
+        if (error) *error = "不是图标文件：" + why;
         return std::nullopt;
     };
-    if (ico.size() < kIconHeader || get16(ico, 0) != 0 || get16(ico, 2) != 1) return fail("no icon header");
+    if (ico.size() < kIconHeader || get16(ico, 0) != 0 || get16(ico, 2) != 1) return fail("没有图标文件头");
     const std::size_t count = get16(ico, 4);
-    if (count == 0) return fail("no image");
-    if (ico.size() < kIconHeader + count * kFileEntry) return fail("the directory is cut short");
+    if (count == 0) return fail("其中没有图像");
+    if (ico.size() < kIconHeader + count * kFileEntry) return fail("图像目录不完整");
     std::vector<IconImage> images;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t e = kIconHeader + i * kFileEntry;
@@ -47,7 +47,7 @@ std::optional<std::vector<IconImage>> parseIconFile(std::string_view ico, std::s
         const std::size_t size = get32(ico, e + 8);
         const std::size_t offset = get32(ico, e + 12);
         if (offset > ico.size() || size > ico.size() - offset)
-            return fail("image " + std::to_string(i + 1) + " lies past the end");
+            return fail("第 " + std::to_string(i + 1) + " 幅图像超出了文件末尾");
         image.bytes = std::string(ico.substr(offset, size));
         images.push_back(std::move(image));
     }
@@ -114,12 +114,12 @@ bool WriteIcon(const std::string& file, const std::string& iconFile, std::string
     std::string reason;
     const auto ico = readFileBytes(iconFile, &reason);
     if (!ico) {
-        if (error) *error = "cannot read " + iconFile + ": " + reason;
+        if (error) *error = "无法读取 " + iconFile + "：" + reason;
         return false;
     }
     const auto images = parseIconFile(*ico, &reason);
     if (!images) {
-        if (error) *error = iconFile + ": " + reason;
+        if (error) *error = iconFile + "：" + reason;
         return false;
     }
     std::vector<Resource> resources;

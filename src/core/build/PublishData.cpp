@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "build/Checksum.h"
+#include "build/LittleEndian.h"
 #include "build/ResourceBlock.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
@@ -17,6 +19,7 @@ namespace qmr {
 namespace {
 
 constexpr std::size_t kNumberBytes = 4;
+constexpr std::size_t kChecksumBytes = 4;
 constexpr std::string_view kDamaged = "发布数据已损坏：";
 
 void setError(std::string* error, std::string text) {
@@ -175,14 +178,17 @@ bool PackedData::addText(std::string_view text, std::string* error) {
     return true;
 }
 
-std::optional<std::string> PackedData::appendedData(std::uint64_t runnerSize, std::string* error) const {
-    const auto n = packedDecimal(runnerSize);
+std::optional<std::string> PackedData::appendedData(std::string_view runner, std::string* error) const {
+    const auto n = packedDecimal(runner.size());
     const auto count = packedDecimal(count_);
     if (!n || !count) {
-        setError(error, "运行程序过大：" + packedDecimalTooLargeText(runnerSize));
+        setError(error, "运行程序过大：" + packedDecimalTooLargeText(runner.size()));
         return std::nullopt;
     }
-    return bytes_ + *n + *count;
+    const std::string tail = *n + *count;
+    std::string appended = bytes_;
+    le::put32(appended, crc32Of(tail, crc32Of(bytes_, crc32Of(runner))));
+    return appended + tail;
 }
 
 std::string thinLibraryCode(std::string_view code) {
@@ -316,7 +322,7 @@ bool appendPublishData(const std::string& runnerPath, const PackedData& data, st
         setError(error, "无法读取 " + runnerPath + "：" + reason);
         return false;
     }
-    const auto appended = data.appendedData(bytes->size(), error);
+    const auto appended = data.appendedData(*bytes, error);
     if (!appended) return false;
     bytes->append(*appended);
     if (!writeFileAtomic(runnerPath, *bytes, &reason)) {
@@ -331,11 +337,14 @@ std::optional<std::vector<std::string>> readPublishedTexts(std::string_view file
         setError(error, std::string(kDamaged) + what);
         return std::nullopt;
     };
-    if (fileBytes.size() < 2 * kNumberBytes) return damaged("文件太短，没有发布数据。");
-    const std::size_t end = fileBytes.size() - 2 * kNumberBytes;
-    const auto start = readPackedDecimal(fileBytes.substr(end, kNumberBytes));
-    const auto count = readPackedDecimal(fileBytes.substr(end + kNumberBytes));
+    if (fileBytes.size() < kChecksumBytes + 2 * kNumberBytes) return damaged("文件太短，没有发布数据。");
+    const std::size_t tail = fileBytes.size() - 2 * kNumberBytes;
+    const auto start = readPackedDecimal(fileBytes.substr(tail, kNumberBytes));
+    const auto count = readPackedDecimal(fileBytes.substr(tail + kNumberBytes));
     if (!start || !count) return damaged("文件末尾的数据起点或条目数不是有效的数字。");
+    const std::size_t end = tail - kChecksumBytes;
+    if (le::get32(fileBytes, end) != crc32Of(fileBytes.substr(tail), crc32Of(fileBytes.substr(0, end))))
+        return damaged("校验和不符，文件已被改动或损坏。");
     if (*start > end) {
         return damaged("数据起点 " + std::to_string(*start) + " 超出了文件范围（数据止于 " + std::to_string(end) +
                        "）。");

@@ -46,10 +46,11 @@ public:
     /// How many entries were made.
     std::uint32_t count() const { return count_; }
 
-    /// What is appended to a runner of `runnerSize` bytes: the entries, then N =
-    /// `runnerSize` and the count, as packed-decimal numbers. nullopt, with the reason in
-    /// `error` when given, when `runnerSize` does not fit a packed-decimal number.
-    std::optional<std::string> appendedData(std::uint64_t runnerSize, std::string* error = nullptr) const;
+    /// What is appended to the runner whose bytes are `runner`: the entries, the checksum
+    /// of the whole file, then N = the runner's size and the count, as packed-decimal
+    /// numbers (layout at `readPublishedTexts`). nullopt, with the reason in `error` when
+    /// given, when the runner's size does not fit a packed-decimal number.
+    std::optional<std::string> appendedData(std::string_view runner, std::string* error = nullptr) const;
 
 private:
     std::string bytes_;
@@ -155,12 +156,16 @@ std::string shownScriptPath(std::string path);
 /// or its size does not fit a packed-decimal number.
 bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error = nullptr);
 
-/// The texts a published runner carries, in order, read from the whole file's bytes:
-/// the count and N from the last 8 bytes, the entries from N, each unpacked and
-/// unscrambled with the publish key. nullopt for a damaged or missing payload, with a
-/// message saying what is wrong in `error` when given: a file too short, a digit that
-/// is not one, N past the data, an entry running past the end, a count that does not
-/// match the entries, an entry that does not unpack.
+/// The texts a published runner carries, in order, read from the whole file's bytes.
+/// The file ends with the entries, then 4 bytes holding the CRC-32 (little-endian) of
+/// every byte of the file but these four, then N and the count as packed-decimal
+/// numbers; the entries run from N to the checksum, each unpacked and unscrambled with
+/// the publish key. The checksum makes any changed byte of the file, the runner and its
+/// resource block included, show as damage. nullopt for a damaged or missing payload,
+/// with a message starting "发布数据已损坏：" and saying what is wrong in `error` when
+/// given: a file too short, a digit that is not one, a checksum that does not match, N
+/// past the data, an entry running past the end, a count that does not match the
+/// entries, an entry that does not unpack.
 std::optional<std::vector<std::string>> readPublishedTexts(std::string_view fileBytes, std::string* error = nullptr);
 
 /// `readPublishedTexts` of the file at `path`; a file that cannot be read gives nullopt

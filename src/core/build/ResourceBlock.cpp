@@ -1,11 +1,9 @@
 // The resource block: encoding, finding, decoding and updating it in a file.
 #include "build/ResourceBlock.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <limits>
 
+#include "build/Checksum.h"
 #include "build/LittleEndian.h"
 #include "platform/Files.h"
 
@@ -20,16 +18,7 @@ constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kEntryHeadSize = 12;
 constexpr std::size_t kTrailerSize = 16;
 
-std::uint32_t checksum(std::string_view bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes sizes as uInt; feed the bytes in pieces that fit.
-    while (!bytes.empty()) {
-        const std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(piece));
-        bytes.remove_prefix(piece);
-    }
-    return static_cast<std::uint32_t>(crc);
-}
+constexpr std::string_view kDamaged = "资源块已损坏：";
 
 /// True when a trailer ends at `end` in `file` whose block is all there with its magic;
 /// `place` then receives where it lies.
@@ -45,7 +34,7 @@ bool trailerAt(std::string_view file, std::size_t end, ResourceBlockPlace& place
 
 bool checksumHolds(std::string_view file, const ResourceBlockPlace& place) {
     const std::size_t body = place.size - kTrailerSize;
-    return checksum(file.substr(place.offset, body)) == get32(file, place.offset + body);
+    return crc32Of(file.substr(place.offset, body)) == get32(file, place.offset + body);
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ std::string encodeResourceBlock(const std::vector<Resource>& resources) {
         padTo4(out);
     }
     const auto size = static_cast<std::uint32_t>(out.size());
-    const std::uint32_t crc = checksum(out);
+    const std::uint32_t crc = crc32Of(out);
     put32(out, crc);
     put32(out, size);
     out += kTrailerMagic;
@@ -100,18 +89,18 @@ std::optional<ResourceBlockPlace> findResourceBlock(std::string_view file, bool*
 
 std::optional<std::vector<Resource>> decodeResourceBlock(std::string_view block, std::string* error) {
     auto fail = [error](const std::string& reason) -> std::optional<std::vector<Resource>> {
-        if (error) *error = "资源块已损坏: " + reason;
+        if (error) *error = std::string(kDamaged) + reason;
         return std::nullopt;
     };
     ResourceBlockPlace place;
-    if (!trailerAt(block, block.size(), place) || place.offset != 0) return fail("no header and trailer");
-    if (!checksumHolds(block, place)) return fail("checksum does not match");
+    if (!trailerAt(block, block.size(), place) || place.offset != 0) return fail("找不到块头和块尾");
+    if (!checksumHolds(block, place)) return fail("校验和不符");
     const std::size_t end = block.size() - kTrailerSize;
     const std::uint32_t count = get32(block, 8);
     std::vector<Resource> resources;
     std::size_t at = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (end - at < kEntryHeadSize) return fail("entry " + std::to_string(i + 1) + " is cut short");
+        if (end - at < kEntryHeadSize) return fail("第 " + std::to_string(i + 1) + " 项不完整");
         Resource r;
         r.type = get16(block, at);
         r.language = get16(block, at + 2);
@@ -120,14 +109,14 @@ std::optional<std::vector<Resource>> decodeResourceBlock(std::string_view block,
         const std::size_t dataSize = get32(block, at + 8);
         at += kEntryHeadSize;
         if (alignedTo4(nameSize) > end - at || alignedTo4(dataSize) > end - at - alignedTo4(nameSize))
-            return fail("entry " + std::to_string(i + 1) + " runs past the block");
+            return fail("第 " + std::to_string(i + 1) + " 项超出了资源块");
         r.nameText = std::string(block.substr(at, nameSize));
         at += alignedTo4(nameSize);
         r.bytes = std::string(block.substr(at, dataSize));
         at += alignedTo4(dataSize);
         resources.push_back(std::move(r));
     }
-    if (at != end) return fail("bytes after the last entry");
+    if (at != end) return fail("最后一项之后还有多余的数据");
     return resources;
 }
 
@@ -137,20 +126,20 @@ ResourceList readResources(const std::string& path) {
     const auto bytes = readFileBytes(path, &reason);
     if (!bytes) {
         list.status = ResourceList::Status::Unreadable;
-        list.error = "cannot read " + path + ": " + reason;
+        list.error = "无法读取 " + path + "：" + reason;
         return list;
     }
     bool damaged = false;
     const auto place = findResourceBlock(*bytes, &damaged);
     if (!place) {
         list.status = damaged ? ResourceList::Status::Damaged : ResourceList::Status::NoBlock;
-        list.error = path + (damaged ? ": 资源块已损坏: checksum does not match" : ": no resource block");
+        list.error = path + "：" + (damaged ? std::string(kDamaged) + "校验和不符" : std::string("没有资源块"));
         return list;
     }
     auto resources = decodeResourceBlock(std::string_view(*bytes).substr(place->offset, place->size), &reason);
     if (!resources) {
         list.status = ResourceList::Status::Damaged;
-        list.error = path + ": " + reason;
+        list.error = path + "：" + reason;
         return list;
     }
     list.resources = std::move(*resources);
@@ -161,14 +150,14 @@ bool updateResources(const std::string& path, const std::vector<Resource>& chang
     std::string reason;
     auto bytes = readFileBytes(path, &reason);
     if (!bytes) {
-        if (error) *error = "cannot read " + path + ": " + reason;
+        if (error) *error = "无法读取 " + path + "：" + reason;
         return false;
     }
     std::vector<Resource> resources;
     bool damaged = false;
     if (const auto place = findResourceBlock(*bytes, &damaged)) {
         if (place->offset + place->size != bytes->size()) {
-            if (error) *error = path + ": data follows its resource block";
+            if (error) *error = path + "：资源块之后已附加了数据，资源不能再更改";
             return false;
         }
         auto old = decodeResourceBlock(std::string_view(*bytes).substr(place->offset, place->size), error);
@@ -176,7 +165,7 @@ bool updateResources(const std::string& path, const std::vector<Resource>& chang
         resources = std::move(*old);
         bytes->resize(place->offset);
     } else if (damaged) {
-        if (error) *error = path + ": 资源块已损坏: checksum does not match";
+        if (error) *error = path + "：" + std::string(kDamaged) + "校验和不符";
         return false;
     }
     for (const Resource& change : changes) {
@@ -190,7 +179,7 @@ bool updateResources(const std::string& path, const std::vector<Resource>& chang
     }
     const std::string block = encodeResourceBlock(resources);
     if (block.empty()) {
-        if (error) *error = path + ": a resource is too large for the block";
+        if (error) *error = path + "：资源过大，资源块容纳不下";
         return false;
     }
     *bytes += block;

@@ -56,28 +56,28 @@ struct Segment {
 std::optional<ElfInfo> parseElf(const ElfByteReader& read, std::string& why) {
     std::string header;
     if (!read(0, 16, header) || header.compare(0, 4, "\x7f" "ELF") != 0) {
-        why = "not an ELF file";
+        why = "不是 ELF 文件";
         return std::nullopt;
     }
     ElfInfo info;
     const auto elfClass = static_cast<unsigned char>(header[4]);
     if (elfClass != 1 && elfClass != 2) {
-        why = "unknown ELF class " + std::to_string(elfClass);
+        why = "未知的 ELF 类别 " + std::to_string(elfClass);
         return std::nullopt;
     }
     info.is64 = elfClass == 2;
     if (header[5] != 1) {
-        why = "not a little-endian ELF file";
+        why = "不是小端序的 ELF 文件";
         return std::nullopt;
     }
     const bool is64 = info.is64;
     if (!read(0, is64 ? 64 : 52, header)) {
-        why = "truncated ELF header";
+        why = "ELF 文件头不完整";
         return std::nullopt;
     }
     const std::uint16_t type = le::get16(header, 16);
     if (type != 2 && type != 3) {
-        why = "not an executable or shared object (ELF type " + std::to_string(type) + ")";
+        why = "不是可执行程序或共享库（ELF 类型 " + std::to_string(type) + "）";
         return std::nullopt;
     }
     info.machine = le::get16(header, 18);
@@ -87,12 +87,12 @@ std::optional<ElfInfo> parseElf(const ElfByteReader& read, std::string& why) {
     const std::size_t minEntry = is64 ? 56 : 32;
     if (phnum == 0xFFFF || (phnum != 0 && phentsize < minEntry) ||
         std::uint64_t{phnum} * phentsize > kMaxProgramHeaderBytes) {
-        why = "program header table has an impossible size";
+        why = "程序头表的大小不可能成立";
         return std::nullopt;
     }
     std::string table;
     if (phnum != 0 && !read(phoff, std::size_t{phnum} * phentsize, table)) {
-        why = "program header table lies outside the file";
+        why = "程序头表超出了文件范围";
         return std::nullopt;
     }
     std::vector<Segment> loads;
@@ -108,12 +108,12 @@ std::optional<ElfInfo> parseElf(const ElfByteReader& read, std::string& why) {
     if (!dynamic) return info;  // statically linked: needs nothing
 
     if (dynamic->filesz > kMaxDynamicBytes) {
-        why = "dynamic section is impossibly large";
+        why = "动态段大得不可能成立";
         return std::nullopt;
     }
     std::string entries;
     if (!read(dynamic->offset, dynamic->filesz, entries)) {
-        why = "dynamic section lies outside the file";
+        why = "动态段超出了文件范围";
         return std::nullopt;
     }
     const std::size_t entrySize = is64 ? 16 : 8;
@@ -131,11 +131,11 @@ std::optional<ElfInfo> parseElf(const ElfByteReader& read, std::string& why) {
     }
     if (names.empty()) return info;
     if (!strtab || !strsz) {
-        why = "dynamic section names strings but has no string table";
+        why = "动态段引用了字符串，却没有字符串表";
         return std::nullopt;
     }
     if (*strsz > kMaxStringTableBytes) {
-        why = "string table is impossibly large";
+        why = "字符串表大得不可能成立";
         return std::nullopt;
     }
     // The string table is given by its address in memory; the loaded segments map it to the file.
@@ -148,13 +148,13 @@ std::optional<ElfInfo> parseElf(const ElfByteReader& read, std::string& why) {
         }
     std::string strings;
     if (!strOffset || !read(*strOffset, *strsz, strings)) {
-        why = "string table lies outside the file";
+        why = "字符串表超出了文件范围";
         return std::nullopt;
     }
     for (const auto& [tag, offset] : names) {
         const std::size_t end = offset < strings.size() ? strings.find('\0', offset) : std::string::npos;
         if (end == std::string::npos) {
-            why = "a library name lies outside the string table";
+            why = "库名超出了字符串表";
             return std::nullopt;
         }
         std::string name = strings.substr(offset, end - offset);
@@ -180,7 +180,7 @@ struct FileHandle {
 std::optional<ElfInfo> readOpenElf(int fd, std::string& why) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
+        why = "不是普通文件";
         return std::nullopt;
     }
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
@@ -327,12 +327,12 @@ std::optional<ElfInfo> readElf(std::string_view bytes, std::string* error) {
 std::optional<ElfInfo> readElfFile(const std::string& path, std::string* error) {
     FileHandle file(path);
     if (file.fd < 0) {
-        if (error) *error = path + ": " + systemErrorText(errno);
+        if (error) *error = path + "：" + systemErrorText(errno);
         return std::nullopt;
     }
     std::string why;
     auto info = readOpenElf(file.fd, why);
-    if (!info && error) *error = path + ": " + why;
+    if (!info && error) *error = path + "：" + why;
     return info;
 }
 
@@ -402,10 +402,10 @@ std::vector<RuntimeLibrary> engineRuntimeLibraries(const std::string& programFol
         for (const std::string& name : info->needed) {
             if (!seen.insert(name).second || isBaseSystemLibrary(name)) continue;
             if (name.find('/') != std::string::npos)
-                return fail(fileNameOf(path) + " names the library " + name + " by its path");
+                return fail(fileNameOf(path) + " 以路径指定了库 " + name);
             // The published game starts with its own folder searched first, so one found there wins.
             std::string found = sameKind(folder + name, *info) ? folder + name : resolver.resolve(name, path, *info);
-            if (found.empty()) return fail(name + " (needed by " + fileNameOf(path) + ") cannot be found");
+            if (found.empty()) return fail("找不到 " + name + "（" + fileNameOf(path) + " 需要它）");
             libraries.push_back({name, realPathOf(found)});
             pending.push_back(found);
         }
@@ -424,7 +424,7 @@ bool copyRuntimeLibraries(const std::vector<RuntimeLibrary>& libraries, const st
         std::string why;
         const std::string target = base + library.soname;
         if (!copyFileAtomic(library.path, target, 0755, &why)) {
-            if (error) *error = library.path + " -> " + target + ": " + why;
+            if (error) *error = library.path + " -> " + target + "：" + why;
             return false;
         }
     }

@@ -400,14 +400,14 @@ std::optional<EntryView> readEntry(std::string_view s, std::size_t at, std::size
 
 std::optional<VersionInfo> decodeVersionResource(std::string_view bytes, std::string* error) {
     auto fail = [error](const std::string& why) -> std::optional<VersionInfo> {
-        if (error) *error = "version information is damaged: " + why;
+        if (error) *error = "版本信息已损坏：" + why;
         return std::nullopt;
     };
     const auto root = readEntry(bytes, 0, bytes.size());
-    if (!root || root->key != "VS_VERSION_INFO") return fail("no VS_VERSION_INFO entry");
+    if (!root || root->key != "VS_VERSION_INFO") return fail("没有 VS_VERSION_INFO 项");
     if (root->valueLength != kFixedSize || root->valueAt + kFixedSize > root->end ||
         get32(bytes, root->valueAt) != kFixedSignature)
-        return fail("no fixed part");
+        return fail("缺少固定部分");
     VersionInfo info;
     const std::size_t f = root->valueAt;
     info.fileVersionHigh = get32(bytes, f + 8);
@@ -443,7 +443,7 @@ std::optional<VersionInfo> decodeVersionResource(std::string_view bytes, std::st
             }
             return true;
         };
-    if (!walk(*root, f + kFixedSize, -1, "")) return fail("an entry runs past its block");
+    if (!walk(*root, f + kFixedSize, -1, "")) return fail("有一项超出了所在的块");
     return info;
 }
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "build/OutputLine.h"
+#include "platform/Files.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -31,6 +35,201 @@ TEST(GamePublish, AssetFilesLeaveOutScriptsBackupsAndTheOutputFolder) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(files, sorted);
     EXPECT_TRUE(projectAssetFiles(dir.file("gone")).empty());
+}
+
+/// The permission bits of `path` itself.
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(GamePublish, AssetsKeepTheirModesAndLinksLeadingOutOfTheProjectStayBehind) {
+    test::TempProgramFolder dir;
+    dir.write("p/main.lua", "函数 入口() 结束");
+    dir.write("outside/secret", "not the game's");
+    struct ModeCase { const char* file; mode_t mode; };
+    const ModeCase modes[] = {{"私密.dat", 0600}, {"图/球.png", 0640}, {"工具.sh", 0755}, {"只读.txt", 0444}};
+    for (const ModeCase& c : modes) {
+        dir.write(std::string("p/") + c.file, c.file);
+        ::chmod(dir.file(std::string("p/") + c.file).c_str(), c.mode);
+    }
+    fs::create_symlink(dir.file("outside/secret"), dir.file("p/shadow"));
+    fs::create_symlink("../../outside/secret", dir.file("p/图/相对"));
+    fs::create_symlink("图/球.png", dir.file("p/同一个球.png"));
+    fs::create_symlink(dir.file("p/图/球.png"), dir.file("p/绝对.png"));
+    fs::create_symlink("main.lua", dir.file("p/源码.txt"));
+    fs::create_directories(dir.file("out"));
+
+    const std::vector<std::string> assets = projectAssetFiles(dir.file("p"));
+    std::vector<std::pair<std::string, int>> lines;
+    PublishFailure failure;
+    ASSERT_TRUE(copyProjectAssets(dir.file("p"), assets, dir.file("out"),
+                                  [&](const std::string& text, int kind) { lines.emplace_back(text, kind); }, failure))
+        << failure.what << failure.reason;
+    for (const ModeCase& c : modes) {
+        EXPECT_EQ(dir.read(std::string("out/") + c.file), c.file);
+        EXPECT_EQ(modeOf(dir.file(std::string("out/") + c.file)), c.mode) << c.file;
+    }
+    // A link to a file the game carries is copied as that file.
+    for (const char* copied : {"同一个球.png", "绝对.png"}) {
+        EXPECT_FALSE(fs::is_symlink(dir.file(std::string("out/") + copied))) << copied;
+        EXPECT_EQ(dir.read(std::string("out/") + copied), "图/球.png") << copied;
+    }
+    const std::string secret = fs::canonical(dir.file("outside/secret")).string();
+    const std::vector<std::pair<std::string, int>> skipped = {
+        {"跳过 shadow：它链接到工程之外的 " + secret, kOutputCompile},
+        {"跳过 图/相对：它链接到工程之外的 " + secret, kOutputCompile},
+        {"跳过 源码.txt：它链接到不随游戏发布的 main.lua", kOutputCompile},
+    };
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::pair<std::string, int>> expected = skipped;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    for (const char* absent : {"shadow", "图/相对", "源码.txt"}) EXPECT_FALSE(pathExists(dir.file(std::string("out/") + absent)));
+
+    // A file that cannot be put in place is named.
+    dir.write("blocked", "a file where the folder should be");
+    EXPECT_FALSE(copyProjectAssets(dir.file("p"), assets, dir.file("blocked"), {}, failure));
+    EXPECT_TRUE(failure.what.starts_with("无法")) << failure.what;
+    EXPECT_NE(failure.what.find(dir.file("blocked")), std::string::npos) << failure.what;
+}
+
+TEST(GamePublish, AssetsNamedAsWhatPublishingWritesClash) {
+    const std::vector<std::string> written = {"Run", "Run.png", "libkel.so", "弹球.desktop"};
+    struct Case { std::vector<std::string> assets; const char* clash; };
+    const Case cases[] = {
+        {{"图/球.png", "Run"}, "Run"},
+        {{"Run/说明.txt"}, "Run/说明.txt"},
+        {{"libkel.so", "弹球.desktop"}, "libkel.so"},
+        {{"Run.png"}, "Run.png"},
+        {{"Runner", "图/Run", "libkel.so.1", "Run.PNG"}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clashingAsset(c.assets, written), c.clash) << c.clash;
+}
+
+TEST(GamePublish, TheOutputFolderMustBeARealFolderOfTheUser) {
+    test::TempProgramFolder dir;
+    fs::create_directories(dir.file("p/编译"));
+    fs::create_directories(dir.file("elsewhere"));
+    fs::create_symlink(dir.file("elsewhere"), dir.file("q"));
+    dir.write("f", "a file");
+    EXPECT_FALSE(outputFolderRefusal(dir.file("p/编译")));
+    EXPECT_FALSE(outputFolderRefusal(dir.file("none")));
+    struct Case { std::string folder; const char* mention; };
+    std::vector<Case> cases = {{dir.file("q"), "符号链接"}, {dir.file("f"), "不是目录"}};
+    // Someone else's folder: one made over to another user, or, without the right to do
+    // that, the root folder.
+    fs::create_directories(dir.file("others"));
+    if (::geteuid() == 0 && ::chown(dir.file("others").c_str(), 65534, 65534) == 0)
+        cases.push_back({dir.file("others"), "不属于当前用户"});
+    else
+        cases.push_back({"/", "不属于当前用户"});
+    for (const Case& c : cases) {
+        const auto refusal = outputFolderRefusal(c.folder);
+        ASSERT_TRUE(refusal) << c.folder;
+        EXPECT_NE(refusal->what.find(c.mention), std::string::npos) << refusal->what;
+        EXPECT_NE(refusal->what.find(c.folder), std::string::npos) << refusal->what;
+    }
+}
+
+TEST(GamePublish, OnePublishAtATimeHoldsAProject) {
+    test::TempProgramFolder dir;
+    fs::create_directories(dir.file("p"));
+    fs::create_directories(dir.file("other"));
+    {
+        const PublishLock first(dir.file("p"));
+        ASSERT_TRUE(first.held());
+        const PublishLock second(dir.file("p"));
+        EXPECT_FALSE(second.held());
+        EXPECT_EQ(second.refusal().what, kPublishBusyText);
+        EXPECT_EQ(second.refusal().reason, "");
+        EXPECT_TRUE(PublishLock(dir.file("other")).held());
+    }
+    EXPECT_TRUE(PublishLock(dir.file("p")).held());
+    const PublishLock missing(dir.file("gone"));
+    EXPECT_FALSE(missing.held());
+    EXPECT_NE(missing.refusal().what.find(dir.file("gone")), std::string::npos) << missing.refusal().what;
+}
+
+TEST(GamePublish, PlacingTheBuiltFolderKeepsTheUsersFilesAndReplacesLinks) {
+    test::TempProgramFolder dir;
+    const std::string folder = dir.file("p/编译"), built = dir.file("p/.编译-new");
+    dir.write("outside/target", "outside");
+    dir.write("p/编译/说明.txt", "the user's");
+    dir.write("p/编译/Run", "old runner");
+    dir.write("p/编译/图/旧.png", "an old picture");
+    dir.write("p/编译/图/球.png", "old ball");
+    dir.write("p/编译/存档/1.sav", "a save");
+    fs::create_symlink(dir.file("outside/target"), dir.file("p/编译/弹球.desktop"));
+    fs::create_symlink(dir.file("outside"), dir.file("p/编译/libkel.so"));
+    dir.write("p/.编译-new/Run", "new runner");
+    dir.write("p/.编译-new/图/球.png", "new ball");
+    dir.write("p/.编译-new/弹球.desktop", "[Desktop Entry]");
+    dir.write("p/.编译-new/libkel.so", "engine");
+
+    PublishFailure failure;
+    ASSERT_TRUE(placePublishedFolder(built, folder, failure)) << failure.what << failure.reason;
+    EXPECT_FALSE(pathExists(built));
+    const std::pair<const char*, const char*> expected[] = {
+        {"Run", "new runner"},       {"图/球.png", "new ball"}, {"弹球.desktop", "[Desktop Entry]"},
+        {"libkel.so", "engine"},     {"说明.txt", "the user's"}, {"图/旧.png", "an old picture"},
+        {"存档/1.sav", "a save"},
+    };
+    for (const auto& [file, bytes] : expected) {
+        EXPECT_FALSE(fs::is_symlink(folder + "/" + file)) << file;
+        EXPECT_EQ(dir.read(std::string("p/编译/") + file), bytes) << file;
+    }
+    EXPECT_EQ(dir.read("outside/target"), "outside");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("outside")), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("p")), fs::directory_iterator()), 1);
+
+    // Without an output folder the built one becomes it.
+    dir.write("q/.编译-new/Run", "first");
+    ASSERT_TRUE(placePublishedFolder(dir.file("q/.编译-new"), dir.file("q/编译"), failure));
+    EXPECT_EQ(dir.read("q/编译/Run"), "first");
+    EXPECT_FALSE(pathExists(dir.file("q/.编译-new")));
+}
+
+TEST(GamePublish, PlacingFailsWholeWhereFoldersAndFilesMeet) {
+    test::TempProgramFolder dir;
+    struct Case {
+        const char* oldEntry;    ///< made a folder (with a file) in the old output folder
+        const char* builtEntry;  ///< made a folder (with a file) in the built one
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Run/x", "Run", "无法写出 "},
+        {"图", "图/球.png", "无法创建目录 "},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = dir.file("p/编译"), built = dir.file("p/.编译-new");
+        fs::remove_all(dir.file("p"));
+        dir.write("p/编译/说明.txt", "the user's");
+        dir.write("p/编译/存档/1.sav", "a save");
+        dir.write(std::string("p/编译/") + c.oldEntry, "old");
+        dir.write("p/.编译-new/Run.png", "icon");
+        dir.write(std::string("p/.编译-new/") + c.builtEntry, "new");
+        PublishFailure failure;
+        EXPECT_FALSE(placePublishedFolder(built, folder, failure)) << c.oldEntry;
+        const std::string shown = folder + "/" + std::string(c.builtEntry).substr(0, std::string(c.builtEntry).find('/'));
+        EXPECT_EQ(failure.what, c.what + shown) << c.oldEntry;
+        // Both folders are as they were: the user's files were moved back.
+        EXPECT_EQ(dir.read("p/编译/说明.txt"), "the user's");
+        EXPECT_EQ(dir.read("p/编译/存档/1.sav"), "a save");
+        EXPECT_EQ(dir.read(std::string("p/编译/") + c.oldEntry), "old");
+        EXPECT_FALSE(pathExists(built + "/说明.txt"));
+        EXPECT_FALSE(pathExists(built + "/存档"));
+        EXPECT_EQ(dir.read(std::string("p/.编译-new/") + c.builtEntry), "new");
+    }
+    // An output folder that is a link is not replaced, nor is what it leads to touched.
+    fs::remove_all(dir.file("p/编译"));
+    fs::create_directories(dir.file("elsewhere"));
+    fs::create_symlink(dir.file("elsewhere"), dir.file("p/编译"));
+    PublishFailure failure;
+    EXPECT_FALSE(placePublishedFolder(dir.file("p/.编译-new"), dir.file("p/编译"), failure));
+    EXPECT_TRUE(fs::is_symlink(dir.file("p/编译")));
+    EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
 }
 
 /// The value of `key` in a desktop entry, its escapes undone.

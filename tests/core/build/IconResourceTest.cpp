@@ -70,11 +70,11 @@ TEST(IconResource, BytesThatAreNotAnIconFileAreRefused) {
     pastTheEnd[6 + 8] = 100;  // the image's size
     struct Case { std::string bytes; const char* mention; };
     const Case cases[] = {
-        {"", "no icon header"},
-        {bytesOf({0, 0, 2, 0, 1, 0}), "no icon header"},  // a cursor file
-        {bytesOf({0, 0, 1, 0, 0, 0}), "no image"},
-        {good.substr(0, 12), "cut short"},
-        {pastTheEnd, "past the end"},
+        {"", "没有图标文件头"},
+        {bytesOf({0, 0, 2, 0, 1, 0}), "没有图标文件头"},  // a cursor file
+        {bytesOf({0, 0, 1, 0, 0, 0}), "其中没有图像"},
+        {good.substr(0, 12), "图像目录不完整"},
+        {pastTheEnd, "幅图像超出了文件末尾"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -109,7 +109,7 @@ TEST(IconResource, WriteIconStoresTheGroupAndTheImagesInOneUpdate) {
     dir.write("broken.ico", "not an icon");
     EXPECT_FALSE(WriteIcon(dir.file("Run"), dir.file("missing.ico"), &error));
     EXPECT_FALSE(WriteIcon(dir.file("Run"), dir.file("broken.ico"), &error));
-    EXPECT_NE(error.find("not an icon file"), std::string::npos) << error;
+    EXPECT_NE(error.find("不是图标文件"), std::string::npos) << error;
     EXPECT_EQ(dir.read("Run"), before);
 }
 

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "build/Checksum.h"
 #include "build/EngineBridge.h"
+#include "build/LittleEndian.h"
 #include "build/ResourceBlock.h"
 
 #include "library/LibraryFile.h"
@@ -79,11 +81,17 @@ TEST(PublishData, EntriesAreScrambledPackedAndCounted) {
     // The empty text gives an entry of length 0 and nothing after it.
     EXPECT_EQ(bytes.substr(4 + *length), std::string(4, '\0'));
 
-    const auto appended = data.appendedData(2048);
+    const std::string runner(2048, 'R');
+    const auto appended = data.appendedData(runner);
     ASSERT_TRUE(appended);
     EXPECT_EQ(hex(appended->substr(appended->size() - 8)), "00 00 20 48 00 00 00 02");
+    // Before N: the CRC-32 of every other byte of the file.
+    const std::string file = runner + *appended;
+    const std::size_t checksumAt = file.size() - 12;
+    EXPECT_EQ(le::get32(file, checksumAt),
+              crc32Of(file.substr(checksumAt + 4), crc32Of(std::string_view(file).substr(0, checksumAt))));
     std::string error;
-    EXPECT_FALSE(data.appendedData(100000000, &error));
+    EXPECT_FALSE(data.appendedData(std::string(100000000, 'R'), &error));
     EXPECT_NE(error.find("100000000"), std::string::npos) << error;
 }
 
@@ -245,7 +253,7 @@ TEST(PublishData, ProjectPublishesLibrariesEntryAndRequiredScriptsDepthFirst) {
     // Publishing again gives the same entries, though scrambled afresh.
     const PackedData second = project.publish({library});
     EXPECT_NE(second.bytes(), first.bytes());
-    const auto again = readPublishedTexts(second.appendedData(0).value_or(""), &error);
+    const auto again = readPublishedTexts(second.appendedData("").value_or(""), &error);
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(*again, expected);
 }
@@ -269,7 +277,7 @@ TEST(PublishData, ScriptsRequiredForTheirValueAreNamedByEntry) {
     EXPECT_EQ(packer.packedPaths(), order);
     const ScriptNames names = packer.scriptNames();
     EXPECT_EQ(names, (ScriptNames{{3, {"sub/a", "sub\\a"}}}));
-    const auto texts = readPublishedTexts(data.appendedData(0).value_or(""), &error);
+    const auto texts = readPublishedTexts(data.appendedData("").value_or(""), &error);
     ASSERT_TRUE(texts) << error;
     EXPECT_EQ((*texts)[4], "局部 乙 = require \"sub\\a\"\r\n\r\n局部 丙 = require(\"sub/a\")\r\n");
 
@@ -302,7 +310,7 @@ TEST(PublishData, MissingRequiredScriptGivesAnEmptyEntry) {
     project.dir.write("main.lua", "require \"gone\"\r\nrequire \"main\"\r\nx = 1\r\n");
     const PackedData data = project.publish({});
     std::string error;
-    const auto texts = readPublishedTexts(data.appendedData(0).value_or(""), &error);
+    const auto texts = readPublishedTexts(data.appendedData("").value_or(""), &error);
     ASSERT_TRUE(texts) << error;
     EXPECT_EQ(*texts, (std::vector<std::string>{"\r\n\r\nx = 1\r\n", ""}));
     EXPECT_EQ(project.lines.size(), 2u);
@@ -313,28 +321,43 @@ TEST(PublishData, DamagedPayloadsAreNamed) {
     ASSERT_TRUE(data.addText("甲 = 1"));
     ASSERT_TRUE(data.addText("乙 = 2"));
     const std::string runner(100, '\xff');  // no digits
-    const std::string good = runner + data.appendedData(runner.size()).value();
+    const std::string good = runner + data.appendedData(runner).value();
     const std::size_t first = 100 + 4 + *readPackedDecimal(good.substr(100, 4));
-    auto withTail = [&](std::string_view body, std::uint64_t n, std::uint64_t count) {
-        return std::string(body) + packedDecimal(n).value() + packedDecimal(count).value();
+    // The entries before the checksum, and a file of `body` with N and count whose
+    // checksum holds: only what the checksum cannot see is at fault.
+    const std::string body = good.substr(0, good.size() - 12);
+    auto sealed = [](std::string_view entries, std::uint64_t n, std::uint64_t count) {
+        const std::string tail = packedDecimal(n).value() + packedDecimal(count).value();
+        std::string file(entries);
+        le::put32(file, crc32Of(tail, crc32Of(entries)));
+        return file + tail;
     };
-    const std::string body = good.substr(0, good.size() - 8);
-    std::string scrambledEntry = good;
+    std::string flippedRunner = good, flippedEntry = good, flippedChecksum = good;
+    flippedRunner[50] ^= 0x01;
+    flippedEntry[100 + 4 + 9] ^= 0x01;
+    flippedChecksum[good.size() - 10] ^= 0x01;
+    std::string scrambledEntry = body;
     scrambledEntry[100 + 4 + 9] ^= 0x5a;  // inside the first entry's compressed stream
 
     struct Case { const char* name; std::string bytes; std::string message; };
+    const std::string checksum = "发布数据已损坏：校验和不符，文件已被改动或损坏。";
     const Case cases[] = {
-        {"too short", good.substr(good.size() - 5), "发布数据已损坏：文件太短，没有发布数据。"},
+        {"too short", good.substr(good.size() - 11), "发布数据已损坏：文件太短，没有发布数据。"},
         {"no payload", runner, "发布数据已损坏：文件末尾的数据起点或条目数不是有效的数字。"},
         {"bad digit", good.substr(0, good.size() - 1) + "\x0a", "发布数据已损坏：文件末尾的数据起点或条目数不是有效的数字。"},
-        {"wrong count", withTail(body, 100, 3), "发布数据已损坏：记录的条目数为 3，实际有 2 项。"},
-        {"N past the data", withTail(body, good.size(), 2),
+        {"a byte of the runner", flippedRunner, checksum},
+        {"a byte of an entry", flippedEntry, checksum},
+        {"a byte of the checksum", flippedChecksum, checksum},
+        {"the count", good.substr(0, good.size() - 1) + "\x03", checksum},
+        {"cut short", good.substr(1), checksum},
+        {"wrong count", sealed(body, 100, 3), "发布数据已损坏：记录的条目数为 3，实际有 2 项。"},
+        {"N past the data", sealed(body, good.size(), 2),
          "发布数据已损坏：数据起点 " + std::to_string(good.size()) + " 超出了文件范围（数据止于 " +
-             std::to_string(good.size() - 8) + "）。"},
-        {"wrong N", withTail(body, 101, 2), ""},
-        {"truncated entry", withTail(body.substr(0, body.size() - 3), 100, 2), "发布数据已损坏：第 2 项的长度超出了数据末尾。"},
-        {"cut in a length", withTail(body.substr(0, first + 2), 100, 2), "发布数据已损坏：第 2 项的长度不完整。"},
-        {"entry does not unpack", scrambledEntry, "发布数据已损坏：第 1 项无法解开。"},
+             std::to_string(good.size() - 12) + "）。"},
+        {"wrong N", sealed(body, 101, 2), ""},
+        {"truncated entry", sealed(body.substr(0, body.size() - 3), 100, 2), "发布数据已损坏：第 2 项的长度超出了数据末尾。"},
+        {"cut in a length", sealed(body.substr(0, first + 2), 100, 2), "发布数据已损坏：第 2 项的长度不完整。"},
+        {"entry does not unpack", sealed(scrambledEntry, 100, 2), "发布数据已损坏：第 1 项无法解开。"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -343,6 +366,7 @@ TEST(PublishData, DamagedPayloadsAreNamed) {
         else EXPECT_TRUE(error.starts_with("发布数据已损坏：")) << c.name << ": " << error;
     }
     EXPECT_EQ(readPublishedTexts(good).value(), (std::vector<std::string>{"甲 = 1", "乙 = 2"}));
+    EXPECT_EQ(readPublishedTexts(sealed(body, 100, 2)).value(), (std::vector<std::string>{"甲 = 1", "乙 = 2"}));
 }
 
 TEST(PublishData, AppendingNeedsARunnerFile) {

@@ -88,7 +88,7 @@ TEST(ResourceBlock, TheBlockIsFoundWithTheAppendedDataAfterIt) {
     // The block cannot move once data follows it: the update is refused, the file unchanged.
     const std::string before = dir.read("Run");
     EXPECT_FALSE(WriteVersionResource(dir.file("Run"), &error));
-    EXPECT_NE(error.find("data follows"), std::string::npos) << error;
+    EXPECT_NE(error.find("资源块之后已附加了数据"), std::string::npos) << error;
     EXPECT_EQ(dir.read("Run"), before);
 }
 
@@ -105,9 +105,9 @@ TEST(ResourceBlock, MissingUnreadableAndDamagedBlocksAreToldApart) {
     dir.write("cut", good.substr(0, good.size() - 3));
     struct Case { const char* file; ResourceList::Status status; const char* mention; };
     const Case cases[] = {
-        {"missing", ResourceList::Status::Unreadable, "cannot read"},
-        {"plain", ResourceList::Status::NoBlock, "no resource block"},
-        {"cut", ResourceList::Status::NoBlock, "no resource block"},
+        {"missing", ResourceList::Status::Unreadable, "无法读取"},
+        {"plain", ResourceList::Status::NoBlock, "没有资源块"},
+        {"cut", ResourceList::Status::NoBlock, "没有资源块"},
         {"flipped", ResourceList::Status::Damaged, "资源块已损坏"},
         {"flippedThenData", ResourceList::Status::Damaged, "资源块已损坏"},
     };

@@ -174,34 +174,34 @@ TEST(RuntimeLibraries, DamagedObjectsAreRefusedWithAReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"empty", [](std::string& b) { b.clear(); }, "not an ELF file"},
-        {"garbage", [](std::string& b) { b = "#!/bin/sh\necho this is no library\n"; }, "not an ELF file"},
-        {"cut inside the header", [](std::string& b) { b.resize(40); }, "truncated ELF header"},
-        {"unknown class", [](std::string& b) { b[4] = 3; }, "unknown ELF class"},
-        {"big-endian", [](std::string& b) { b[5] = 2; }, "little-endian"},
-        {"relocatable object", [](std::string& b) { le::set16(b, 16, 1); }, "ELF type 1"},
+        {"empty", [](std::string& b) { b.clear(); }, "不是 ELF 文件"},
+        {"garbage", [](std::string& b) { b = "#!/bin/sh\necho this is no library\n"; }, "不是 ELF 文件"},
+        {"cut inside the header", [](std::string& b) { b.resize(40); }, "ELF 文件头不完整"},
+        {"unknown class", [](std::string& b) { b[4] = 3; }, "未知的 ELF 类别"},
+        {"big-endian", [](std::string& b) { b[5] = 2; }, "小端序"},
+        {"relocatable object", [](std::string& b) { le::set16(b, 16, 1); }, "ELF 类型 1"},
         {"program headers past the end", [](std::string& b) { setWord(b, 32, ~std::uint64_t{0} - 8, true); },
-         "program header table lies outside"},
-        {"extended header count", [](std::string& b) { le::set16(b, 56, 0xFFFF); }, "impossible size"},
-        {"program header entries too small", [](std::string& b) { le::set16(b, 54, 8); }, "impossible size"},
+         "程序头表超出了文件范围"},
+        {"extended header count", [](std::string& b) { le::set16(b, 56, 0xFFFF); }, "程序头表的大小不可能成立"},
+        {"program header entries too small", [](std::string& b) { le::set16(b, 54, 8); }, "程序头表的大小不可能成立"},
         {"dynamic section past the end", [&](std::string& b) { setWord(b, dynPh + 8, 1u << 20, true); },
-         "dynamic section lies outside"},
+         "动态段超出了文件范围"},
         {"dynamic section huge", [&](std::string& b) { setWord(b, dynPh + 32, std::uint64_t{1} << 40, true); },
-         "dynamic section is impossibly large"},
+         "动态段大得不可能成立"},
         {"cut inside the dynamic section", [&](std::string& b) { b.resize(at.dynamic + 20); },
-         "dynamic section lies outside"},
+         "动态段超出了文件范围"},
         {"string table unmapped", [&](std::string& b) { setWord(b, at.dynamic + 8, 0x10, true); },
-         "string table lies outside"},
+         "字符串表超出了文件范围"},
         {"string table huge", [&](std::string& b) { setWord(b, at.dynamic + 24, std::uint64_t{1} << 62, true); },
-         "string table is impossibly large"},
+         "字符串表大得不可能成立"},
         {"string table past the end", [&](std::string& b) { setWord(b, at.dynamic + 24, 1u << 16, true); },
-         "string table lies outside"},
+         "字符串表超出了文件范围"},
         {"name past the string table", [&](std::string& b) { setWord(b, at.firstName + 8, 1u << 16, true); },
-         "outside the string table"},
+         "库名超出了字符串表"},
         {"last name not ended", [&](std::string& b) { setWord(b, at.dynamic + 24, at.strsz - 1, true); },
-         "outside the string table"},
+         "库名超出了字符串表"},
         {"names without a string table", [&](std::string& b) { setWord(b, at.dynamic, 0x6ffffef5, true); },
-         "no string table"},
+         "没有字符串表"},
     };
     for (const Case& c : cases) {
         std::string bytes = good;
@@ -225,7 +225,7 @@ TEST(RuntimeLibraries, DamagedCopiesOfTheEngineAreRefused) {
         dir.write("libkel.so", bytes);
         std::string error;
         EXPECT_FALSE(readElfFile(dir.file("libkel.so"), &error)) << what;
-        EXPECT_EQ(error.rfind(dir.file("libkel.so") + ": ", 0), 0u) << what << ": " << error;
+        EXPECT_EQ(error.rfind(dir.file("libkel.so") + "：", 0), 0u) << what << ": " << error;
     }
     std::string error;
     EXPECT_FALSE(readElfFile(dir.file("missing.so"), &error));
@@ -354,11 +354,11 @@ TEST(RuntimeLibraries, WalkIsBreadthFirstStopsAtBaseAndPrefersTheProgramFolder) 
     // Something missing is named.
     sys.put("sys2/libC.so.1", FakeElf{.needed = {"libgone.so.7"}});
     EXPECT_TRUE(engineRuntimeLibraries(sys.dir.file("prog"), &error, resolver).empty());
-    EXPECT_NE(error.find("libgone.so.7 (needed by libC.so.1)"), std::string::npos) << error;
+    EXPECT_NE(error.find("找不到 libgone.so.7（libC.so.1 需要它）"), std::string::npos) << error;
     // Its header alone makes it a candidate; the rest is missing.
     sys.dir.write("sys2/libC.so.1", makeElf(FakeElf{}).substr(0, 64));
     EXPECT_TRUE(engineRuntimeLibraries(sys.dir.file("prog"), &error, resolver).empty());
-    EXPECT_NE(error.find("libC.so.1: program header table lies outside"), std::string::npos) << error;
+    EXPECT_NE(error.find("libC.so.1：程序头表超出了文件范围"), std::string::npos) << error;
     fs::remove(sys.dir.file("prog/libkel2d.so"));
     EXPECT_TRUE(engineRuntimeLibraries(sys.dir.file("prog"), &error, resolver).empty());
     EXPECT_NE(error.find("libkel2d.so"), std::string::npos) << error;

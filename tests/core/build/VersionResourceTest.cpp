@@ -133,7 +133,7 @@ TEST(VersionResource, BytesThatAreNotVersionInformationAreRefused) {
     for (const std::string& bytes : notOne) {
         std::string error;
         EXPECT_FALSE(decodeVersionResource(bytes, &error));
-        EXPECT_NE(error.find("damaged"), std::string::npos);
+        EXPECT_NE(error.find("版本信息已损坏"), std::string::npos) << error;
     }
 }
 
