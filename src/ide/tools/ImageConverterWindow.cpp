@@ -185,6 +185,7 @@ void ImageConverterWindow::ConvertImages() {
         rowIds.push_back(item->data(0, kRoleRowId).toULongLong());
     }
     converting_ = true;
+    failures_.clear();
     start_->setEnabled(false);
     // The workers reach the rows only through queued calls on this window's thread; the
     // window joins the run before it goes, and calls still queued then go with it.
@@ -192,20 +193,25 @@ void ImageConverterWindow::ConvertImages() {
                          settings = settingsShown()](std::stop_token stop) {
         qmr::ConvertImages(
             sources, settings,
-            [this, &rowIds](std::size_t row, ConvertState state) {
+            [this, &rowIds](std::size_t row, ConvertState state, const std::string& reason) {
                 QMetaObject::invokeMethod(
-                    this, [this, id = rowIds[row], state] { showState(id, state); }, Qt::QueuedConnection);
+                    this,
+                    [this, id = rowIds[row], state, why = QString::fromStdString(reason)] { showState(id, state, why); },
+                    Qt::QueuedConnection);
             },
             stop);
         QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
     });
 }
 
-void ImageConverterWindow::showState(quint64 rowId, ConvertState state) {
+void ImageConverterWindow::showState(quint64 rowId, ConvertState state, const QString& reason) {
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list_->topLevelItem(i);
         if (item->data(0, kRoleRowId).toULongLong() != rowId) continue;
         item->setText(1, QString::fromUtf8(convertStateText(state)));
+        // The state column is narrow: the reason is the row's tool tip and comes in the run's summary.
+        for (int column : {0, 1}) item->setToolTip(column, reason);
+        if (state == ConvertState::Failed) failures_.emplace_back(item->text(0), reason);
         return;
     }
 }
@@ -214,6 +220,16 @@ void ImageConverterWindow::finishRun() {
     if (run_.joinable()) run_.join();
     converting_ = false;
     start_->setEnabled(true);
+    if (failures_.empty()) return;
+    // A long list is cut: the rows' tool tips hold every reason.
+    constexpr std::size_t kListed = 15;
+    std::string message = "以下文件转换失败：\r\n";
+    for (std::size_t i = 0; i < failures_.size() && i < kListed; ++i)
+        message += "    " + failures_[i].first.toStdString() + "：" + failures_[i].second.toStdString() + "\r\n";
+    if (failures_.size() > kListed)
+        message += "    ……另有 " + std::to_string(failures_.size() - kListed) + " 个文件失败（原因见各行的提示）\r\n";
+    failures_.clear();
+    kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr
