@@ -168,19 +168,19 @@ std::string ReadLibraryText(const std::string& path) {
 }
 
 std::string MakeLibraryBytes(std::string_view text, std::string* error) {
+    const std::string stored = utf8ToGbk(text);
+    if (stored.size() > kMaxLibraryTextBytes) {
+        if (error)
+            *error = "支持库源码过大：GBK 编码后 " + std::to_string(stored.size()) + " 字节，超过上限 " +
+                     std::to_string(kMaxLibraryTextBytes) + " 字节（64 MiB），无法编译";
+        return {};
+    }
     // The text is read back up to its first zero byte: whatever followed would be lost.
     if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
         if (error) {
             const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero), '\n') + 1;
             *error = "支持库源码第 " + std::to_string(line) + " 行含有零字节，读回时其后的内容会全部丢失，无法编译";
         }
-        return {};
-    }
-    const std::string stored = utf8ToGbk(text);
-    if (stored.size() > kMaxLibraryTextBytes) {
-        if (error)
-            *error = "支持库源码过大：GBK 编码后 " + std::to_string(stored.size()) + " 字节，超过上限 " +
-                     std::to_string(kMaxLibraryTextBytes) + " 字节（64 MiB），无法编译";
         return {};
     }
     if (error) error->clear();
