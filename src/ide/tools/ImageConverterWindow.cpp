@@ -185,7 +185,6 @@ void ImageConverterWindow::ConvertImages() {
         rowIds.push_back(item->data(0, kRoleRowId).toULongLong());
     }
     converting_ = true;
-    failures_.clear();
     start_->setEnabled(false);
     // The workers reach the rows only through queued calls on this window's thread; the
     // window joins the run before it goes, and calls still queued then go with it.
@@ -211,7 +210,6 @@ void ImageConverterWindow::showState(quint64 rowId, ConvertState state, const QS
         item->setText(1, QString::fromUtf8(convertStateText(state)));
         // The state column is narrow: the reason is the row's tool tip and comes in the run's summary.
         for (int column : {0, 1}) item->setToolTip(column, reason);
-        if (state == ConvertState::Failed) failures_.emplace_back(item->text(0), reason);
         return;
     }
 }
@@ -220,16 +218,20 @@ void ImageConverterWindow::finishRun() {
     if (run_.joinable()) run_.join();
     converting_ = false;
     start_->setEnabled(true);
-    if (failures_.empty()) return;
-    // A long list is cut: the rows' tool tips hold every reason.
-    constexpr std::size_t kListed = 15;
-    std::string message = "以下文件转换失败：\r\n";
-    for (std::size_t i = 0; i < failures_.size() && i < kListed; ++i)
-        message += "    " + failures_[i].first.toStdString() + "：" + failures_[i].second.toStdString() + "\r\n";
-    if (failures_.size() > kListed)
-        message += "    ……另有 " + std::to_string(failures_.size() - kListed) + " 个文件失败（原因见各行的提示）\r\n";
-    failures_.clear();
-    kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+    // The failed rows in list order; a long list is cut, the rows' tool tips hold every reason.
+    constexpr int kListed = 15;
+    const QString failed = QString::fromUtf8(convertStateText(ConvertState::Failed));
+    std::string message;
+    int failures = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list_->topLevelItem(i);
+        if (item->text(1) != failed || ++failures > kListed) continue;
+        message += "    " + item->text(0).toStdString() + "：" + item->toolTip(1).toStdString() + "\r\n";
+    }
+    if (failures == 0) return;
+    if (failures > kListed)
+        message += "    ……另有 " + std::to_string(failures - kListed) + " 个文件失败（原因见各行的提示）\r\n";
+    kit::KitMessageBox(dialogs_, this, "以下文件转换失败：\r\n" + message, kBoxOk, state_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr

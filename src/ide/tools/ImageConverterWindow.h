@@ -6,8 +6,6 @@
 #include <stop_token>
 #include <string>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "kit/Kit.h"
 #include "tools/ImageConverter.h"
@@ -81,7 +79,6 @@ private:
     kit::KitButton* start_ = nullptr;
     quint64 nextRowId_ = 0;
     bool converting_ = false;
-    std::vector<std::pair<QString, QString>> failures_;  // the run's failed files and why
 
     std::jthread run_;  // last member: stopped and joined before the rest goes
 };
