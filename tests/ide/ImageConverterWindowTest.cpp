@@ -258,7 +258,8 @@ private slots:
         f.click("按钮8");
         QTRY_VERIFY(!f.window()->converting());
         QCOMPARE(f.states(), QStringList{"失败"});
-        QCOMPARE(f.window()->fileList()->topLevelItem(0)->toolTip(0), QStringLiteral("图片太大：65535×65535，最大 16384×16384"));
+        QCOMPARE(f.window()->fileList()->topLevelItem(0)->toolTip(0),
+                 QStringLiteral("图片太大：65535×65535，最大 16384×16384"));
         QCOMPARE(f.lastMessage(), QStringLiteral("以下文件转换失败：\r\n    %1：图片太大：65535×65535，最大 16384×16384\r\n")
                                       .arg(f.file("huge.tga")));
     }

@@ -46,7 +46,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> claimedSize(std::string_vie
     if (image.size() < 12) return std::nullopt;
     // The old 12-byte bitmap header holds 16-bit sides; the later ones signed 32-bit sides,
     // a negative height for rows stored from the top.
-    if (get32(image, 0) == 12) return std::pair<std::int64_t, std::int64_t>{get16(image, 4), (get16(image, 6) + 1) / 2};
+    if (get32(image, 0) == 12)
+        return std::pair<std::int64_t, std::int64_t>{get16(image, 4), (get16(image, 6) + 1) / 2};
     const auto width = static_cast<std::int32_t>(get32(image, 4));
     const auto height = static_cast<std::int32_t>(get32(image, 8));
     const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
@@ -82,7 +83,8 @@ std::optional<std::vector<IconImage>> parseIconFile(std::string_view ico, std::s
         const auto claimed = claimedSize(image.bytes);
         if (!claimed) return fail("image " + std::to_string(i + 1) + " is cut short");
         if (!pictureSizeAllowed(claimed->first, claimed->second)) {
-            if (claimed->first < 1 || claimed->second < 1) return fail("image " + std::to_string(i + 1) + " has no size");
+            if (claimed->first < 1 || claimed->second < 1)
+                return fail("image " + std::to_string(i + 1) + " has no size");
             if (error) *error = pictureTooLargeMessage(claimed->first, claimed->second);
             return std::nullopt;
         }

@@ -185,7 +185,8 @@ void BatchRenameWindow::StartReplace() {
     std::string message = "以下文件没有替换：\r\n";
     for (std::size_t i = 0; i < leftAlone.size() && i < kListed; ++i)
         message += "    " + leftAlone[i].first + "：" + leftAlone[i].second + "\r\n";
-    if (leftAlone.size() > kListed) message += "    ……另有 " + std::to_string(leftAlone.size() - kListed) + " 个文件\r\n";
+    if (leftAlone.size() > kListed)
+        message += "    ……另有 " + std::to_string(leftAlone.size() - kListed) + " 个文件\r\n";
     kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
 }
 

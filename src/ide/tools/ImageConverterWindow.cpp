@@ -193,10 +193,9 @@ void ImageConverterWindow::ConvertImages() {
         qmr::ConvertImages(
             sources, settings,
             [this, &rowIds](std::size_t row, ConvertState state, const std::string& reason) {
+                const QString why = QString::fromStdString(reason);
                 QMetaObject::invokeMethod(
-                    this,
-                    [this, id = rowIds[row], state, why = QString::fromStdString(reason)] { showState(id, state, why); },
-                    Qt::QueuedConnection);
+                    this, [this, id = rowIds[row], state, why] { showState(id, state, why); }, Qt::QueuedConnection);
             },
             stop);
         QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);

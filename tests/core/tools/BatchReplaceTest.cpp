@@ -247,7 +247,8 @@ TEST(TextReplace, AFailedWriteLeavesNoBackup) {
         rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string error;
-        const ReplaceOutcome outcome = replaceInFile(dir.file("a.txt"), pattern("x"), std::string(100, 'y'), true, &error);
+        const ReplaceOutcome outcome =
+            replaceInFile(dir.file("a.txt"), pattern("x"), std::string(100, 'y'), true, &error);
         c.expect(outcome == ReplaceOutcome::Unwritable, "written past the limit");
         c.expect(error == "文件过大", "reason: " + error);
         c.expect(dir.read("a.txt") == "x", "content changed");

@@ -422,7 +422,8 @@ TEST_F(ImageConverterTest, StopLeavesTheRestWaiting) {
     std::stop_source stopped;
     stopped.request_stop();
     int reports = 0;
-    EXPECT_EQ(ConvertImages(sources, settings(), [&](std::size_t, ConvertState, const std::string&) { ++reports; }, stopped.get_token()),
+    const auto count = [&](std::size_t, ConvertState, const std::string&) { ++reports; };
+    EXPECT_EQ(ConvertImages(sources, settings(), count, stopped.get_token()),
               std::vector<ConvertState>(4, ConvertState::Waiting));
     EXPECT_EQ(reports, 0);
 }
