@@ -1,4 +1,6 @@
 // `quillmoor lib info|unpack|pack`: support library files from the command line.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -105,6 +107,14 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
         err << "usage: quillmoor lib pack SOURCE.lua -o FILE.qlb\n";
         return kExitUsage;
     }
+    // The same file under another name or through a link counts too: it is one file.
+    struct stat sourceFile {}, targetFile {};
+    if (::stat(source.c_str(), &sourceFile) == 0 && ::stat(target.c_str(), &targetFile) == 0 &&
+        sourceFile.st_dev == targetFile.st_dev && sourceFile.st_ino == targetFile.st_ino) {
+        err << "quillmoor: 输出文件 " << target << " 就是源文件 " << source
+            << "，打包会用支持库覆盖源码；请换一个输出文件\n";
+        return kExitFailure;
+    }
     auto bytes = readLibraryFile(source, err);
     if (!bytes) return kExitFailure;
     out << outputLine("编译器打开...开始处理编码...", 1) << "\n";
@@ -119,7 +129,7 @@ int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream&
     std::string reason;
     const std::string library = MakeLibraryBytes(text, &reason);
     if (!reason.empty()) {
-        err << "quillmoor: " << reason << "\n";
+        err << "quillmoor: " << source << ": " << reason << "\n";
         return kExitFailure;
     }
     if (!writeFileAtomic(target, library, &reason)) {

@@ -91,6 +91,28 @@ grep -q '64 MiB' "$work/err" || fail "size limit message: $(cat "$work/err")"
 [ -e "$work/big.qlb" ] && fail "an oversized pack left a file"
 rm -f "$work/big.lua"
 
+# A source holding a zero byte would unpack only up to it: it is refused, and nothing is written.
+printf -- '--&库&1&\r\n甲 = 1\r\n\0乙 = 2\r\n' > "$work/zero.lua"
+"$program" lib pack "$work/zero.lua" -o "$work/zero.qlb" >/dev/null 2>"$work/err"
+rc=$?; [ "$rc" -eq 1 ] || fail "pack of a source with a zero byte exit $rc"
+grep -q '第 3 行含有零字节' "$work/err" || fail "zero byte message: $(cat "$work/err")"
+[ -e "$work/zero.qlb" ] && fail "a refused pack left a file"
+
+# The output may not be the source itself, by any name: the same path, another path to
+# it, or a link to it. The source stays as it was.
+mkdir -p "$work/sub"
+cp "$work/src.lua" "$work/self.lua"
+ln -s self.lua "$work/self-link.lua"
+for target in "$work/self.lua" "$work/sub/../self.lua" "$work/self-link.lua"; do
+  "$program" lib pack "$work/self.lua" -o "$target" >/dev/null 2>"$work/err"
+  rc=$?; [ "$rc" -eq 1 ] || fail "pack onto its own source ($target) exit $rc"
+  grep -q '就是源文件' "$work/err" || fail "same file message for $target: $(cat "$work/err")"
+  cmp -s "$work/self.lua" "$work/src.lua" || fail "the source was overwritten through $target"
+done
+ln "$work/self.lua" "$work/hard.lua"
+"$program" lib pack "$work/hard.lua" -o "$work/self.lua" >/dev/null 2>&1 && fail "pack onto a hard link of the source"
+cmp -s "$work/self.lua" "$work/src.lua" || fail "the source was overwritten through a hard link"
+
 # The standard library ships packed in the program folder.
 "$program" lib info "$1/lib/core.qlb" | grep -q '^库名：标准支持库$' || fail "core.qlb"
 

@@ -4,6 +4,11 @@
 #include <QListWidget>
 #include <QMimeData>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "kit/Panels.h"
@@ -197,6 +202,31 @@ private slots:
         QCOMPARE(f.work.read("t/z.txt"), std::string("新建\0(2)", 10));
         QCOMPARE(f.status(), QStringLiteral("已替换 0 个文件，1 个因备份文件(.bak)已存在未替换，1 个含零字节(非文本)未处理"));
         QCOMPARE(f.window()->statusBar()->accessibleDescription(), f.status());
+        // After the folders' boxes, one names each file left alone and why.
+        QCOMPARE(f.lastMessage(), QString::fromStdString("以下文件没有替换：\r\n    " + f.work.file("t/a.txt") +
+                                                         "：备份文件(.bak)已存在\r\n    " + f.work.file("t/z.txt") +
+                                                         "：含零字节(非文本)\r\n"));
+    }
+
+    void readOnlyFilesAreNamedAndLinksStayLinks() {
+        Fixture f;
+        f.work.write("t/ro.txt", "旧");
+        ::chmod(f.work.file("t/ro.txt").c_str(), 0444);
+        f.work.write("real/file.txt", "旧");
+        QCOMPARE(::symlink(f.work.file("real/file.txt").c_str(), f.work.file("t/link.txt").c_str()), 0);
+        f.check("选择框_备份");
+        f.replace(f.work.file("t"), "旧", "新");
+        // The read-only file is untouched and named; even the superuser's run leaves it alone.
+        QCOMPARE(f.work.read("t/ro.txt"), std::string("旧"));
+        QVERIFY(!pathExists(f.work.file("t/ro.txt.bak")));
+        QCOMPARE(f.lastMessage(),
+                 QString::fromStdString("以下文件没有替换：\r\n    " + f.work.file("t/ro.txt") + "：文件是只读的\r\n"));
+        QCOMPARE(f.status(), QStringLiteral("已替换 1 个文件，1 个无法读写未替换"));
+        // The link still leads to its file, which holds the new text; the backup is a copy.
+        QVERIFY(std::filesystem::is_symlink(f.work.file("t/link.txt")));
+        QCOMPARE(f.work.read("real/file.txt"), std::string("新"));
+        QVERIFY(!std::filesystem::is_symlink(f.work.file("t/link.txt.bak")));
+        QCOMPARE(f.work.read("t/link.txt.bak"), std::string("旧"));
     }
 
     void patternCaseAndTypedFileKind() {

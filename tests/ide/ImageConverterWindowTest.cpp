@@ -9,6 +9,7 @@
 #include "kit/DialogService.h"
 #include "platform/Image.h"
 #include "support/ControlPlaces.h"
+#include "support/HugePictures.h"
 #include "support/ProgramFixture.h"
 #include "tools/ImageConverterWindow.h"
 
@@ -215,6 +216,13 @@ private slots:
         QTRY_VERIFY(!f.window()->converting());
         QCOMPARE(f.states(), (QStringList{"完毕", "失败", "完毕"}));
         QVERIFY(f.control("按钮8")->isEnabled());
+        // The failed row carries its reason, and one box lists the failures.
+        QVERIFY2(f.window()->fileList()->topLevelItem(1)->toolTip(1).startsWith(QStringLiteral("无法解码：")),
+                 qPrintable(f.window()->fileList()->topLevelItem(1)->toolTip(1)));
+        QCOMPARE(f.window()->fileList()->topLevelItem(0)->toolTip(1), QString());
+        QCOMPARE(f.dialogs.messages.size(), std::size_t{1});
+        QVERIFY2(f.lastMessage().startsWith(QStringLiteral("以下文件转换失败：\r\n    %1：无法解码：").arg(f.file("broken.png"))),
+                 qPrintable(f.lastMessage()));
         for (const char* name : {"out/photo.GIF", "out/bitmap.GIF"}) {
             Image written;
             QVERIFY2(written.decode(f.work.file(name), FormatGif), name);
@@ -239,6 +247,21 @@ private slots:
         f.click("按钮8");
         QTRY_VERIFY(!f.window()->converting());
         QCOMPARE(f.states(), (QStringList{"失败", "失败", "失败"}));
+    }
+
+    void hugePicturesFailWithTheReason() {
+        Fixture f;
+        f.work.write("huge.tga", test::hugeTga(65535, 65535));
+        f.work.write("out/.keep", "");
+        f.window()->AddDroppedPath(f.work.file("huge.tga"));
+        f.control<QLineEdit>("编辑框3")->setText(QString::fromStdString(f.work.file("out")));
+        f.click("按钮8");
+        QTRY_VERIFY(!f.window()->converting());
+        QCOMPARE(f.states(), QStringList{"失败"});
+        QCOMPARE(f.window()->fileList()->topLevelItem(0)->toolTip(0),
+                 QStringLiteral("图片太大：65535×65535，最大 16384×16384"));
+        QCOMPARE(f.lastMessage(), QStringLiteral("以下文件转换失败：\r\n    %1：图片太大：65535×65535，最大 16384×16384\r\n")
+                                      .arg(f.file("huge.tga")));
     }
 
     void closingDuringARunStopsIt() {

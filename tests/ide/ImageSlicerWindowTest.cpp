@@ -11,6 +11,7 @@
 #include "app/Program.h"
 #include "kit/Kit.h"
 #include "support/ControlPlaces.h"
+#include "support/HugePictures.h"
 #include "support/ProgramFixture.h"
 #include "tools/ImageSlicerWindow.h"
 
@@ -124,8 +125,8 @@ private slots:
         f.work.write("broken.png", "not a picture");
         f.drop({f.picture("big.png", 1000, 700), QString::fromStdString(f.work.file("broken.png")),
                 f.picture("small.png", 200, 100)});
-        f.control<QLineEdit>("编辑框1")->setText(QStringLiteral(" 400.9"));
-        f.control<QLineEdit>("编辑框2")->setText(QStringLiteral("300px"));
+        f.control<QLineEdit>("编辑框1")->setText(QStringLiteral(" 400 "));
+        f.control<QLineEdit>("编辑框2")->setText(QStringLiteral("300"));
         f.control<QCheckBox>("选择框1")->setChecked(true);
         f.window()->outputBox()->setPlainText(QStringLiteral("earlier"));
         QSignalSpy done(f.window(), &ImageSlicerWindow::slicingDone);
@@ -142,18 +143,21 @@ private slots:
         QVERIFY(!f.window()->running());
 
         const QStringList lines = f.output().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 10);  // the last line ends the text
+        QCOMPARE(lines.size(), 11);  // the last line ends the text
         QCOMPARE(lines[0], QStringLiteral("开始对 small 进行解码..请稍后."));
         QCOMPARE(lines[1], QStringLiteral("文件处理出错.."));
         QCOMPARE(lines[2], QStringLiteral("错误信息：切片宽度或高度大于原图尺寸.."));
         QCOMPARE(lines[3], QStringLiteral("开始对 broken 进行解码..请稍后."));
         QCOMPARE(lines[4], QStringLiteral("文件处理出错.."));
-        QCOMPARE(lines[5], QStringLiteral("错误信息：无法解码图像文件 %1..").arg(QString::fromStdString(f.work.file("broken.png"))));
+        QVERIFY2(lines[5].startsWith(QStringLiteral("错误信息：无法解码图像文件 %1：无法解码：")
+                                         .arg(QString::fromStdString(f.work.file("broken.png")))),
+                 qPrintable(lines[5]));
         QCOMPARE(lines[6], QStringLiteral("开始对 big 进行解码..请稍后."));
         QCOMPARE(lines[7], QStringLiteral("宽：1000  高：700  行：3  列：3"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^big 处理完毕..耗时：\\d+毫秒$")).match(lines[8]).hasMatch(),
-                 qPrintable(lines[8]));
-        QCOMPARE(lines[9], QString());
+        QCOMPARE(lines[8], QStringLiteral("切片保存在：%1").arg(QString::fromStdString(f.folder.file("big"))));
+        QVERIFY2(QRegularExpression(QStringLiteral("^big 处理完毕..耗时：\\d+毫秒$")).match(lines[9]).hasMatch(),
+                 qPrintable(lines[9]));
+        QCOMPARE(lines[10], QString());
         QCOMPARE(f.window()->outputBox()->accessibleDescription(), f.output());
 
         // "保存模式2": row first.
@@ -162,6 +166,41 @@ private slots:
         QCOMPARE(QImage(QString::fromStdString(f.folder.file("big/3_3.png"))).size(), QSize(400, 300));
         QVERIFY(!f.exists("small"));
         QVERIFY(!f.exists("broken"));
+    }
+
+    void sizesThatAreNotWholeNumbersAreNamed() {
+        Fixture f;
+        f.drop({f.picture("pic.png", 100, 100)});
+        const struct {
+            const char* width;
+            const char* height;
+            const char* output;
+        } cases[] = {
+            {"1e3", "50", "错误信息：切片宽必须是大于0的整数，“1e3”不是.."},
+            {"50", "12.5", "错误信息：切片高必须是大于0的整数，“12.5”不是.."},
+            {"0", "50px", "错误信息：切片宽必须是大于0的整数，“0”不是..\n错误信息：切片高必须是大于0的整数，“50px”不是.."},
+        };
+        for (const auto& c : cases) {
+            f.control<QLineEdit>("编辑框1")->setText(QString::fromUtf8(c.width));
+            f.control<QLineEdit>("编辑框2")->setText(QString::fromUtf8(c.height));
+            f.click("按钮1");
+            QVERIFY(!f.window()->running());
+            QCOMPARE(f.output(), QString::fromUtf8(c.output) + QLatin1Char('\n'));
+            QVERIFY(!f.exists("pic"));
+        }
+    }
+
+    void hugePicturesAreRefusedAndNamed() {
+        Fixture f;
+        f.work.write("huge.tga", test::hugeTga(65535, 65535));
+        f.drop({QString::fromStdString(f.work.file("huge.tga"))});
+        QSignalSpy done(f.window(), &ImageSlicerWindow::slicingDone);
+        f.click("按钮1");
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+        QCOMPARE(f.output().split(QLatin1Char('\n')).value(2),
+                 QStringLiteral("错误信息：无法解码图像文件 %1：图片太大：65535×65535，最大 16384×16384..")
+                     .arg(QString::fromStdString(f.work.file("huge.tga"))));
+        QVERIFY(!f.exists("huge"));
     }
 
     void closingDuringARunStopsIt() {

@@ -4,6 +4,7 @@
 #include "build/ResourceBlock.h"
 #include "build/LittleEndian.h"
 #include "platform/Files.h"
+#include "platform/PictureLimits.h"
 
 namespace qmr {
 namespace {
@@ -22,6 +23,35 @@ void putDirectoryFields(std::string& out, const IconImage& image) {
     put16(out, image.planes);
     put16(out, image.bitCount);
     put32(out, static_cast<std::uint32_t>(image.bytes.size()));
+}
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+/// The 4 bytes at `at`, high byte first, as a PNG stores numbers.
+std::uint32_t getBig32(std::string_view s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+
+/// The width and height an icon image's own header claims: an embedded PNG's IHDR, else
+/// the bitmap header, whose height counts the colour rows and the mask rows. Nullopt when
+/// the bytes are too short to hold that header.
+std::optional<std::pair<std::int64_t, std::int64_t>> claimedSize(std::string_view image) {
+    if (image.starts_with(kPngSignature)) {
+        // The signature, then the IHDR chunk's length and type, then width and height.
+        if (image.size() < 24) return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{getBig32(image, 16), getBig32(image, 20)};
+    }
+    if (image.size() < 12) return std::nullopt;
+    // The old 12-byte bitmap header holds 16-bit sides; the later ones signed 32-bit sides,
+    // a negative height for rows stored from the top.
+    if (get32(image, 0) == 12)
+        return std::pair<std::int64_t, std::int64_t>{get16(image, 4), (get16(image, 6) + 1) / 2};
+    const auto width = static_cast<std::int32_t>(get32(image, 4));
+    const auto height = static_cast<std::int32_t>(get32(image, 8));
+    const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+    return std::pair<std::int64_t, std::int64_t>{width, (rows + 1) / 2};
 }
 
 }  // namespace
@@ -49,6 +79,15 @@ std::optional<std::vector<IconImage>> parseIconFile(std::string_view ico, std::s
         if (offset > ico.size() || size > ico.size() - offset)
             return fail("第 " + std::to_string(i + 1) + " 幅图像超出了文件末尾");
         image.bytes = std::string(ico.substr(offset, size));
+        // The image's own header says how large it decodes to, whatever the directory says.
+        const auto claimed = claimedSize(image.bytes);
+        if (!claimed) return fail("image " + std::to_string(i + 1) + " is cut short");
+        if (!pictureSizeAllowed(claimed->first, claimed->second)) {
+            if (claimed->first < 1 || claimed->second < 1)
+                return fail("image " + std::to_string(i + 1) + " has no size");
+            if (error) *error = pictureTooLargeMessage(claimed->first, claimed->second);
+            return std::nullopt;
+        }
         images.push_back(std::move(image));
     }
     return images;

@@ -28,7 +28,9 @@ struct IconImage {
 };
 
 /// The images of an .ico file in order. Nullopt with the reason in `error` when the bytes
-/// are not an icon file (wrong header, no image, an image past the end).
+/// are not an icon file (wrong header, no image, an image past the end or too short for
+/// its own header), or when an image's own header (a bitmap's, or an embedded PNG's)
+/// claims a picture beyond the picture limits: then `error` is `pictureTooLargeMessage`.
 std::optional<std::vector<IconImage>> parseIconFile(std::string_view ico, std::string* error = nullptr);
 
 /// An .ico file holding `images` in order.

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -172,6 +173,14 @@ std::string MakeLibraryBytes(std::string_view text, std::string* error) {
         if (error)
             *error = "支持库源码过大：GBK 编码后 " + std::to_string(stored.size()) + " 字节，超过上限 " +
                      std::to_string(kMaxLibraryTextBytes) + " 字节（64 MiB），无法编译";
+        return {};
+    }
+    // The text is read back up to its first zero byte: whatever followed would be lost.
+    if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+        if (error) {
+            const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero), '\n') + 1;
+            *error = "支持库源码第 " + std::to_string(line) + " 行含有零字节，读回时其后的内容会全部丢失，无法编译";
+        }
         return {};
     }
     if (error) error->clear();

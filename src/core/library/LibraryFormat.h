@@ -58,8 +58,9 @@ std::string libraryTextFromBytes(std::string_view fileBytes);
 std::string ReadLibraryText(const std::string& path);
 
 /// The bytes of a ".qlb" file for a library text in UTF-8 (stored as GBK). A text of
-/// more than `kMaxLibraryTextBytes` GBK bytes gives empty bytes, and `error`, when
-/// given, receives a message saying so (it is cleared otherwise).
+/// more than `kMaxLibraryTextBytes` GBK bytes, or one holding a zero byte (the file is
+/// read back only up to it), gives empty bytes, and `error`, when given, receives a
+/// message saying so (it is cleared otherwise).
 std::string MakeLibraryBytes(std::string_view text, std::string* error = nullptr);
 
 }  // namespace qmr

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,11 +92,21 @@ int resolveLinks(const std::string& path, std::string& target) {
 /// "" when this process may write the existing file `path`, else why not. The
 /// superuser passes every permission check, so for it a file without any write bit
 /// counts as read-only, as it does for editors.
-std::string writeRefusal(const std::string& path, const struct stat& st) {
+std::string refusalOf(const std::string& path, const struct stat& st) {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return errno == EACCES || errno == EPERM ? kReadOnlyText : systemErrorText(errno);
     if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kReadOnlyText;
     return {};
+}
+
+/// A name for a temporary file beside `target`, not used by this or any other process.
+std::string temporaryNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string folder = folderOf(target);
+    // The name is cut so that a long file name still leaves room for the suffix.
+    return folder + "." + target.substr(folder.size(), 100) + ".~" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(stamp % 100000) + ".tmp";
 }
 
 /// Rewrites the regular file `path` in place; see `writeFileAtomic`.
@@ -198,16 +209,11 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     if (!exists && errno != ENOENT) return setReason(error, systemErrorText(errno));
     if (exists) {
         if (!S_ISREG(st.st_mode)) return setReason(error, notAFileText(st.st_mode));
-        if (std::string refusal = writeRefusal(target, st); !refusal.empty()) return setReason(error, refusal);
+        if (std::string refusal = refusalOf(target, st); !refusal.empty()) return setReason(error, refusal);
     }
 
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::string folder = folderOf(target);
-    // The name is cut so that a long file name still leaves room for the suffix.
-    const std::string temp = folder + "." + target.substr(folder.size(), 100) + ".~" +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                             std::to_string(stamp % 100000) + ".tmp";
+    const std::string temp = temporaryNameFor(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0) {
         const int e = errno;
@@ -241,6 +247,54 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    return true;
+}
+
+std::string writeRefusal(const std::string& path) {
+    std::string target;
+    if (int e = resolveLinks(path, target)) return systemErrorText(e);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? std::string() : systemErrorText(errno);
+    if (!S_ISREG(st.st_mode)) return notAFileText(st.st_mode);
+    return refusalOf(target, st);
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the no-replace flag: a hard link takes a free name only.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // Nor links: check first, then move.
+    if (pathExists(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool createFileAtomic(const std::string& path, std::string_view bytes, mode_t mode, std::string* error,
+                      FileSync sync) {
+    if (pathExists(path)) return setReason(error, systemErrorText(EEXIST));
+    const std::string temp = temporaryNameFor(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return setReason(error, systemErrorText(errno));
+    int failure = ::fchmod(fd, mode & 07777) != 0 ? errno : 0;
+    if (!failure) failure = writeAllAt(fd, bytes, 0);
+    if (!failure && sync == FileSync::Now && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    if (!failure) failure = renameNoReplace(temp, path);
+    if (failure) {
+        ::unlink(temp.c_str());
+        return setReason(error, systemErrorText(failure));
+    }
+    if (sync == FileSync::Now) {
+        const std::string folder = folderOf(path);
+        if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return true;
 }

@@ -43,6 +43,24 @@ enum class FileSync { Now, Later };
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      FileSync sync = FileSync::Now);
 
+/// Why `writeFileAtomic` would refuse to write `path` as it stands now (through its chain
+/// of symbolic links): "" when it may be written or does not exist yet; else the reason, as
+/// "文件是只读的" for a file without write permission, also for the superuser.
+std::string writeRefusal(const std::string& path);
+
+/// Creates the file `path` holding `bytes`, with permission bits `mode`, through a
+/// temporary file beside it that takes the name only while nothing (a broken link
+/// included) stands there, so an existing file is never replaced and no half-written one
+/// is ever seen. False with the reason in `error` ("文件已存在" when the name is taken);
+/// no temporary file is left behind. `sync` as for `writeFileAtomic`.
+bool createFileAtomic(const std::string& path, std::string_view bytes, mode_t mode, std::string* error = nullptr,
+                      FileSync sync = FileSync::Now);
+
+/// Moves `from` to `to` unless something (a broken link included) already stands at
+/// `to`: an existing file is never replaced. Returns 0, or the errno value of the
+/// failure (EEXIST when `to` is taken).
+int renameNoReplace(const std::string& from, const std::string& to);
+
 /// Copies the file `from` to `to` through a temporary file beside `to`, which then
 /// replaces it (a link standing at `to` is replaced, never followed), so an old copy
 /// stays whole when the copy fails. The bytes are streamed, never held in memory; the

@@ -2,9 +2,7 @@
 #include "tools/BatchReplace.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +46,6 @@ std::string replaceEveryText(std::string_view text, std::string_view from, std::
     }
     out.append(text.substr(at));
     return out;
-}
-
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the no-replace flag: check first, then move.
-    if (pathExists(to)) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 RenameCounts renameByReplacing(const std::vector<std::string>& paths, const std::string& from, const std::string& to) {
@@ -133,25 +123,41 @@ ReplaceOutcome replaceInFile(const std::string& path, const RegExp& regex, std::
     if (regex.spans(decoded.text, 1, Utf8::Valid).empty()) return ReplaceOutcome::NoMatch;
     const std::string written = encodeText(regex.replace(decoded.text, replacement), decoded.encoding);
 
+    // A file that will not be written gets no backup either.
+    if (std::string refusal = writeRefusal(path); !refusal.empty()) {
+        if (error) *error = refusal;
+        return ReplaceOutcome::Unwritable;
+    }
     const std::string backupPath = path + ".bak";
-    struct stat before {};
-    const bool known = ::stat(path.c_str(), &before) == 0;
     if (backup) {
-        const int failure = renameNoReplace(path, backupPath);
-        if (failure == EEXIST) return ReplaceOutcome::BackupTaken;
-        if (failure != 0) {
-            if (error) *error = systemErrorText(failure);
+        if (pathExists(backupPath)) return ReplaceOutcome::BackupTaken;
+        struct stat st {};
+        const mode_t mode = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0600;
+        std::string reason;
+        if (!createFileAtomic(backupPath, *bytes, mode, &reason, FileSync::Later)) {
+            if (error) *error = "无法备份：" + reason;
             return ReplaceOutcome::Unwritable;
         }
     }
     // The caller flushes the folder's files once it is done with them.
     if (!writeFileAtomic(path, written, error, FileSync::Later)) {
-        if (backup) renameNoReplace(backupPath, path);
+        // The file is as it was, so the copy made of it is not needed.
+        if (backup) ::unlink(backupPath.c_str());
         return ReplaceOutcome::Unwritable;
     }
-    // The new file takes the place of the moved one: it keeps its permissions.
-    if (backup && known) ::chmod(path.c_str(), before.st_mode & 07777);
     return ReplaceOutcome::Rewritten;
+}
+
+std::string leftAloneReason(ReplaceOutcome outcome, const std::string& error) {
+    switch (outcome) {
+        case ReplaceOutcome::NoMatch:
+        case ReplaceOutcome::Rewritten: return {};
+        case ReplaceOutcome::BackupTaken: return "备份文件(.bak)已存在";
+        case ReplaceOutcome::ZeroByte: return "含零字节(非文本)";
+        case ReplaceOutcome::Unreadable: return "无法读取：" + error;
+        case ReplaceOutcome::Unwritable: return error.empty() ? std::string("无法写入") : error;
+    }
+    return {};
 }
 
 void ReplaceCounts::add(ReplaceOutcome outcome) {

@@ -14,11 +14,6 @@ class RegExp;
 /// case exactly; `text` itself when `from` is empty.
 std::string replaceEveryText(std::string_view text, std::string_view from, std::string_view to);
 
-/// Moves `from` to `to` unless something (a broken link included) already stands at
-/// `to`: an existing file is never replaced. Returns 0, or the errno value of the
-/// failure (EEXIST when `to` is taken).
-int renameNoReplace(const std::string& from, const std::string& to);
-
 /// What renaming a list of paths did.
 struct RenameCounts {
     int renamed = 0;
@@ -27,8 +22,9 @@ struct RenameCounts {
 };
 
 /// Renames each of `paths`, in order, to the path with every `from` replaced by `to`
-/// (`replaceEveryText`), so a folder part that holds the text moves the file. A failed
-/// rename is counted and the next path is tried.
+/// (`replaceEveryText`), so a folder part that holds the text moves the file; an existing
+/// file is never replaced (`renameNoReplace`). A failed rename is counted and the next
+/// path is tried.
 RenameCounts renameByReplacing(const std::vector<std::string>& paths, const std::string& from, const std::string& to);
 
 /// The status line for `counts`: "已更名 2 个文件，1 个失败" and the unchanged ones when there are any.
@@ -76,13 +72,21 @@ enum class ReplaceOutcome {
 
 /// Replaces every match of `regex` in the file at `path` by `replacement` (with `$1`
 /// and the other replacement rules of `RegExp`). The file is read by the text read
-/// rule and written back atomically in the encoding it was read in, not yet flushed to
-/// the disk: call `syncWrittenFiles` once done with the folder. With `backup`
-/// the old file is first moved to `path` + ".bak", never replacing one that exists;
-/// when the write then fails the old file is moved back. `error`, when given,
-/// receives the reason of an `Unreadable` or `Unwritable` outcome.
+/// rule and written back by `writeFileAtomic` in the encoding it was read in, not yet
+/// flushed to the disk: call `syncWrittenFiles` once done with the folder. So a
+/// read-only file is refused (`Unwritable`, "文件是只读的", without a backup) and a
+/// symbolic link stays a link whose target gets the new text. With `backup` a copy of
+/// the old bytes is first made as `path` + ".bak" (beside the name as given, with the
+/// file's permission bits), never replacing anything that stands there; when the write
+/// then fails that copy is removed again. `error`, when given, receives the reason of an
+/// `Unreadable` or `Unwritable` outcome.
 ReplaceOutcome replaceInFile(const std::string& path, const RegExp& regex, std::string_view replacement, bool backup,
                              std::string* error = nullptr);
+
+/// Why a file with `outcome` was left alone although the pattern matched in it, for the list
+/// shown after a run: `error` as `replaceInFile` gave it ("文件是只读的"), "备份文件(.bak)已存在"
+/// or "含零字节(非文本)". "" for `NoMatch` and `Rewritten`.
+std::string leftAloneReason(ReplaceOutcome outcome, const std::string& error);
 
 /// Tally of a text replace run.
 struct ReplaceCounts {

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/PictureLimits.h"
 
 namespace qmr {
 
@@ -27,9 +29,6 @@ std::string_view fileNameOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
-
-constexpr long long kMaxSide = 65535;
-constexpr long long kMaxPixels = 1LL << 28;
 
 }  // namespace
 
@@ -79,10 +78,15 @@ double numberInText(std::string_view text) {
     return digits ? std::strtod(number.c_str(), nullptr) : 0.0;
 }
 
-std::optional<std::pair<int, int>> convertedSize(int width, int height, const ConvertSettings& settings) {
+std::optional<std::pair<int, int>> convertedSize(int width, int height, const ConvertSettings& settings,
+                                                 std::string* error) {
+    auto fail = [error](std::string reason) -> std::optional<std::pair<int, int>> {
+        if (error) *error = std::move(reason);
+        return std::nullopt;
+    };
     double newWidth = 0, newHeight = 0;
     if (settings.byPercent) {
-        if (!(settings.width > 0)) return std::nullopt;
+        if (!(settings.width > 0)) return fail("缩放的百分比必须大于 0");
         // A positive percentage of a small picture still leaves a pixel.
         newWidth = std::max(1.0, std::trunc(width * settings.width / 100));
         newHeight = std::max(1.0, std::trunc(height * settings.width / 100));
@@ -90,8 +94,12 @@ std::optional<std::pair<int, int>> convertedSize(int width, int height, const Co
         newWidth = std::trunc(settings.width);
         newHeight = std::trunc(settings.height);
     }
-    if (!(newWidth >= 1 && newHeight >= 1 && newWidth <= kMaxSide && newHeight <= kMaxSide)) return std::nullopt;
-    if (newWidth * newHeight > static_cast<double>(kMaxPixels)) return std::nullopt;
+    if (!(newWidth >= 1 && newHeight >= 1)) return fail("新的宽和高至少是 1 像素");
+    // Compared as doubles first: a typed 1e30 fits no integer.
+    if (!(newWidth <= kMaxPictureSide && newHeight <= kMaxPictureSide) ||
+        !pictureSizeAllowed(static_cast<std::int64_t>(newWidth), static_cast<std::int64_t>(newHeight)))
+        return fail("转换后的" + pictureTooLargeMessage(static_cast<std::int64_t>(std::min(newWidth, 1e15)),
+                                                         static_cast<std::int64_t>(std::min(newHeight, 1e15))));
     return std::pair{static_cast<int>(newWidth), static_cast<int>(newHeight)};
 }
 
@@ -101,17 +109,29 @@ std::string convertTarget(const std::string& source, const ConvertSettings& sett
     return settings.targetFolder + "/" + std::string(base) + settings.extension;
 }
 
-ConvertState convertImage(Image& work, const std::string& source, const ConvertSettings& settings, FileSync sync) {
+ConvertState convertImage(Image& work, const std::string& source, const ConvertSettings& settings, FileSync sync,
+                          std::string* reason) {
+    std::string why;
+    const auto failed = [&] {
+        // Nothing of this file is kept for the next one.
+        work.free();
+        if (reason) *reason = std::move(why);
+        return ConvertState::Failed;
+    };
     // A file that does not decode fails on its own: nothing of an earlier file is written for it.
-    if (!work.decode(source, ExtensionFormat(source))) return ConvertState::Failed;
-    const auto size = convertedSize(work.width(), work.height(), settings);
-    if (!size) return ConvertState::Failed;
-    if (settings.mirror) work.mirror();
-    if (settings.flip) work.flip();
-    if (!work.resample(size->first, size->second, ResampleNearest)) return ConvertState::Failed;
+    if (!work.decode(source, ExtensionFormat(source), &why)) return failed();
+    const auto size = convertedSize(work.width(), work.height(), settings, &why);
+    if (!size) return failed();
+    if (settings.mirror && !work.mirror(&why)) return failed();
+    if (settings.flip && !work.flip(&why)) return failed();
+    if (!work.resample(size->first, size->second, ResampleNearest, &why)) return failed();
     const int format = ExtensionFormat(settings.extension);
-    if (format == FormatGif && work.bitsPerPixel() > 8 && !work.reduceBits(8, false)) return ConvertState::Failed;
-    return work.encode(convertTarget(source, settings), format, sync) ? ConvertState::Done : ConvertState::Failed;
+    if (format == FormatGif && work.bitsPerPixel() > 8 && !work.reduceBits(8, false, &why)) return failed();
+    if (!work.encode(convertTarget(source, settings), format, sync, &why)) return failed();
+    // The pixels go now, not when the next file replaces them: a large picture would
+    // otherwise hold the picture library's memory while another thread needs it.
+    work.free();
+    return ConvertState::Done;
 }
 
 std::vector<ConvertState> ConvertImages(const std::vector<std::string>& sources, const ConvertSettings& settings,
@@ -126,27 +146,52 @@ std::vector<ConvertState> ConvertImages(const std::vector<std::string>& sources,
         jobs[at->second].push_back(row);
     }
     const bool folderThere = isDirectory(settings.targetFolder);
+    const std::string noFolder = "目标文件夹不存在：" + settings.targetFolder;
+    if (workers <= 0) workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    workers = static_cast<int>(std::min<std::size_t>(workers, std::max<std::size_t>(jobs.size(), 1)));
+    // Jobs whose picture did not fit beside the others' pictures, from the row that failed on.
+    std::mutex retryLock;
+    std::vector<std::pair<std::size_t, std::size_t>> retries;
+    const auto runJob = [&](Image& image, std::size_t job, std::size_t first, bool alone) {
+        const std::vector<std::size_t>& rows = jobs[job];
+        for (std::size_t i = first; i < rows.size(); ++i) {
+            const std::size_t row = rows[i];
+            if (stop.stop_requested()) return;
+            if (report && !(alone && i == first)) report(row, ConvertState::Working, {});
+            std::string reason = noFolder;
+            const ConvertState state = folderThere
+                                           ? convertImage(image, sources[row], settings, FileSync::Later, &reason)
+                                           : ConvertState::Failed;
+            if (state == ConvertState::Failed && !alone && workers > 1 && outOfPictureResources(reason)) {
+                std::lock_guard hold(retryLock);
+                retries.emplace_back(job, i);
+                return;
+            }
+            states[row] = state;
+            if (report) report(row, state, state == ConvertState::Failed ? reason : std::string());
+        }
+    };
     std::atomic<std::size_t> nextJob{0};
     auto work = [&] {
         Image image;
-        for (std::size_t job; (job = nextJob++) < jobs.size();) {
-            for (const std::size_t row : jobs[job]) {
-                if (stop.stop_requested()) return;
-                if (report) report(row, ConvertState::Working);
-                const ConvertState state = folderThere
-                                               ? convertImage(image, sources[row], settings, FileSync::Later)
-                                               : ConvertState::Failed;
-                states[row] = state;
-                if (report) report(row, state);
-            }
-        }
+        for (std::size_t job; (job = nextJob++) < jobs.size();) runJob(image, job, 0, false);
     };
-    if (workers <= 0) workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    workers = static_cast<int>(std::min<std::size_t>(workers, std::max<std::size_t>(jobs.size(), 1)));
     {
         std::vector<std::jthread> helpers;
         for (int i = 1; i < workers; ++i) helpers.emplace_back(work);
         work();
+    }
+    // Alone, in row order, each picture has all the memory and disk the others had.
+    std::sort(retries.begin(), retries.end(),
+              [&](const auto& a, const auto& b) { return jobs[a.first][a.second] < jobs[b.first][b.second]; });
+    Image image;
+    for (const auto& [job, first] : retries) {
+        if (stop.stop_requested()) {
+            // Shown as under way since it first started; it now waits like the rest.
+            if (report) report(jobs[job][first], ConvertState::Waiting, {});
+            continue;
+        }
+        runJob(image, job, first, true);
     }
     if (folderThere) syncWrittenFiles(settings.targetFolder);
     return states;

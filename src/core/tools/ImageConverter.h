@@ -47,8 +47,10 @@ double numberInText(std::string_view text);
 /// The size a `width` x `height` picture is converted to. By percent both sides are scaled
 /// by the exact ratio (50 halves, 250 is 2.5 times), truncated, each at least 1 pixel; by
 /// pixels the two numbers truncated. Nullopt when that asks for no picture (a percentage or
-/// a side below 1) or for one too large to hold: a side above 65535 or more than 2^28 pixels.
-std::optional<std::pair<int, int>> convertedSize(int width, int height, const ConvertSettings& settings);
+/// a side below 1) or for one beyond the picture limits (`pictureSizeAllowed`); `error`,
+/// when given, then receives the reason.
+std::optional<std::pair<int, int>> convertedSize(int width, int height, const ConvertSettings& settings,
+                                                 std::string* error = nullptr);
 
 /// Where `source` is written: the target folder, "/", the file name without its extension
 /// (the part from the last ".") and the output extension. The separator is added even when
@@ -59,17 +61,22 @@ std::string convertTarget(const std::string& source, const ConvertSettings& sett
 /// to the new size by the nearest pixel, reduces a picture of more than 8 bits per pixel to
 /// 8 without error diffusion for GIF, and encodes it at `convertTarget`. `Done`, or `Failed`
 /// when it cannot be decoded, the new size is impossible or the file cannot be written (an
-/// existing one then stays as it was).
+/// existing one then stays as it was), when the picture is beyond the picture limits, or
+/// when the picture library runs out of the memory and disk it may use. `reason`, when
+/// given, receives the reason of a failure in words the user can read.
 ConvertState convertImage(Image& work, const std::string& source, const ConvertSettings& settings,
-                          FileSync sync = FileSync::Now);
+                          FileSync sync = FileSync::Now, std::string* reason = nullptr);
 
 /// Told of every row's change of state, on the thread that converts it: several at once.
-using ConvertReport = std::function<void(std::size_t row, ConvertState state)>;
+/// `reason` says why a row `Failed` and is empty otherwise.
+using ConvertReport = std::function<void(std::size_t row, ConvertState state, const std::string& reason)>;
 
 /// `ConvertImages`: converts every file of `sources` (row i is `sources[i]`), several at once
 /// on up to `workers` threads (0: as many as the machine has cores, at most 4). Each row is
 /// reported `Working` when its conversion starts, then `Done` or `Failed`. Rows that write the
 /// same target are converted one after another in row order, so the last one's file stays.
+/// A row that fails because the picture library ran out of memory and disk while other rows
+/// were converted at the same time is converted again once the others are done, alone.
 /// A target folder that does not exist fails every row. Once `stop` is requested no further
 /// row starts (they stay `Waiting`); the ones under way finish. The written files are flushed
 /// to the disk before it returns. Returns the rows' final states.

@@ -1,31 +1,42 @@
 // Cutting images into equal tiles, written into a folder per image (the image slicer).
 #include "tools/ImageSlicer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/Image.h"
 
 namespace qmr {
 
-int typedWholeNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+std::optional<int> typedWholeNumber(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
     long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
-    // A fraction only ever shortens to the whole part before it.
-    return static_cast<int>(negative ? -value : value);
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+    }
+    return static_cast<int>(value);
+}
+
+std::string tileSizeError(std::string_view field, std::string_view text) {
+    const std::optional<int> number = typedWholeNumber(text);
+    if (number && *number >= 1) return {};
+    return "错误信息：" + std::string(field) + "必须是大于0的整数，“" + std::string(text) + "”不是..\r\n";
 }
 
 int sliceFormatOf(std::string_view extension) {
@@ -39,18 +50,50 @@ int sliceFormatOf(std::string_view extension) {
 namespace {
 
 // Reads a picture whose extension has no number of the slicer's: by its content, but
-// formats that carry no signature to be recognised by (TGA, WBMP) by the extension in any case.
-bool decodeByContent(Image& image, const std::string& path, std::string_view extension) {
+// formats that carry no signature to be recognised by (TGA, WBMP) by the extension in any
+// case. When both fail, the reason is the one for the format the extension names.
+bool decodeByContent(Image& image, const std::string& path, std::string_view extension, std::string& reason) {
     std::string lower(extension);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const int unmarked = lower == "tga" ? FormatTga : lower == "wbmp" ? FormatWbmp : FormatNone;
-    return (unmarked != FormatNone && image.decode(path, unmarked)) || image.decode(path, FormatNone);
+    if (unmarked == FormatNone) return image.decode(path, FormatNone, &reason);
+    if (image.decode(path, unmarked, &reason)) return true;
+    std::string ignored;
+    return image.decode(path, FormatNone, &ignored);
 }
 
 // The colour given to the added canvas and then made transparent.
 constexpr ColourValue kFillColour = 4;
 
 using Clock = std::chrono::steady_clock;
+
+// The base name of `path` and its extension: the name after the last "/" split at its
+// last "." (a name without one is its own extension).
+std::pair<std::string, std::string> nameParts(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
+    std::string base = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    // Tiles go into a folder of the image's own, never the parent folder or above it.
+    if (base.empty() || base == "." || base == "..") base = name;
+    return {std::move(base), std::move(extension)};
+}
+
+// Makes a new folder `parent` + `base`, or `base` + "(2)", "(3)"… when the name is taken.
+// The path made, or "" with the errno value in `failure`.
+std::string makeOwnFolder(const std::string& parent, const std::string& base, int& failure) {
+    for (int number = 1; number < 100000; ++number) {
+        const std::string path = parent + base + (number == 1 ? std::string() : "(" + std::to_string(number) + ")");
+        if (::mkdir(path.c_str(), 0777) == 0) return path;
+        if (errno != EEXIST) {
+            failure = errno;
+            return {};
+        }
+    }
+    failure = EEXIST;
+    return {};
+}
 
 // One file of the run: its output lines so far and, while its tiles are written, its picture.
 struct Tiling {
@@ -60,12 +103,15 @@ struct Tiling {
     std::string base;
     std::string extension;
     int format = FormatNone;
-    std::string folder;
+    std::string folder;       // the folder made for its tiles, "" when none could be made
+    std::string folderNote;   // the output line that says where the tiles go, or why nowhere
     Image work;
     int columns = 0;
     int rows = 0;
     long long handedOut = 0;  // tiles taken by a worker
     long long written = 0;    // tiles done with
+    long long failed = 0;     // tiles not written
+    std::string failure;      // why the first of them was not
     long long count() const { return static_cast<long long>(columns) * rows; }
 };
 
@@ -83,9 +129,15 @@ public:
                 Tiling& t = files_[open_.front()];
                 const long long tile = t.handedOut++;
                 if (t.handedOut == t.count()) open_.pop_front();
+                // After one tile could not be written the others are not tried.
+                const bool attempt = t.failed == 0;
                 lock.unlock();
-                writeTile(t, tile);
+                std::string reason;
+                const bool written = attempt && writeTile(t, tile, reason);
                 lock.lock();
+                if (!written) {
+                    if (t.failed++ == 0) t.failure = reason;
+                }
                 if (++t.written == t.count()) {
                     lock.unlock();
                     finish(t);
@@ -95,6 +147,9 @@ public:
             }
             if (nextFile_ < files_.size()) {
                 const std::size_t index = nextFile_++;
+                // Folders are made here, one file after another in list order, so that
+                // the numbered names follow the list.
+                makeFolder(files_[index], request_.files[index]);
                 ++preparing_;
                 lock.unlock();
                 const bool tiles = prepare(files_[index], request_.files[index]);
@@ -109,6 +164,15 @@ public:
             // one to signal it, so look at it now and then.
             changed_.wait_for(lock, std::chrono::milliseconds(50));
         }
+    }
+
+    // The folders whose files' tiles were written, to flush once the run ends.
+    std::vector<std::string> usedFolders() const {
+        std::vector<std::string> folders;
+        for (const Tiling& t : files_)
+            if (!t.folder.empty() && std::find(folders.begin(), folders.end(), folderOf(t.folder)) == folders.end())
+                folders.push_back(folderOf(t.folder));
+        return folders;
     }
 
 private:
@@ -128,31 +192,57 @@ private:
         }
     }
 
+    // Makes the folder of `t`'s tiles: in the program folder, else beside the picture.
+    void makeFolder(Tiling& t, const std::string& path) {
+        std::tie(t.base, t.extension) = nameParts(path);
+        int failure = 0;
+        t.folder = makeOwnFolder(request_.programFolder, t.base, failure);
+        if (!t.folder.empty()) {
+            t.folderNote = "切片保存在：" + t.folder + "\r\n";
+            return;
+        }
+        const std::string why = systemErrorText(failure);
+        int besideFailure = 0;
+        t.folder = makeOwnFolder(folderOf(path), t.base, besideFailure);
+        if (!t.folder.empty()) {
+            t.folderNote = "程序文件夹无法写入（" + why + "），切片保存在图片所在的文件夹：" + t.folder + "\r\n";
+            return;
+        }
+        t.folderNote = "错误信息：无法创建切片文件夹：程序文件夹中" + why + "，图片所在的文件夹中" +
+                       systemErrorText(besideFailure) + "..\r\n";
+    }
+
+    // Takes back the folder of a file that gives no tiles; it is still empty.
+    static void dropFolder(Tiling& t) {
+        if (!t.folder.empty()) ::rmdir(t.folder.c_str());
+        t.folder.clear();
+    }
+
     // Reads the file, checks the tile against it and reports its size; true when it has tiles to write.
     bool prepare(Tiling& t, const std::string& path) {
         t.start = Clock::now();
-        const std::size_t slash = path.rfind('/');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        const std::size_t dot = name.rfind('.');
-        t.extension = dot == std::string::npos ? name : name.substr(dot + 1);
-        t.base = dot == std::string::npos ? std::string() : name.substr(0, dot);
-        // Tiles go into a folder of the image's own, never the program folder or above it.
-        if (t.base.empty() || t.base == "." || t.base == "..") t.base = name;
         t.format = sliceFormatOf(t.extension);
-
-        const bool decoded =
-            t.format != FormatNone ? t.work.decode(path, t.format) : decodeByContent(t.work, path, t.extension);
+        say(t, "开始对 " + t.base + " 进行解码..请稍后.\r\n");
+        if (t.folder.empty()) {
+            say(t, "文件处理出错..\r\n");
+            say(t, t.folderNote, true);
+            return false;
+        }
+        std::string reason;
+        const bool decoded = t.format != FormatNone ? t.work.decode(path, t.format, &reason)
+                                                    : decodeByContent(t.work, path, t.extension, reason);
         const int width = t.work.width();
         const int height = t.work.height();
         const int w = request_.tileWidth;
         const int h = request_.tileHeight;
-        say(t, "开始对 " + t.base + " 进行解码..请稍后.\r\n");
         if (!decoded) {
+            dropFolder(t);
             say(t, "文件处理出错..\r\n");
-            say(t, "错误信息：无法解码图像文件 " + path + "..\r\n", true);
+            say(t, "错误信息：无法解码图像文件 " + path + "：" + reason + "..\r\n", true);
             return false;
         }
         if (width < w || height < h) {
+            dropFolder(t);
             say(t, "文件处理出错..\r\n");
             say(t, "错误信息：切片宽度或高度大于原图尺寸..\r\n", true);
             t.work.free();
@@ -162,39 +252,45 @@ private:
         t.rows = height / h + (height % h != 0);
         say(t, "宽：" + std::to_string(width) + "  高：" + std::to_string(height) + "  行：" + std::to_string(t.rows) +
                    "  列：" + std::to_string(t.columns) + "\r\n");
-        if (cancelled()) return false;
-
-        t.folder = request_.programFolder + t.base;
-        std::error_code ignored;
-        std::filesystem::create_directory(t.folder, ignored);
+        say(t, t.folderNote);
+        if (cancelled()) {
+            dropFolder(t);
+            return false;
+        }
         // The canvas grown at the right and bottom with the fill made transparent is done
         // tile by tile (writeTile): the same tiles, with the work shared by the workers.
         return true;
     }
 
-    // Tile number `k`, counted down each column in turn.
-    void writeTile(const Tiling& t, long long k) const {
+    // Writes tile number `k`, counted down each column in turn; false with the reason.
+    bool writeTile(const Tiling& t, long long k, std::string& reason) const {
         const int c = static_cast<int>(k / t.rows) + 1;
         const int r = static_cast<int>(k % t.rows) + 1;
         const int w = request_.tileWidth;
         const int h = request_.tileHeight;
-        Image tile = t.work.crop(w * (c - 1), h * (r - 1), w * c, h * r);
+        Image tile = t.work.crop(w * (c - 1), h * (r - 1), w * c, h * r, &reason);
+        if (!tile.loaded()) return false;
         // A tile reaching past the picture is grown to its full size with the fill colour.
-        if (tile.width() < w || tile.height() < h) tile.expand(0, 0, w - tile.width(), h - tile.height(), kFillColour);
+        if ((tile.width() < w || tile.height() < h) &&
+            !tile.expand(0, 0, w - tile.width(), h - tile.height(), kFillColour, &reason))
+            return false;
         tile.setTransparentColour(kFillColour);
         const int first = request_.rowFirst ? r : c;
         const int second = request_.rowFirst ? c : r;
         const std::string path =
             t.folder + "/" + std::to_string(first) + "_" + std::to_string(second) + "." + t.extension;
         // Flushed to the disk all at once when the run ends, not tile by tile.
-        if (t.format != FormatNone)
-            tile.encode(path, t.format, FileSync::Later);
-        else
-            tile.encodeAsDecoded(path, FileSync::Later);
+        return t.format != FormatNone ? tile.encode(path, t.format, FileSync::Later, &reason)
+                                      : tile.encodeAsDecoded(path, FileSync::Later, &reason);
     }
 
     void finish(Tiling& t) {
         t.work.free();
+        if (t.failed > 0) {
+            say(t, "文件处理出错..\r\n");
+            say(t, "错误信息：" + std::to_string(t.failed) + " 个切片没有写入：" + t.failure + "..\r\n", true);
+            return;
+        }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.start);
         say(t, t.base + " 处理完毕..耗时：" + std::to_string(elapsed.count()) + "毫秒\r\n", true);
     }
@@ -227,7 +323,7 @@ void SliceImages(const SliceRequest& request, const SliceOutput& append, const s
     for (int i = 1; i < workers; ++i) helpers.emplace_back([&run] { run.work(); });
     run.work();
     for (std::jthread& helper : helpers) helper.join();
-    syncWrittenFiles(request.programFolder);
+    for (const std::string& folder : run.usedFolders()) syncWrittenFiles(folder);
 }
 
 }  // namespace qmr

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,18 @@ struct SliceRequest {
     int tileWidth = 0;
     int tileHeight = 0;
     bool rowFirst = false;      ///< "保存模式2": tiles named row "_" column instead of column "_" row
-    std::string programFolder;  ///< ends with "/"; each image's tiles go into a folder named after it here
+    std::string programFolder;  ///< ends with "/"; each image's tiles go into a folder of its own here
 };
 
-/// The number a user typed into a size box, as a whole number: leading spaces, a sign,
-/// digits and a fraction are read up to the first other character and the fraction is
-/// cut off ("400" 400, " 12.9px" 12, "-3" -3); no number at all gives 0.
-int typedWholeNumber(std::string_view text);
+/// The number typed into a size box when it is a whole number: digits, with spaces before
+/// and after them allowed ("400", " 64 "; a number too large for an int gives INT_MAX).
+/// Nullopt for anything else: a fraction ("12.5"), an exponent ("1e3"), a unit ("300px"),
+/// a sign ("-3", "+7") or no digits at all.
+std::optional<int> typedWholeNumber(std::string_view text);
+
+/// The output line for the size box `field` ("切片宽", "切片高") when its `text` is not a
+/// whole number of at least 1, else "": "错误信息：切片宽必须是大于0的整数，“1e3”不是..\r\n".
+std::string tileSizeError(std::string_view field, std::string_view text);
 
 /// The format number an image file's extension gives the slicer: exactly "jpg", "bmp",
 /// "tga" or "png" (lower case) give their numbers, anything else 0. With 0 the file's
@@ -34,15 +40,21 @@ using SliceOutput = std::function<void(const std::string& text)>;
 
 /// Slices every file of `request`: decodes it, expands it at the right and bottom to a
 /// whole number of tiles (the new area transparent), and writes the tiles as
-/// FOLDER/C_R.EXT (or R_C.EXT) with the source's extension into `programFolder` + the
-/// file's base name. Reports through `append`, in list order, per file: the start line,
-/// the size line and the end line with the time taken, or the two error lines when the
-/// tile is larger than the image or the file cannot be decoded (then the next file follows).
-/// A tile size below 1 gives one error line and writes nothing. A tile that cannot be
-/// written is skipped without a line. The tiles are flushed to the disk when the run ends.
-/// Work is shared by `workers` threads (0: one per processor core); `append` is called
-/// from them, one call at a time. When `cancel` is set the run stops after the steps under
-/// way, writing no further tile and reporting nothing more.
+/// FOLDER/C_R.EXT (or R_C.EXT) with the source's extension. FOLDER is a new folder of
+/// the file's own, made when the file's turn comes, in list order: `programFolder` + the
+/// file's base name, or with "(2)", "(3)"… after it when that name is taken (by a folder
+/// already there or by an earlier file of the run). When the program folder cannot be
+/// written the folder is made beside the file instead, and the output says so. Reports
+/// through `append`, in list order, per file: the start line, the size line, the line
+/// naming the folder and the end line with the time taken; or the start line and the two
+/// error lines when the folder cannot be made anywhere, the tile is larger than the image
+/// or the file cannot be decoded (with the reason, such as a picture beyond the size limits;
+/// no folder is left then), or when a tile cannot be written (the remaining tiles of that
+/// file are not tried). A tile size below 1 gives one error line and writes nothing. The
+/// tiles are flushed to the disk when the run ends. Work is shared by `workers` threads
+/// (0: one per processor core); `append` is called from them, one call at a time. When
+/// `cancel` is set the run stops after the steps under way, writing no further tile and
+/// reporting nothing more.
 void SliceImages(const SliceRequest& request, const SliceOutput& append, const std::atomic<bool>* cancel = nullptr,
                  int workers = 0);
 

@@ -156,13 +156,19 @@ void BatchRenameWindow::StartReplace() {
     replacing_ = true;
     QPointer<BatchRenameWindow> alive(this);
     ReplaceCounts counts;
+    std::vector<std::pair<std::string, std::string>> leftAlone;  // path, reason
     FolderWalk walk(replaceFolder(text("编辑框_路径").toStdString()), subFolders_->isChecked());
     while (std::optional<std::string> folder = walk.next()) {
         for (const std::string& file : matchingFiles(*folder, pattern)) {
-            const ReplaceOutcome outcome = replaceInFile(file, regex, replacement, backup);
+            std::string error;
+            const ReplaceOutcome outcome = replaceInFile(file, regex, replacement, backup, &error);
             counts.add(outcome);
             if (outcome == ReplaceOutcome::Rewritten) showStatus(file);
             if (outcome == ReplaceOutcome::BackupTaken) showStatus("备份文件已存在，未替换：" + file);
+            if (std::string reason = leftAloneReason(outcome, error); !reason.empty()) {
+                leftAlone.emplace_back(file, reason);
+                if (outcome != ReplaceOutcome::BackupTaken) showStatus("未替换：" + file + "：" + reason);
+            }
             // The window stays responsive during a long run, and may be closed meanwhile.
             QCoreApplication::processEvents();
             if (!alive) return;
@@ -172,7 +178,16 @@ void BatchRenameWindow::StartReplace() {
         if (!alive) return;
     }
     replacing_ = false;
-    if (counts.anyLeftAlone()) showStatus(replaceSummary(counts));
+    if (!counts.anyLeftAlone()) return;
+    showStatus(replaceSummary(counts));
+    // Each file left alone is named with its reason, a long list cut short.
+    constexpr std::size_t kListed = 15;
+    std::string message = "以下文件没有替换：\r\n";
+    for (std::size_t i = 0; i < leftAlone.size() && i < kListed; ++i)
+        message += "    " + leftAlone[i].first + "：" + leftAlone[i].second + "\r\n";
+    if (leftAlone.size() > kListed)
+        message += "    ……另有 " + std::to_string(leftAlone.size() - kListed) + " 个文件\r\n";
+    kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr

@@ -37,8 +37,10 @@ public:
     /// "浏览": the chosen folder (trimmed of spaces) into "编辑框_路径", or "" when cancelled.
     void BrowseFolder();
     /// "开始替换": replaces in the folder (and its sub-folders when asked) in the files whose
-    /// names match the chosen pattern; "替换完成！" after each folder. An invalid pattern is
-    /// said once and nothing changes. Nothing when "编辑框_查找" is empty.
+    /// names match the chosen pattern; "替换完成！" after each folder. Then, when matching
+    /// files were left alone (read-only, backup name taken, not text, unreadable), one box
+    /// names each with its reason. An invalid pattern is said once and nothing changes.
+    /// Nothing when "编辑框_查找" is empty.
     void StartReplace();
 
     QListWidget* fileList() const { return list_; }

@@ -192,20 +192,23 @@ void ImageConverterWindow::ConvertImages() {
                          settings = settingsShown()](std::stop_token stop) {
         qmr::ConvertImages(
             sources, settings,
-            [this, &rowIds](std::size_t row, ConvertState state) {
+            [this, &rowIds](std::size_t row, ConvertState state, const std::string& reason) {
+                const QString why = QString::fromStdString(reason);
                 QMetaObject::invokeMethod(
-                    this, [this, id = rowIds[row], state] { showState(id, state); }, Qt::QueuedConnection);
+                    this, [this, id = rowIds[row], state, why] { showState(id, state, why); }, Qt::QueuedConnection);
             },
             stop);
         QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
     });
 }
 
-void ImageConverterWindow::showState(quint64 rowId, ConvertState state) {
+void ImageConverterWindow::showState(quint64 rowId, ConvertState state, const QString& reason) {
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list_->topLevelItem(i);
         if (item->data(0, kRoleRowId).toULongLong() != rowId) continue;
         item->setText(1, QString::fromUtf8(convertStateText(state)));
+        // The state column is narrow: the reason is the row's tool tip and comes in the run's summary.
+        for (int column : {0, 1}) item->setToolTip(column, reason);
         return;
     }
 }
@@ -214,6 +217,20 @@ void ImageConverterWindow::finishRun() {
     if (run_.joinable()) run_.join();
     converting_ = false;
     start_->setEnabled(true);
+    // The failed rows in list order; a long list is cut, the rows' tool tips hold every reason.
+    constexpr int kListed = 15;
+    const QString failed = QString::fromUtf8(convertStateText(ConvertState::Failed));
+    std::string message;
+    int failures = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list_->topLevelItem(i);
+        if (item->text(1) != failed || ++failures > kListed) continue;
+        message += "    " + item->text(0).toStdString() + "：" + item->toolTip(1).toStdString() + "\r\n";
+    }
+    if (failures == 0) return;
+    if (failures > kListed)
+        message += "    ……另有 " + std::to_string(failures - kListed) + " 个文件失败（原因见各行的提示）\r\n";
+    kit::KitMessageBox(dialogs_, this, "以下文件转换失败：\r\n" + message, kBoxOk, state_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr

@@ -49,7 +49,9 @@ public:
     /// A dropped path: each piece of it between "\r\n" becomes the first row, "待处理".
     void AddDroppedPath(const std::string& path);
     /// "转换": converts every row with the settings the controls show now, off this thread;
-    /// the rows' states change as the files are done. Nothing while a conversion runs.
+    /// the rows' states change as the files are done. A failed row carries its reason as
+    /// its tool tip, and once the run is done one message box lists the failed files with
+    /// their reasons. Nothing while a conversion runs.
     void ConvertImages();
 
     QTreeWidget* fileList() const { return list_; }
@@ -58,7 +60,7 @@ public:
 
 private:
     void addRow(const QString& path, bool atTop);
-    void showState(quint64 rowId, ConvertState state);
+    void showState(quint64 rowId, ConvertState state, const QString& reason);
     void finishRun();
     ConvertSettings settingsShown() const;
 
@@ -77,6 +79,7 @@ private:
     kit::KitButton* start_ = nullptr;
     quint64 nextRowId_ = 0;
     bool converting_ = false;
+
     std::jthread run_;  // last member: stopped and joined before the rest goes
 };
 

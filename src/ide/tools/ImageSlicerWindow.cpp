@@ -89,10 +89,17 @@ void ImageSlicerWindow::StartSlicing() {
     }
     output_->clear();
     output_->setAccessibleDescription(QString());
+    const std::string width = tileWidth_->text().toStdString();
+    const std::string height = tileHeight_->text().toStdString();
+    const std::string refused = tileSizeError("切片宽", width) + tileSizeError("切片高", height);
+    if (!refused.empty()) {
+        appendOutput(QString::fromStdString(refused));
+        return;
+    }
     SliceRequest request;
     for (int i = 0; i < list_->count(); ++i) request.files.push_back(list_->item(i)->text().toStdString());
-    request.tileWidth = typedWholeNumber(tileWidth_->text().toStdString());
-    request.tileHeight = typedWholeNumber(tileHeight_->text().toStdString());
+    request.tileWidth = *typedWholeNumber(width);
+    request.tileHeight = *typedWholeNumber(height);
     // The mode as it is when the run starts names all its tiles: the run's files are read
     // at the start as well, so a click meanwhile changes the next run.
     request.rowFirst = rowFirst_->isChecked();

@@ -25,7 +25,7 @@ class ImageSlicerWindow : public kit::KitWindow {
 public:
     /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then. Tile folders go into
-    /// `programFolder`.
+    /// `programFolder`, or beside each picture when it cannot be written.
     ImageSlicerWindow(QWidget* owner, Workstation* workstation, std::string programFolder);
     /// Stops a run under way after the steps it is in and waits for them.
     ~ImageSlicerWindow() override;
@@ -35,7 +35,8 @@ public:
     /// "清空": empties the list and the output box.
     void ClearAll();
     /// "处理": with an empty list appends "请先加载需要处理的图像文件!" to the output box;
-    /// otherwise empties the output box and slices the listed files on a thread of its
+    /// otherwise empties the output box and, when a tile size box does not hold a whole
+    /// number above 0, only names it there; else slices the listed files on a thread of its
     /// own, each output line appearing as it is made. Nothing while a run is under way.
     void StartSlicing();
 

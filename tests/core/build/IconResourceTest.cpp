@@ -5,6 +5,7 @@
 
 #include "build/ResourceBlock.h"
 #include "platform/Files.h"
+#include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -81,6 +82,57 @@ TEST(IconResource, BytesThatAreNotAnIconFileAreRefused) {
         EXPECT_FALSE(parseIconFile(c.bytes, &error));
         EXPECT_NE(error.find(c.mention), std::string::npos) << error;
     }
+}
+
+TEST(IconResource, ImagesWhoseHeaderClaimsAHugePictureAreRefused) {
+    // The directory's sizes are bytes; the image's own header says what it decodes to.
+    IconImage bitmap = iconImageFromPixels(1, {0xFF000000});
+    IconImage png;
+    png.bytes = test::hugePng(48, 48);
+    struct Case {
+        std::string bytes;
+        const char* error;  // "" when the image is taken
+    };
+    const auto withSides = [](std::string bytes, std::uint32_t width, std::uint32_t height) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + i] = static_cast<char>((width >> (8 * i)) & 0xFF);
+            bytes[8 + i] = static_cast<char>((height >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const Case cases[] = {
+        {bitmap.bytes, ""},
+        {png.bytes, ""},
+        {test::hugePng(24000, 24000), "图片太大：24000×24000，最大 16384×16384"},
+        {test::hugePng(16384, 16384), "图片太大：16384×16384，最多 134217728 个像素"},
+        {withSides(bitmap.bytes, 40000, 80000), "图片太大：40000×40000，最大 16384×16384"},
+        // Rows stored from the top: a negative height counts as its size.
+        {withSides(bitmap.bytes, 100000, static_cast<std::uint32_t>(-2)), "图片太大：100000×1，最大 16384×16384"},
+        {withSides(bitmap.bytes, 0, 2), "has no size"},
+        {bitmap.bytes.substr(0, 8), "cut short"},
+    };
+    for (const Case& c : cases) {
+        IconImage image;
+        image.bytes = c.bytes;
+        std::string error;
+        const auto parsed = parseIconFile(iconFileBytes({bitmap, image}), &error);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(parsed) << error;
+        } else {
+            EXPECT_FALSE(parsed);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    // Publishing names the icon file with the reason.
+    test::TempProgramFolder dir;
+    IconImage huge;
+    huge.bytes = test::hugePng(24000, 24000);
+    dir.write("huge.ico", iconFileBytes({huge}));
+    dir.write("Run", "runner");
+    std::string error;
+    EXPECT_FALSE(WriteIcon(dir.file("Run"), dir.file("huge.ico"), &error));
+    EXPECT_EQ(error, dir.file("huge.ico") + ": 图片太大：24000×24000，最大 16384×16384");
+    EXPECT_EQ(dir.read("Run"), "runner");
 }
 
 TEST(IconResource, WriteIconStoresTheGroupAndTheImagesInOneUpdate) {

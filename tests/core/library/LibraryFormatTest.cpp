@@ -148,5 +148,14 @@ TEST(LibraryFormat, WriterAndReaderShareOneSizeLimit) {
     EXPECT_EQ(error, "");
 }
 
+TEST(LibraryFormat, ATextHoldingAZeroByteIsNotPacked) {
+    // Read back it would end at the zero byte: everything after it would be lost.
+    std::string error;
+    EXPECT_EQ(MakeLibraryBytes(std::string("--&库&1&\r\n甲 = 1\r\n\0乙 = 2\r\n", 28), &error), "");
+    EXPECT_EQ(error, "支持库源码第 3 行含有零字节，读回时其后的内容会全部丢失，无法编译");
+    EXPECT_EQ(MakeLibraryBytes(std::string(1, '\0'), &error), "");
+    EXPECT_NE(error.find("第 1 行"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace qmr

@@ -161,6 +161,45 @@ TEST(Files, ReadOnlyFilesAreRefused) {
     EXPECT_EQ(result.failures, "");
 }
 
+TEST(Files, WriteRefusalTellsBeforeWriting) {
+    test::TempProgramFolder dir;
+    dir.write("rw.txt", "x");
+    dir.write("ro.txt", "x");
+    ::chmod(dir.file("ro.txt").c_str(), 0444);
+    ::symlink("ro.txt", dir.file("to-ro.txt").c_str());
+    ::symlink("rw.txt", dir.file("to-rw.txt").c_str());
+    std::filesystem::create_directories(dir.file("folder"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"rw.txt", ""}, {"to-rw.txt", ""}, {"new.txt", ""},  // not there yet: it may be made
+        {"ro.txt", "文件是只读的"}, {"to-ro.txt", "文件是只读的"}, {"folder", "是一个目录"},
+    };
+    for (const auto& [name, refusal] : cases) EXPECT_EQ(writeRefusal(dir.file(name)), refusal) << name;
+}
+
+TEST(Files, CreatingNeverReplaces) {
+    test::TempProgramFolder dir;
+    ASSERT_TRUE(createFileAtomic(dir.file("made.txt"), "new", 0640));
+    EXPECT_EQ(dir.read("made.txt"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("made.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A file, or a link that leads nowhere, keeps its name.
+    ::symlink("nowhere", dir.file("broken.txt").c_str());
+    for (const char* name : {"made.txt", "broken.txt"}) {
+        std::string reason;
+        EXPECT_FALSE(createFileAtomic(dir.file(name), "other", 0644, &reason, FileSync::Later)) << name;
+        EXPECT_EQ(reason, "文件已存在");
+    }
+    EXPECT_EQ(dir.read("made.txt"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("broken.txt")));
+    std::string reason;
+    EXPECT_FALSE(createFileAtomic(dir.file("no/folder.txt"), "x", 0644, &reason));
+    EXPECT_EQ(reason, "没有那个文件或目录");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2);  // no temporary file left
+}
+
 TEST(Files, OwnerGroupAndModeAreKept) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     test::TempProgramFolder dir;

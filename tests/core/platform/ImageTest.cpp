@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Colour.h"
+#include "platform/PictureLimits.h"
+#include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -91,6 +94,74 @@ TEST_F(ImageTest, DecodeFailuresLeaveTheImageEmpty) {
         EXPECT_EQ(image.width(), 0);
         EXPECT_EQ(image.bitsPerPixel(), 0);
     }
+}
+
+TEST_F(ImageTest, DecodeFailuresSayWhy) {
+    dir.write("empty.png", "");
+    dir.write("junk.png", "not a picture at all");
+    const struct {
+        std::string path;
+        int format;
+        const char* reason;
+    } cases[] = {
+        {dir.file("missing.ppm"), FormatPnm, "无法读取：没有那个文件或目录"},
+        {dir.path(), FormatNone, "无法读取：是一个目录"},
+        {dir.file("empty.png"), FormatPng, "文件是空的"},
+        {dir.file("six.ppm"), 16, "未知的图片格式编号 16"},
+        {dir.file("junk.png"), FormatNone, "无法解码："},
+        {dir.file("six.ppm"), FormatPng, "无法解码："},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(Image().decode(c.path, c.format, &reason));
+        EXPECT_TRUE(reason.starts_with(c.reason)) << c.path << ": " << reason;
+    }
+}
+
+TEST_F(ImageTest, PicturesBeyondTheLimitsAreRefusedBeforeDecoding) {
+    // A few bytes each that claim gigabytes: refused from the header, at once and without
+    // the memory (a test run under a memory limit would not survive decoding them).
+    for (const test::HugePicture& huge : test::hugePictures()) {
+        SCOPED_TRACE(huge.name);
+        dir.write(huge.name, huge.bytes);
+        for (int format : {FormatNone, huge.name.ends_with("tga")   ? FormatTga
+                                       : huge.name.ends_with("bmp") ? FormatBmp
+                                       : huge.name.ends_with("gif") ? FormatGif
+                                                                    : FormatPng}) {
+            if (format == FormatNone && huge.name.ends_with("tga")) continue;  // no signature to tell it by
+            Image image = six();
+            std::string reason;
+            EXPECT_FALSE(image.decode(dir.file(huge.name), format, &reason));
+            EXPECT_FALSE(image.loaded());
+            // The picture library may refuse by its own side limit before the size is known.
+            EXPECT_TRUE(reason.starts_with("图片太大：") || reason.find("宽或高超过") != std::string::npos) << reason;
+        }
+    }
+    // Where the size is read, the message gives it; over the pixel total but within the sides too.
+    dir.write("wide.tga", test::hugeTga(65535, 65535));
+    dir.write("square.tga", test::hugeTga(16384, 16384));
+    for (const auto& [name, width, height] : {std::tuple{"wide.tga", 65535, 65535}, {"square.tga", 16384, 16384}}) {
+        std::string reason;
+        EXPECT_FALSE(Image().decode(dir.file(name), FormatTga, &reason));
+        EXPECT_EQ(reason, pictureTooLargeMessage(width, height));
+    }
+}
+
+TEST_F(ImageTest, OnlyTheFirstPictureOfAFileIsDecoded) {
+    // A GIF whose second frame claims a huge size: the first frame is all that is read.
+    Image small = six();
+    ASSERT_TRUE(small.encode(dir.file("one.gif"), FormatGif));
+    std::string gif = dir.read("one.gif");
+    ASSERT_EQ(gif.back(), ';');
+    const std::string huge = test::hugeGif(65535, 65535);
+    gif.pop_back();
+    gif += huge.substr(13);  // its frame, after the screen header
+    dir.write("two.gif", gif);
+    Image image;
+    std::string reason;
+    ASSERT_TRUE(image.decode(dir.file("two.gif"), FormatGif, &reason)) << reason;
+    EXPECT_EQ(image.width(), 3);
+    EXPECT_EQ(image.height(), 2);
 }
 
 TEST_F(ImageTest, EncodesEveryWritableFormat) {

@@ -2,6 +2,8 @@
 #include "tools/BatchReplace.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/RegExp.h"
+#include "support/ChildProcess.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -151,9 +154,12 @@ TEST(TextReplace, BackupKeptAndNeverReplaced) {
     EXPECT_EQ(replaceInFile(dir.file("a.txt"), pattern("old"), "new", true), ReplaceOutcome::Rewritten);
     EXPECT_EQ(dir.read("a.txt"), "new text");
     EXPECT_EQ(dir.read("a.txt.bak"), "old text");
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Both keep the file's permissions: the file is rewritten in its place, the backup made with them.
+    for (const char* name : {"a.txt", "a.txt.bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
 
     // A second run finds the ".bak" name taken: the file and the earlier backup stay.
     EXPECT_EQ(replaceInFile(dir.file("a.txt"), pattern("new"), "newer", true), ReplaceOutcome::BackupTaken);
@@ -186,6 +192,71 @@ TEST(TextReplace, NonTextAndUnwritableFilesLeftAlone) {
     }
 }
 
+TEST(TextReplace, ReadOnlyFilesAreRefusedWithOrWithoutBackup) {
+    test::TempProgramFolder dir;
+    dir.write("ro.txt", "old text");
+    ::chmod(dir.file("ro.txt").c_str(), 0444);
+    // The folder is writable: a rename over the file would succeed, for anyone.
+    auto check = [&](test::ChildChecks& c) {
+        for (bool backup : {false, true}) {
+            std::string error;
+            const ReplaceOutcome outcome = replaceInFile(dir.file("ro.txt"), pattern("old"), "new", backup, &error);
+            c.expect(outcome == ReplaceOutcome::Unwritable, "a read-only file was rewritten");
+            c.expect(error == "文件是只读的", "reason: " + error);
+            c.expect(leftAloneReason(outcome, error) == "文件是只读的", "listed as: " + leftAloneReason(outcome, error));
+        }
+        c.expect(dir.read("ro.txt") == "old text", "content: " + dir.read("ro.txt"));
+        c.expect(!pathExists(dir.file("ro.txt.bak")), "a backup was made of a file not written");
+    };
+    test::ChildChecks here;
+    check(here);  // the superuser too leaves a file without write bits alone
+    EXPECT_EQ(here.failures, "");
+    test::ChildResult result = test::runUnprivileged(dir.path(), check);
+    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
+    EXPECT_EQ(result.failures, "");
+}
+
+TEST(TextReplace, ALinkStaysALinkWithOrWithoutBackup) {
+    test::TempProgramFolder dir;
+    for (bool backup : {false, true}) {
+        SCOPED_TRACE(backup);
+        dir.write("target/real.txt", "old text");
+        std::filesystem::remove(dir.file("link.txt"));
+        std::filesystem::remove(dir.file("link.txt.bak"));
+        ASSERT_EQ(::symlink("target/real.txt", dir.file("link.txt").c_str()), 0);
+        EXPECT_EQ(replaceInFile(dir.file("link.txt"), pattern("old"), "new", backup), ReplaceOutcome::Rewritten);
+        // The link still points where it did; the file it points to holds the new text.
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.txt")), "target/real.txt");
+        EXPECT_EQ(dir.read("target/real.txt"), "new text");
+        // The backup is a copy of the old text beside the link, not the link moved.
+        EXPECT_EQ(pathExists(dir.file("link.txt.bak")), backup);
+        if (backup) {
+            EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link.txt.bak")));
+            EXPECT_EQ(dir.read("link.txt.bak"), "old text");
+        }
+    }
+}
+
+TEST(TextReplace, AFailedWriteLeavesNoBackup) {
+    test::TempProgramFolder dir;
+    // A file the replacement cannot be written to: a file-size limit cuts the write short.
+    dir.write("a.txt", "x");
+    test::ChildResult result = test::runInChild([&](test::ChildChecks& c) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const ReplaceOutcome outcome =
+            replaceInFile(dir.file("a.txt"), pattern("x"), std::string(100, 'y'), true, &error);
+        c.expect(outcome == ReplaceOutcome::Unwritable, "written past the limit");
+        c.expect(error == "文件过大", "reason: " + error);
+        c.expect(dir.read("a.txt") == "x", "content changed");
+        c.expect(!pathExists(dir.file("a.txt.bak")), "the backup of an unchanged file stayed");
+    });
+    EXPECT_EQ(result.failures, "");
+}
+
 TEST(TextReplace, SummaryNamesEachReason) {
     ReplaceCounts counts;
     for (ReplaceOutcome o : {ReplaceOutcome::Rewritten, ReplaceOutcome::Rewritten, ReplaceOutcome::NoMatch})
@@ -198,6 +269,21 @@ TEST(TextReplace, SummaryNamesEachReason) {
     EXPECT_TRUE(counts.anyLeftAlone());
     EXPECT_EQ(replaceSummary(counts),
               "已替换 2 个文件，1 个因备份文件(.bak)已存在未替换，1 个含零字节(非文本)未处理，2 个无法读写未替换");
+
+    // Each file left alone is listed with its own reason.
+    const struct {
+        ReplaceOutcome outcome;
+        const char* error;
+        const char* listed;
+    } cases[] = {
+        {ReplaceOutcome::NoMatch, "", ""},
+        {ReplaceOutcome::Rewritten, "", ""},
+        {ReplaceOutcome::BackupTaken, "", "备份文件(.bak)已存在"},
+        {ReplaceOutcome::ZeroByte, "", "含零字节(非文本)"},
+        {ReplaceOutcome::Unreadable, "权限不够", "无法读取：权限不够"},
+        {ReplaceOutcome::Unwritable, "设备上没有空间", "设备上没有空间"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(leftAloneReason(c.outcome, c.error), c.listed) << c.listed;
 }
 
 }  // namespace

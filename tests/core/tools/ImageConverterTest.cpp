@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Colour.h"
+#include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -51,7 +52,8 @@ protected:
     /// The written picture at `name` in the output folder, decoded as `format`.
     Image output(const std::string& name, int format = FormatPng) const {
         Image image;
-        EXPECT_TRUE(image.decode(out.file(name), format)) << name;
+        std::string reason;
+        EXPECT_TRUE(image.decode(out.file(name), format, &reason)) << name << ": " << reason;
         return image;
     }
     ConvertSettings settings() const {
@@ -108,6 +110,10 @@ TEST(ImageConverterRules, NewSizes) {
         {false, 70000, 2, 5, 5, std::nullopt},
         {false, 20000, 20000, 5, 5, std::nullopt},  // more pixels than a picture may hold
         {true, 1000000, 0, 100, 100, std::nullopt},
+        {false, 16384, 8192, 5, 5, std::pair{16384, 8192}},  // the most a picture may hold
+        {false, 16384, 8193, 5, 5, std::nullopt},
+        {false, 16385, 1, 5, 5, std::nullopt},
+        {false, 1e30, 1e30, 5, 5, std::nullopt},
     };
     for (const auto& c : cases) {
         ConvertSettings s;
@@ -116,6 +122,20 @@ TEST(ImageConverterRules, NewSizes) {
         s.height = c.height;
         EXPECT_EQ(convertedSize(c.sourceWidth, c.sourceHeight, s), c.size) << c.width << " " << c.height;
     }
+}
+
+TEST(ImageConverterRules, ANewSizeRefusedSaysWhy) {
+    ConvertSettings s;
+    s.byPercent = false;
+    s.width = 20000;
+    s.height = 100;
+    std::string reason;
+    EXPECT_FALSE(convertedSize(5, 5, s, &reason));
+    EXPECT_EQ(reason, "转换后的图片太大：20000×100，最大 16384×16384");
+    s.byPercent = true;
+    s.width = 0;
+    EXPECT_FALSE(convertedSize(5, 5, s, &reason));
+    EXPECT_EQ(reason, "缩放的百分比必须大于 0");
 }
 
 TEST_F(ImageConverterTest, SizesAndNamesOfTheOutput) {
@@ -269,6 +289,76 @@ TEST_F(ImageConverterTest, UndecodableFileFailsAlone) {
     }
 }
 
+TEST_F(ImageConverterTest, PicturesBeyondTheLimitsFailWithTheReason) {
+    std::vector<std::string> names;
+    for (const test::HugePicture& huge : test::hugePictures()) {
+        dir.write(huge.name, huge.bytes);
+        names.push_back(huge.name);
+    }
+    picture("fine.png", 2, filled(4, kRed), FormatPng);
+    names.push_back("fine.png");
+    std::vector<std::string> sources;
+    for (const std::string& name : names) sources.push_back(dir.file(name));
+    std::mutex lock;
+    std::vector<std::string> reasons(sources.size());
+    const std::vector<ConvertState> states =
+        ConvertImages(sources, settings(), [&](std::size_t row, ConvertState, const std::string& reason) {
+            std::lock_guard hold(lock);
+            reasons.at(row) += reason;
+        });
+    EXPECT_EQ(states.back(), ConvertState::Done);
+    for (std::size_t row = 0; row + 1 < sources.size(); ++row) {
+        SCOPED_TRACE(names[row]);
+        EXPECT_EQ(states[row], ConvertState::Failed);
+        // The picture library gives no size for a PNG header it will not take, only its limit.
+        EXPECT_NE(reasons[row].find(names[row].ends_with(".png") ? "宽或高超过" : "图片太大："), std::string::npos)
+            << reasons[row];
+    }
+    EXPECT_EQ(reasons[0], "图片太大：65535×65535，最大 16384×16384");
+}
+
+TEST_F(ImageConverterTest, SixtyMegapixelPicturesConvert) {
+    // 10000 x 6000 (a binary PPM, quick to make): more than the picture library keeps in
+    // memory; its disk cache takes the rest.
+    std::string large = "P6\n10000 6000\n255\n";
+    large.reserve(large.size() + std::size_t{10000} * 6000 * 3);
+    for (int i = 0; i < 10000 * 6000; ++i) large += "\x50\x60\x70";
+    dir.write("large.ppm", large);
+    dir.write("other.ppm", large);
+    large.clear();
+    large.shrink_to_fit();
+    std::mutex lock;
+    std::vector<std::string> reasons(2);
+    const auto report = [&](std::size_t row, ConvertState, const std::string& reason) {
+        std::lock_guard hold(lock);
+        reasons.at(row) += reason;
+    };
+    ConvertSettings s = settings();
+    s.extension = ".JPG";
+    // Two at once: one that finds the library's resources taken by the other is done again alone.
+    const std::vector<ConvertState> states =
+        ConvertImages({dir.file("large.ppm"), dir.file("other.ppm")}, s, report, {}, 2);
+    EXPECT_EQ(states, (std::vector{ConvertState::Done, ConvertState::Done})) << reasons[0] << reasons[1];
+    for (const char* name : {"large.JPG", "other.JPG"}) {
+        const Image written = output(name, FormatJpeg);
+        EXPECT_EQ(written.width(), 10000);
+        EXPECT_EQ(written.height(), 6000);
+    }
+
+    // As a PNG, mirrored: done within the program's own limits; a system policy of the
+    // picture library that lowers them makes it fail with those limits named.
+    s.extension = ".PNG";
+    s.mirror = true;
+    reasons = {"", ""};
+    const std::vector<ConvertState> png = ConvertImages({dir.file("large.ppm")}, s, report, {}, 1);
+    if (png[0] == ConvertState::Done) {
+        EXPECT_EQ(output("large.PNG").width(), 10000);
+    } else {
+        EXPECT_NE(reasons[0].find("磁盘缓存"), std::string::npos) << reasons[0];
+        EXPECT_NE(reasons[0].find("policy.xml"), std::string::npos) << reasons[0];
+    }
+}
+
 TEST_F(ImageConverterTest, MissingTargetFolderFailsEveryRow) {
     picture("a.png", 2, filled(4, kRed), FormatPng);
     picture("b.png", 2, filled(4, kRed), FormatPng);
@@ -287,16 +377,22 @@ TEST_F(ImageConverterTest, StatesAreReportedPerRow) {
     dir.write("b.png", "junk");
     std::mutex lock;
     std::vector<std::vector<ConvertState>> reported(3);
+    std::vector<std::string> reasons(3);
     const std::vector<std::string> sources = {dir.file("a.png"), dir.file("b.png"), dir.file("a.png")};
     ConvertSettings s = settings();
     s.extension = ".BMP";
-    ConvertImages(sources, s, [&](std::size_t row, ConvertState state) {
+    ConvertImages(sources, s, [&](std::size_t row, ConvertState state, const std::string& reason) {
         std::lock_guard hold(lock);
         reported.at(row).push_back(state);
+        reasons.at(row) += reason;
     });
     EXPECT_EQ(reported[0], (std::vector{ConvertState::Working, ConvertState::Done}));
     EXPECT_EQ(reported[1], (std::vector{ConvertState::Working, ConvertState::Failed}));
     EXPECT_EQ(reported[2], (std::vector{ConvertState::Working, ConvertState::Done}));
+    // Only a failed row has a reason.
+    EXPECT_EQ(reasons[0], "");
+    EXPECT_TRUE(reasons[1].starts_with("无法解码：")) << reasons[1];
+    EXPECT_EQ(reasons[2], "");
 }
 
 TEST_F(ImageConverterTest, RowsWithOneTargetAreWrittenInOrder) {
@@ -316,7 +412,7 @@ TEST_F(ImageConverterTest, StopLeavesTheRestWaiting) {
     std::stop_source stop;
     const std::vector<ConvertState> states = ConvertImages(
         sources, settings(),
-        [&](std::size_t, ConvertState state) {
+        [&](std::size_t, ConvertState state, const std::string&) {
             if (state == ConvertState::Done) stop.request_stop();
         },
         stop.get_token(), 1);
@@ -326,7 +422,8 @@ TEST_F(ImageConverterTest, StopLeavesTheRestWaiting) {
     std::stop_source stopped;
     stopped.request_stop();
     int reports = 0;
-    EXPECT_EQ(ConvertImages(sources, settings(), [&](std::size_t, ConvertState) { ++reports; }, stopped.get_token()),
+    const auto count = [&](std::size_t, ConvertState, const std::string&) { ++reports; };
+    EXPECT_EQ(ConvertImages(sources, settings(), count, stopped.get_token()),
               std::vector<ConvertState>(4, ConvertState::Waiting));
     EXPECT_EQ(reports, 0);
 }

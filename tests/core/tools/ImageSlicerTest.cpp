@@ -7,13 +7,20 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "platform/Colour.h"
 #include "platform/Image.h"
+#include "support/ChildProcess.h"
+#include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -55,11 +62,19 @@ protected:
 
     std::vector<std::string> slice(const std::vector<std::string>& files, int w, int h, bool rowFirst = false,
                                    int workers = 0) {
+        return sliceInto(dir.path(), files, w, h, rowFirst, workers);
+    }
+
+    static std::vector<std::string> sliceInto(const std::string& programFolder, const std::vector<std::string>& files,
+                                              int w, int h, bool rowFirst = false, int workers = 0) {
         std::vector<std::string> lines;
-        SliceImages({files, w, h, rowFirst, dir.path()}, [&](const std::string& text) { lines.push_back(text); },
+        SliceImages({files, w, h, rowFirst, programFolder}, [&](const std::string& text) { lines.push_back(text); },
                     nullptr, workers);
         return lines;
     }
+
+    // The line that says where a picture's tiles go.
+    std::string savedIn(const std::string& folder) const { return "切片保存在：" + dir.file(folder) + "\r\n"; }
 
     std::set<std::string> namesIn(const std::string& folder) const {
         std::set<std::string> names;
@@ -97,7 +112,8 @@ TEST_F(ImageSlicerTest, CutsIntoTilesNamedByColumnAndRow) {
         SCOPED_TRACE(c.sizeLine);
         fs::remove_all(dir.file("pic"));
         const std::string source = picture("pic.png", c.width, c.height);
-        expectLines(slice({source}, c.w, c.h, c.rowFirst), {"开始对 pic 进行解码..请稍后.\r\n", c.sizeLine}, "pic");
+        expectLines(slice({source}, c.w, c.h, c.rowFirst), {"开始对 pic 进行解码..请稍后.\r\n", c.sizeLine, savedIn("pic")},
+                    "pic");
         ASSERT_EQ(namesIn("pic"), c.names);
         // Every tile is a whole tile of the canvas grown to whole tiles; what lies beyond
         // the source is transparent, the rest is the source's pixels at their place.
@@ -158,16 +174,21 @@ TEST_F(ImageSlicerTest, UndecodableFileIsNamedAndTheNextOneSliced) {
     const std::string good = picture("good.png", 80, 60);
     const std::string missing = dir.file("in/missing.jpg");
     const std::vector<std::string> lines = slice({dir.file("in/junk.png"), bmpNamedPng, missing, good}, 40, 30);
-    const std::vector<std::string> expected = {
-        "开始对 junk 进行解码..请稍后.\r\n",    "文件处理出错..\r\n",
-        "错误信息：无法解码图像文件 " + dir.file("in/junk.png") + "..\r\n",
-        "开始对 bmp 进行解码..请稍后.\r\n",     "文件处理出错..\r\n",
-        "错误信息：无法解码图像文件 " + bmpNamedPng + "..\r\n",
-        "开始对 missing 进行解码..请稍后.\r\n", "文件处理出错..\r\n",
-        "错误信息：无法解码图像文件 " + missing + "..\r\n",
-        "开始对 good 进行解码..请稍后.\r\n",    "宽：80  高：60  行：2  列：2\r\n",
+    ASSERT_EQ(lines.size(), 13u);
+    // Each failure names the file and why it was not decoded.
+    const std::pair<std::string, std::string> failures[] = {
+        {"junk", "错误信息：无法解码图像文件 " + dir.file("in/junk.png") + "：无法解码："},
+        {"bmp", "错误信息：无法解码图像文件 " + bmpNamedPng + "：无法解码："},
+        {"missing", "错误信息：无法解码图像文件 " + missing + "：无法读取：没有那个文件或目录..\r\n"},
     };
-    expectLines(lines, expected, "good");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[3 * i], "开始对 " + failures[i].first + " 进行解码..请稍后.\r\n");
+        EXPECT_EQ(lines[3 * i + 1], "文件处理出错..\r\n");
+        EXPECT_TRUE(lines[3 * i + 2].starts_with(failures[i].second)) << lines[3 * i + 2];
+        EXPECT_TRUE(lines[3 * i + 2].ends_with("..\r\n")) << lines[3 * i + 2];
+    }
+    expectLines(std::vector<std::string>(lines.begin() + 9, lines.end()),
+                {"开始对 good 进行解码..请稍后.\r\n", "宽：80  高：60  行：2  列：2\r\n", savedIn("good")}, "good");
     EXPECT_FALSE(fs::exists(dir.file("junk")));
     EXPECT_FALSE(fs::exists(dir.file("bmp")));
     EXPECT_EQ(namesIn("good").size(), 4u);
@@ -189,7 +210,8 @@ TEST_F(ImageSlicerTest, OtherExtensionsGoByTheFilesRealFormat) {
         SCOPED_TRACE(c.name);
         const std::string source = picture(c.name, 60, 40, c.format);
         expectLines(slice({source}, 30, 40),
-                    {"开始对 " + std::string(c.base) + " 进行解码..请稍后.\r\n", "宽：60  高：40  行：1  列：2\r\n"},
+                    {"开始对 " + std::string(c.base) + " 进行解码..请稍后.\r\n", "宽：60  高：40  行：1  列：2\r\n",
+                     savedIn(c.base)},
                     c.base);
         Image tile;
         ASSERT_TRUE(tile.decode(dir.file(std::string(c.base) + "/" + c.tile), c.format));
@@ -210,13 +232,15 @@ TEST_F(ImageSlicerTest, LinesStayInListOrderWithSeveralWorkers) {
     }
     for (int workers : {1, 3}) {
         SCOPED_TRACE(workers);
+        for (int i = 0; i < 6; ++i) fs::remove_all(dir.file("p" + std::to_string(i)));
         const std::vector<std::string> lines = slice(files, 32, 24, false, workers);
-        ASSERT_EQ(lines.size(), 18u);
+        ASSERT_EQ(lines.size(), 24u);
         for (int i = 0; i < 6; ++i) {
             const std::string base = "p" + std::to_string(i);
-            EXPECT_EQ(lines[3 * i], "开始对 " + base + " 进行解码..请稍后.\r\n");
-            EXPECT_EQ(lines[3 * i + 1], i % 2 ? "宽：64  高：48  行：2  列：2\r\n" : "宽：320  高：240  行：10  列：10\r\n");
-            EXPECT_TRUE(std::regex_match(lines[3 * i + 2], std::regex(endLinePattern(base))));
+            EXPECT_EQ(lines[4 * i], "开始对 " + base + " 进行解码..请稍后.\r\n");
+            EXPECT_EQ(lines[4 * i + 1], i % 2 ? "宽：64  高：48  行：2  列：2\r\n" : "宽：320  高：240  行：10  列：10\r\n");
+            EXPECT_EQ(lines[4 * i + 2], savedIn(base));
+            EXPECT_TRUE(std::regex_match(lines[4 * i + 3], std::regex(endLinePattern(base))));
             EXPECT_EQ(namesIn(base).size(), i % 2 ? 4u : 100u);
         }
     }
@@ -232,7 +256,7 @@ TEST_F(ImageSlicerTest, CancellingStopsTheRun) {
                     if (text.starts_with("a 处理完毕")) cancel = true;
                 },
                 &cancel, 1);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(namesIn("a").size(), 4u);
     EXPECT_FALSE(fs::exists(dir.file("b")));
 
@@ -244,13 +268,119 @@ TEST_F(ImageSlicerTest, CancellingStopsTheRun) {
     EXPECT_FALSE(fs::exists(dir.file("b")));
 }
 
-TEST(TypedWholeNumberTest, ReadsTheLeadingNumberCutToAWholeOne) {
+TEST(TypedWholeNumberTest, OnlyDigitsMakeASize) {
     const struct {
         const char* text;
-        int number;
-    } cases[] = {{"400", 400}, {" 12.9px", 12}, {"-3", -3}, {"+7", 7}, {"", 0}, {"abc", 0},
-                 {".5", 0},    {"-0.5", 0},     {"99999999999", 2147483647}};
+        std::optional<int> number;
+    } cases[] = {{"400", 400},   {" 64 ", 64},        {"007", 7},          {"99999999999", 2147483647},
+                 {"0", 0},       {"1e3", std::nullopt}, {" 12.9", std::nullopt}, {"300px", std::nullopt},
+                 {"-3", std::nullopt}, {"+7", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
+                 {"4 00", std::nullopt}, {"０", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(typedWholeNumber(c.text), c.number) << c.text;
+}
+
+TEST(TypedWholeNumberTest, ABoxWithoutAWholeNumberAboveZeroIsNamed) {
+    EXPECT_EQ(tileSizeError("切片宽", "400"), "");
+    EXPECT_EQ(tileSizeError("切片高", " 1 "), "");
+    EXPECT_EQ(tileSizeError("切片高", "1e3"), "错误信息：切片高必须是大于0的整数，“1e3”不是..\r\n");
+    EXPECT_EQ(tileSizeError("切片宽", "0"), "错误信息：切片宽必须是大于0的整数，“0”不是..\r\n");
+    EXPECT_EQ(tileSizeError("切片宽", ""), "错误信息：切片宽必须是大于0的整数，“”不是..\r\n");
+}
+
+TEST_F(ImageSlicerTest, PicturesBeyondTheLimitsAreRefusedAndNamed) {
+    std::vector<std::string> files;
+    for (const test::HugePicture& huge : test::hugePictures()) {
+        dir.write("in/" + huge.name, huge.bytes);
+        files.push_back(dir.file("in/" + huge.name));
+    }
+    const std::vector<std::string> lines = slice(files, 40, 30);
+    ASSERT_EQ(lines.size(), 3 * files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(lines[3 * i + 1], "文件处理出错..\r\n");
+        const std::string& line = lines[3 * i + 2];
+        EXPECT_TRUE(line.starts_with("错误信息：无法解码图像文件 " + files[i] + "：")) << line;
+        // The picture library tells no size for a PNG header it will not take, only its limit.
+        if (files[i].ends_with(".png"))
+            EXPECT_NE(line.find("宽或高超过"), std::string::npos) << line;
+        else
+            EXPECT_NE(line.find("：图片太大："), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines[2], "错误信息：无法解码图像文件 " + files[0] + "：图片太大：65535×65535，最大 16384×16384..\r\n");
+    EXPECT_FALSE(fs::exists(dir.file("huge")));
+}
+
+TEST_F(ImageSlicerTest, EachPictureGetsAFolderOfItsOwn) {
+    // Two pictures of one name from different folders, and a folder of that name already there.
+    dir.write("pic/keep.txt", "the user's");
+    const std::string first = picture("pic.png", 80, 60);
+    fs::create_directories(dir.file("in/other"));
+    fs::copy_file(first, dir.file("in/other/pic.png"));
+    const std::string second = dir.file("in/other/pic.png");
+    for (int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        fs::remove_all(dir.file("pic(2)"));
+        fs::remove_all(dir.file("pic(3)"));
+        const std::vector<std::string> lines = slice({first, second}, 40, 30, false, workers);
+        ASSERT_EQ(lines.size(), 8u);
+        // In list order: the first takes the first free name.
+        EXPECT_EQ(lines[2], savedIn("pic(2)"));
+        EXPECT_EQ(lines[6], savedIn("pic(3)"));
+        EXPECT_TRUE(std::regex_match(lines[7], std::regex(endLinePattern("pic"))));
+        EXPECT_EQ(namesIn("pic(2)").size(), 4u);
+        EXPECT_EQ(namesIn("pic(3)").size(), 4u);
+        EXPECT_EQ(namesIn("pic"), std::set<std::string>{"keep.txt"});
+    }
+}
+
+TEST_F(ImageSlicerTest, UnwritableProgramFolderPutsTheTilesBesideThePicture) {
+    const std::string source = picture("pic.png", 80, 60);
+    const std::string program = dir.file("program/");
+    fs::create_directories(program);
+    ::chmod(program.c_str(), 0555);
+    // The pictures' folder is the user's own.
+    if (::geteuid() == 0) ASSERT_EQ(::chown(dir.file("in").c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
+    test::ChildResult result = test::runUnprivileged(dir.path(), [&](test::ChildChecks& c) {
+        std::vector<std::string> lines = sliceInto(program, {source}, 40, 30);
+        c.expect(lines.size() == 4, "lines: " + std::to_string(lines.size()));
+        if (lines.size() != 4) return;
+        c.expect(lines[2] == "程序文件夹无法写入（权限不够），切片保存在图片所在的文件夹：" + dir.file("in/pic") + "\r\n",
+                 "where: " + lines[2]);
+        c.expect(std::regex_match(lines[3], std::regex(endLinePattern("pic"))), "end: " + lines[3]);
+        c.expect(fs::exists(dir.file("in/pic/2_2.png")), "no tile beside the picture");
+
+        // Nowhere to write: a failure for the picture, never "done".
+        ::chmod(dir.file("in").c_str(), 0555);
+        lines = sliceInto(program, {source}, 40, 30);
+        ::chmod(dir.file("in").c_str(), 0755);
+        c.expect(lines.size() == 3, "lines when nothing is writable: " + std::to_string(lines.size()));
+        if (lines.size() != 3) return;
+        c.expect(lines[1] == "文件处理出错..\r\n", "second line: " + lines[1]);
+        c.expect(lines[2] == "错误信息：无法创建切片文件夹：程序文件夹中权限不够，图片所在的文件夹中权限不够..\r\n",
+                 "third line: " + lines[2]);
+    });
+    ::chmod(program.c_str(), 0755);
+    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
+    EXPECT_EQ(result.failures, "");
+    EXPECT_TRUE(fs::is_empty(program));
+}
+
+TEST_F(ImageSlicerTest, TilesThatCannotBeWrittenFailThePicture) {
+    const std::string source = picture("pic.png", 400, 300);
+    // A file-size limit makes every tile fail, as a full disk would.
+    test::ChildResult result = test::runInChild([&](test::ChildChecks& c) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<std::string> lines = slice({source}, 200, 150);
+        c.expect(lines.size() == 5, "lines: " + std::to_string(lines.size()));
+        if (lines.size() != 5) return;
+        c.expect(lines[3] == "文件处理出错..\r\n", "fourth line: " + lines[3]);
+        c.expect(lines[4].starts_with("错误信息：") && lines[4].find("个切片没有写入：无法写入：文件过大") != std::string::npos,
+                 "last line: " + lines[4]);
+        for (const std::string& line : lines) c.expect(line.find("处理完毕") == std::string::npos, "done: " + line);
+    });
+    EXPECT_EQ(result.failures, "");
 }
 
 TEST(SliceFormatTest, OnlyTheFourLowerCaseExtensionsHaveNumbers) {
