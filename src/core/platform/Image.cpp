@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "platform/Colour.h"
 #include "platform/Files.h"
@@ -34,13 +38,52 @@ constexpr std::int64_t kMemoryLimit = 2 * kMaxPicturePixels * kCacheBytesPerPixe
 // Beyond that it keeps pixels in files on disk, up to room for a few of them.
 constexpr std::int64_t kDiskLimit = 4 * kMaxPicturePixels * kCacheBytesPerPixel;
 
+// The program's resource limits as an ImageMagick policy file.
+std::string ownPolicy() {
+    auto rule = [](const char* name, std::int64_t value) {
+        return std::string("  <policy domain=\"resource\" name=\"") + name + "\" value=\"" + std::to_string(value) +
+               "\"/>\n";
+    };
+    return "<policymap>\n" + rule("width", kMaxPictureSide) + rule("height", kMaxPictureSide) +
+           rule("area", kMaxPicturePixels) + rule("memory", kMemoryLimit) + rule("map", kMemoryLimit) +
+           rule("disk", kDiskLimit) + "</policymap>\n";
+}
+
+// Starts ImageMagick with the program's own policy file first on its search path. Limits
+// set through the API never exceed a policy's, and Debian's file sets them far below the
+// picture budget (256 MiB of memory, 1 GiB of disk); for each limit the first file found
+// counts, while the system file's other rules, such as the coders it forbids, still hold.
+// The file lives in a private folder only while ImageMagick reads its configuration.
+void initializeWithOwnPolicy() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qmr-magick-XXXXXX";
+    const bool made = mkdtemp(folder.data()) != nullptr;
+    const std::string policyFile = folder + "/policy.xml";
+    const char* previousValue = std::getenv("MAGICK_CONFIGURE_PATH");
+    const std::optional<std::string> previous =
+        previousValue ? std::optional<std::string>(previousValue) : std::nullopt;
+    if (made && writeFileAtomic(policyFile, ownPolicy(), nullptr, FileSync::Later)) {
+        const std::string path = previous ? folder + ":" + *previous : folder;
+        setenv("MAGICK_CONFIGURE_PATH", path.c_str(), 1);
+    }
+    Magick::InitializeMagick(nullptr);
+    // Programs this one starts find ImageMagick's configuration as the user left it.
+    if (previous) setenv("MAGICK_CONFIGURE_PATH", previous->c_str(), 1);
+    else unsetenv("MAGICK_CONFIGURE_PATH");
+    if (made) {
+        std::remove(policyFile.c_str());
+        rmdir(folder.c_str());
+    }
+}
+
 // Sets ImageMagick's resource limits to the picture budget, once for the program, so
-// that it refuses on its own whatever gets past the checks here. A system policy file
-// can only lower them; the messages below name the limits as they then are.
+// that it refuses on its own whatever gets past the checks here. A policy file set up by
+// the machine's administrator elsewhere than Debian's can still lower them; the messages
+// below name the limits as they then are.
 void startMagick() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
+        initializeWithOwnPolicy();
         using Limits = Magick::ResourceLimits;
         Limits::width(kMaxPictureSide);
         Limits::height(kMaxPictureSide);

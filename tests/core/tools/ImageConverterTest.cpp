@@ -345,18 +345,14 @@ TEST_F(ImageConverterTest, SixtyMegapixelPicturesConvert) {
         EXPECT_EQ(written.height(), 6000);
     }
 
-    // As a PNG, mirrored: done within the program's own limits; a system policy of the
-    // picture library that lowers them makes it fail with those limits named.
+    // As a PNG, mirrored: within the program's own limits, whatever lower ones the
+    // system's policy file of the picture library sets.
     s.extension = ".PNG";
     s.mirror = true;
     reasons = {"", ""};
     const std::vector<ConvertState> png = ConvertImages({dir.file("large.ppm")}, s, report, {}, 1);
-    if (png[0] == ConvertState::Done) {
-        EXPECT_EQ(output("large.PNG").width(), 10000);
-    } else {
-        EXPECT_NE(reasons[0].find("磁盘缓存"), std::string::npos) << reasons[0];
-        EXPECT_NE(reasons[0].find("policy.xml"), std::string::npos) << reasons[0];
-    }
+    EXPECT_EQ(png[0], ConvertState::Done) << reasons[0];
+    EXPECT_EQ(output("large.PNG").width(), 10000);
 }
 
 TEST_F(ImageConverterTest, MissingTargetFolderFailsEveryRow) {
