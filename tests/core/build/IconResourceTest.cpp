@@ -131,7 +131,7 @@ TEST(IconResource, ImagesWhoseHeaderClaimsAHugePictureAreRefused) {
     dir.write("Run", "runner");
     std::string error;
     EXPECT_FALSE(WriteIcon(dir.file("Run"), dir.file("huge.ico"), &error));
-    EXPECT_EQ(error, dir.file("huge.ico") + ": 图片太大：24000×24000，最大 16384×16384");
+    EXPECT_EQ(error, dir.file("huge.ico") + "：图片太大：24000×24000，最大 16384×16384");
     EXPECT_EQ(dir.read("Run"), "runner");
 }
 
