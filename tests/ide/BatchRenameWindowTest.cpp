@@ -1,6 +1,7 @@
 // The batch rename and text replace window: its controls, drops, renaming and replacing.
 #include <QtTest>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 
@@ -197,6 +198,12 @@ private slots:
         QCOMPARE(f.work.read("t/z.txt"), std::string("新建\0(2)", 10));
         QCOMPARE(f.status(), QStringLiteral("已替换 0 个文件，1 个因备份文件(.bak)已存在未替换，1 个含零字节(非文本)未处理"));
         QCOMPARE(f.window()->statusBar()->accessibleDescription(), f.status());
+        // Longer than the bar: drawn cut in the middle, the whole text in the pane's
+        // tooltip and accessible description.
+        auto* pane = f.window()->statusBar()->findChild<QLabel*>(QStringLiteral("pane0"));
+        QVERIFY(pane->fontMetrics().horizontalAdvance(f.status()) > pane->width());
+        QCOMPARE(pane->toolTip(), f.status());
+        QCOMPARE(pane->accessibleDescription(), f.status());
     }
 
     void patternCaseAndTypedFileKind() {
