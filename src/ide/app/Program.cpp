@@ -26,11 +26,11 @@ bool runEngineCheck(AppState& state, DialogService& dialogs) {
 
 Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
-      projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
+      projects_(state, dialogs, [this] { return workstation_.data(); },
                 [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
       pages_(state, dialogs, [this] { return workstation_.data(); }),
       libraries_(state, dialogs, [this] { return workstation_.data(); }),
-      debug_(state, dialogs, commands_, pages_, [this] { return workstation_.data(); }),
+      debug_(state, dialogs, pages_, [this] { return workstation_.data(); }),
       jump_(state, pages_, [this] { return workstation_.data(); }),
       editing_(state, pages_),
       find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
@@ -66,6 +66,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     projects_.ScanVariables = [this] { pages_.assist().ScanVariables(); };
     projects_.ClearLibraries = [this] { libraries_.clear(); };
     projects_.QueryClosePages = [this] { return pages_.QueryClosePages(); };
+    projects_.SaveAllPages = [this] { return pages_.SaveAllPages(SaveKind::All); };
+    projects_.Autosave = [this] { pages_.SaveAllPages(SaveKind::Autosave); };
     pages_.fileCreated = [this](const std::string&) { projects_.FillFileTree(); };
     pages_.WriteOutput = [this](const std::string& text, int kind) {
         debug_.WriteOutput(text, kind);

@@ -299,6 +299,9 @@ void FindInFilesWindow::addPreviewRows(FileChanges&& file) {
 
 void FindInFilesWindow::ApplyReplace() {
     if (running_ || changes_.empty() || !state_.project.isOpen()) return;
+    // A page whose file was changed elsewhere takes that text first: the change is then
+    // refused as made after the preview, instead of writing the page's older text back.
+    pages_.CheckPagesOnDisk(true);
     for (int i = 0; i < preview_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = preview_->topLevelItem(i);
         const auto f = static_cast<std::size_t>(row->data(0, kFileRole).toInt());
