@@ -2,10 +2,14 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <cstdio>
 
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
@@ -22,6 +26,25 @@ bool runEngineCheck(AppState& state, DialogService& dialogs) {
     state.engine = std::move(check.engine);
     state.engineBridge.setEngine(state.engine.get());
     return true;
+}
+
+FontFacts probeFonts() {
+    // Without fonts the default font resolves to no family at all (the database still
+    // lists the configuration's generic names).
+    return {!QFontInfo(QApplication::font()).family().isEmpty(),
+            static_cast<int>(QFontDatabase::families(QFontDatabase::SimplifiedChinese).size())};
+}
+
+bool checkFonts(DialogService& dialogs, const FontFacts& facts) {
+    const std::string warning = fontWarning(facts);
+    if (warning.empty()) return true;
+    // The box itself may show nothing but boxes: the terminal gets the words too.
+    std::string line;
+    for (const char c : warning)
+        if (c != '\r') line += c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "quillmoor: %s\n", line.c_str());
+    dialogs.messageBox({nullptr, warning, kBoxOk, kMessageTitleText, kIconWarning});
+    return false;
 }
 
 Program::Program(AppState& state, DialogService& dialogs)
