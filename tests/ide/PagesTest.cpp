@@ -637,6 +637,13 @@ private slots:
         QTRY_VERIFY(f.pages().watcher()->files().contains(path));
         f.folder.write("p/main.lua", "CEDIT=3\r\n");
         QTRY_COMPARE(f.editor()->text(), QStringLiteral("CEDIT=3\r\n"));
+        // Where no watch reports (a network folder), coming back to the program finds the change.
+        f.pages().watcher()->removePaths(f.pages().watcher()->files() + f.pages().watcher()->directories());
+        f.writeElsewhere("main.lua", "DEDIT=4\r\n");
+        QCoreApplication::processEvents();
+        QCOMPARE(f.editor()->text(), QStringLiteral("CEDIT=3\r\n"));
+        emit qGuiApp->focusWindowChanged(f.w()->windowHandle());
+        QTRY_COMPARE(f.editor()->text(), QStringLiteral("DEDIT=4\r\n"));
         // A page that closes is no longer watched.
         f.pages().NewDocument();
         f.w()->workTab()->setCurrentIndex(0);
