@@ -452,7 +452,7 @@ private slots:
         QTest::addColumn<bool>("saved");  // what saving all pages returns
         QTest::addColumn<bool>("mineWritten");
         QTest::newRow("Enter: the disk's version") << int(kAnswerDefaultButton) << true << false;
-        QTest::newRow("保留我的修改") << int(kAnswerKeepMine) << true << true;
+        QTest::newRow("保留我的修改") << int(kResultKeepMine) << true << true;
         QTest::newRow("Escape: cancelled") << int(kAnswerEscape) << false << false;
     }
 
@@ -472,7 +472,7 @@ private slots:
         QStringList buttons;
         for (const MessageBoxButton& b : asked.buttons) buttons << QString::fromStdString(b.text);
         QCOMPARE(buttons, (QStringList{"用磁盘上的版本", "保留我的修改", "取消"}));
-        QCOMPARE(asked.defaultResult, int(kAnswerUseDisk));
+        QCOMPARE(asked.defaultResult, int(kResultUseDisk));
         QCOMPARE(asked.escapeResult, int(kResultCancel));
         QCOMPARE(asked.icon, int(kIconWarning));
         if (mineWritten) {
@@ -498,7 +498,7 @@ private slots:
         // Whatever was chosen, the next save asks no more about this change.
         f.dialogs.messages.clear();
         f.type(QStringLiteral("B"));
-        f.dialogs.messageAnswers = {kAnswerKeepMine};
+        f.dialogs.messageAnswers = {kResultKeepMine};
         QVERIFY(f.pages().SaveAllPages());
         QCOMPARE(f.dialogs.messages.size(), saved ? size_t(0) : size_t(1));
         QCOMPARE(f.mainFile(), utf8ToGbk(f.editor()->text().toStdString()));
@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(f.dialogs.messages.size(), size_t(1));
         QVERIFY(f.lastMessage().startsWith(QStringLiteral("文件已在别处修改：")));
         QCOMPARE(f.mainFile(), kOtherEdit);
-        f.dialogs.messageAnswers = {kAnswerKeepMine};
+        f.dialogs.messageAnswers = {kResultKeepMine};
         f.pages().SavePage();
         QCOMPARE(f.lastMessage(), QStringLiteral("当前文档保存成功！"));
         QCOMPARE(f.mainFile(), kOriginal);

@@ -308,11 +308,11 @@ Pages::SaveOutcome Pages::saveOne(int index, SaveKind kind, std::string* reason)
             return SaveOutcome::NotWritten;
         case SaveAction::Ask:
             switch (askAboutChange(index)) {
-                case kAnswerUseDisk:
+                case kResultUseDisk:
                     reloadPage(index, *now.bytes, now.fingerprint);
                     tell("已载入磁盘上的版本：" + displayName(fileNameOf(p.path)));
                     return SaveOutcome::NotWritten;
-                case kAnswerKeepMine: break;
+                case kResultKeepMine: break;
                 default: return SaveOutcome::Cancelled;
             }
             break;
@@ -342,8 +342,8 @@ int Pages::askAboutChange(int index) {
             "“用磁盘上的版本”：页面载入磁盘上的文件，放弃页面中的修改（可以撤销）；\r\n"
             "“保留我的修改”：用页面中的文字覆盖磁盘上的文件；\r\n"
             "“取消”：不保存，也不继续运行或关闭。",
-        {{"用磁盘上的版本", kAnswerUseDisk}, {"保留我的修改", kAnswerKeepMine}, {"取消", kResultCancel}},
-        state_.MessageTitle, kIconWarning, kAnswerUseDisk, kResultCancel);
+        {{"用磁盘上的版本", kResultUseDisk}, {"保留我的修改", kResultKeepMine}, {"取消", kResultCancel}},
+        state_.MessageTitle, kIconWarning, kResultUseDisk, kResultCancel);
 }
 
 void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprint& fingerprint) {

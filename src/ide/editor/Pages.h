@@ -48,10 +48,10 @@ struct DocumentPage {
     QTreeWidgetItem* outlineItem = nullptr;
 };
 
-/// The answers to "文件已在别处修改" (results of its message box; "取消" gives `kResultCancel`).
+/// The results of "文件已在别处修改" besides "取消" (`kResultCancel`).
 enum DiskConflictAnswer {
-    kAnswerUseDisk = 100,   ///< "用磁盘上的版本": the page takes the file's text
-    kAnswerKeepMine = 101,  ///< "保留我的修改": the page is written over the file
+    kResultUseDisk = 100,   ///< "用磁盘上的版本": the page takes the file's text
+    kResultKeepMine = 101,  ///< "保留我的修改": the page is written over the file
 };
 
 class Pages : public QObject {
