@@ -1,6 +1,7 @@
 // The batch rename and text replace window: its controls, drops, renaming and replacing.
 #include <QtTest>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 
@@ -206,6 +207,12 @@ private slots:
         QCOMPARE(f.lastMessage(), QString::fromStdString("以下文件没有替换：\r\n    " + f.work.file("t/a.txt") +
                                                          "：备份文件(.bak)已存在\r\n    " + f.work.file("t/z.txt") +
                                                          "：含零字节(非文本)\r\n"));
+        // Longer than the bar: drawn cut in the middle, the whole text in the pane's
+        // tooltip and accessible description.
+        auto* pane = f.window()->statusBar()->findChild<QLabel*>(QStringLiteral("pane0"));
+        QVERIFY(pane->fontMetrics().horizontalAdvance(f.status()) > pane->width());
+        QCOMPARE(pane->toolTip(), f.status());
+        QCOMPARE(pane->accessibleDescription(), f.status());
     }
 
     void readOnlyFilesAreNamedAndLinksStayLinks() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "editor/EditorControl.h"
+#include "editor/Pages.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;
@@ -193,6 +194,33 @@ private slots:
         QCOMPARE(lines[1], QStringLiteral("[调试信息] -> 前"));
         QCOMPARE(lines[2], QStringLiteral("[编译信息] -> 调试器被信号 SIGSEGV (11) 终止"));
         QVERIFY(lines[3].startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
+        QCOMPARE(f.tmpFiles(), 0);
+    }
+
+    void aRunNeverPutsBackAnOldScript() {
+        Fixture f;
+        f.project("shared", 1, "函数 入口()\n  打印(\"AEDIT=1\")\n结束\n");
+        // A second workstation on the same project saves the script; F5 here runs what is
+        // on disk, and writes nothing.
+        const std::string other = utf8ToGbk("函数 入口()\n  打印(\"BEDIT=2\")\n结束\n");
+        f.folder.write("shared/main.lua", other);
+        f.program->commands().StartDebug();
+        QVERIFY(f.dialogs.messages.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        QCOMPARE(f.pane()[1], QStringLiteral("[调试信息] -> BEDIT=2"));
+        QCOMPARE(f.folder.read("shared/main.lua"), other);
+        QVERIFY(f.program->pages().currentEditor()->text().contains(QStringLiteral("BEDIT=2")));
+        // A page with changes of its own is not run over the other's text unasked:
+        // "取消" (Escape) stops the run.
+        QTest::keyClicks(f.program->pages().currentEditor(), QStringLiteral("--"));
+        const std::string third = utf8ToGbk("函数 入口()\n  打印(\"CEDIT=3\")\n结束\n");
+        f.folder.write("shared/main.lua", third);
+        f.dialogs.messageAnswers = {kAnswerEscape};
+        f.program->commands().StartDebug();
+        QVERIFY(!f.run().running());
+        QVERIFY(f.lastMessage().startsWith(QStringLiteral("文件已在别处修改：")));
+        QCOMPARE(f.pane(), (QStringList{"[调试信息] -> 程序调试开始...", "[调试信息] -> 已取消：页面没有保存"}));
+        QCOMPARE(f.folder.read("shared/main.lua"), third);
         QCOMPARE(f.tmpFiles(), 0);
     }
 

@@ -173,6 +173,7 @@ private slots:
         QCOMPARE(f.dialogs.messages.size(), before + 1);
         QVERIFY(f.lastMessage().startsWith(QStringLiteral("正则表达式有误：")));
         QCOMPARE(f.count(), f.lastMessage());
+        QCOMPARE(f.control<QLabel>("查找统计")->toolTip(), f.lastMessage());  // whole, however long
     }
 
     void replaceWithOneChangeUntickedThenUndoEverything() {

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "kit/DialogService.h"
@@ -192,6 +193,69 @@ private slots:
         ScriptedDialogService scripted;
         scripted.messageAnswers = {kAnswerDefaultButton};
         QCOMPARE(kit::KitMessageBox(scripted, nullptr, "?", kind, "提示：", kIconError, defaultResult), result);
+    }
+
+    void longTextsWrapInsteadOfBeingCut_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a pattern's error") << QStringLiteral("正则表达式有误：") + QString(300, QLatin1Char('x'));
+        QTest::newRow("a long path") << QStringLiteral("以下文件没有替换：\r\n    /tmp/") +
+                                             QString(60, QLatin1Char('d')) + QStringLiteral("/") +
+                                             QString(80, QLatin1Char('f')) + QStringLiteral(".lua：无法读取");
+    }
+
+    void longTextsWrapInsteadOfBeingCut() {
+        QFETCH(QString, text);
+        QtDialogService dialogs;
+        int needed = 0, given = 0, boxWidth = 0, screenWidth = 0;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            needed = label->minimumSizeHint().width();
+            given = label->width();
+            boxWidth = box->width();
+            screenWidth = box->screen()->availableGeometry().width();
+            shown = box->text();
+            box->accept();
+        });
+        kit::KitMessageBox(dialogs, nullptr, text.toStdString(), kBoxOk, "提示：", kIconError);
+        QVERIFY2(needed <= given, qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(given)));
+        QVERIFY(boxWidth <= screenWidth);
+        // Every character is there, in order.
+        shown.remove(QChar(0x200B));
+        QCOMPARE(shown, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+
+    void boxesWithButtonsOfTheirOwn_data() {
+        QTest::addColumn<int>("key");  // 0: the button "second" is clicked
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter: the default, not the first") << int(Qt::Key_Return) << 11;
+        QTest::newRow("Escape: the escape result") << int(Qt::Key_Escape) << int(kResultCancel);
+        QTest::newRow("a click: that button's") << 0 << 11;
+    }
+
+    void boxesWithButtonsOfTheirOwn() {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        const std::vector<MessageBoxButton> own{{"first", 10}, {"second", 11}, {"取消", kResultCancel}};
+        QtDialogService dialogs;
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons()) shown << b->accessibleName();
+            if (key == 0) box->findChild<QPushButton*>(QStringLiteral("second"))->click();
+            else QTest::keyClick(box, Qt::Key(key));
+        });
+        QCOMPARE(kit::KitMessageBox(dialogs, nullptr, "?", own, "提示：", kIconWarning, 11, kResultCancel), result);
+        QCOMPARE(shown, (QStringList{"first", "second", "取消"}));
+        // The scripted service answers the same keys the same way.
+        ScriptedDialogService scripted;
+        scripted.messageAnswers = {key == int(Qt::Key_Escape) ? kAnswerEscape : kAnswerDefaultButton};
+        QCOMPARE(kit::KitMessageBox(scripted, nullptr, "?", own, "提示：", kIconWarning, 11, kResultCancel), result);
+        QCOMPARE(scripted.messages.back().buttons.size(), own.size());
     }
 };
 

@@ -1,15 +1,19 @@
 // Document pages: opening, marking, saving, renaming and closing scripts.
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
+
+#include <QFileSystemWatcher>
 
 #include "app/Program.h"
 #include "editor/EditorControl.h"
@@ -43,7 +47,28 @@ struct Fixture : test::ProgramFixture {
         std::filesystem::remove(project + "/" + name);
         std::filesystem::create_directory(project + "/" + name);
     }
+    /// Another program saves `name` of the project as editors and git do: a new file
+    /// renamed over the old one, a moment later than the page read it.
+    void writeElsewhere(const std::string& name, const std::string& bytes) {
+        const std::string path = project + "/" + name;
+        folder.write("p/elsewhere.tmp", bytes);
+        shiftTime(project + "/elsewhere.tmp", 2);
+        std::filesystem::rename(project + "/elsewhere.tmp", path);
+    }
+    /// Moves the modification time of `path` by `seconds`.
+    static void shiftTime(const std::string& path, int seconds) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec += seconds;
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+    QString statusMessage() const { return w()->statusBar()->message(); }
+    std::string mainFile() const { return folder.read("p/main.lua"); }
 };
+
+const std::string kOriginal = utf8ToGbk("函数 入口()\r\n结束\r\n");
+const std::string kOtherEdit = "BEDIT=2\r\n";
 
 }  // namespace
 
@@ -223,11 +248,13 @@ private slots:
         struct stat after {};
         ::stat(path.c_str(), &after);
         QCOMPARE(after.st_ino, inode);
-        f.editor()->setText(QStringLiteral("改了"));
+        f.editor()->setText(QStringLiteral("改了"));  // as loaded: no change of the user's yet
+        f.editor()->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        f.type(QStringLiteral("!"));
         f.pages().SaveAllPages();
         ::stat(path.c_str(), &after);
         QVERIFY(after.st_ino != inode);  // replaced through a temporary file
-        QCOMPARE(gbkToUtf8(f.folder.read("p/main.lua")), std::string("改了"));
+        QCOMPARE(gbkToUtf8(f.folder.read("p/main.lua")), std::string("改了!"));
     }
 
     void renamedPagesSaveToTheirPath() {
@@ -404,6 +431,224 @@ private slots:
         QVERIFY(!f.state.project.isOpen());
         QCOMPARE(f.program->workstation()->workTab()->count(), 1);
         QCOMPARE(f.caption(0), QString());
+    }
+
+    void savingAllNeverPutsBackAnOldText() {
+        Fixture f;
+        // Another editor saves the script; the workstation has not looked yet.
+        f.writeElsewhere("main.lua", kOtherEdit);
+        QVERIFY(f.pages().SaveAllPages());
+        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.mainFile(), kOtherEdit);  // the unchanged page wrote nothing
+        QCOMPARE(f.editor()->text(), QString::fromStdString(kOtherEdit));  // and follows its file
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.statusMessage(), QStringLiteral("已重新载入在别处修改的文件：main.lua"));
+        QCOMPARE(f.w()->statusBar()->findChild<QLabel*>(QStringLiteral("状态消息"))->accessibleDescription(),
+                 f.statusMessage());
+    }
+
+    void aFileChangedElsewhereIsNotOverwrittenUnasked_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");  // what saving all pages returns
+        QTest::addColumn<bool>("mineWritten");
+        QTest::newRow("Enter: the disk's version") << int(kAnswerDefaultButton) << true << false;
+        QTest::newRow("保留我的修改") << int(kResultKeepMine) << true << true;
+        QTest::newRow("Escape: cancelled") << int(kAnswerEscape) << false << false;
+    }
+
+    void aFileChangedElsewhereIsNotOverwrittenUnasked() {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, mineWritten);
+        Fixture f;
+        f.type(QStringLiteral("A"));
+        const QString mine = f.editor()->text();
+        f.writeElsewhere("main.lua", kOtherEdit);
+        f.dialogs.messageAnswers = {answer};
+        QCOMPARE(f.pages().SaveAllPages(), saved);
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        const MessageBoxRequest& asked = f.dialogs.messages.back();
+        QVERIFY2(f.lastMessage().startsWith(QStringLiteral("文件已在别处修改：")), qPrintable(f.lastMessage()));
+        QStringList buttons;
+        for (const MessageBoxButton& b : asked.buttons) buttons << QString::fromStdString(b.text);
+        QCOMPARE(buttons, (QStringList{"用磁盘上的版本", "保留我的修改", "取消"}));
+        QCOMPARE(asked.defaultResult, int(kResultUseDisk));
+        QCOMPARE(asked.escapeResult, int(kResultCancel));
+        QCOMPARE(asked.icon, int(kIconWarning));
+        if (mineWritten) {
+            QCOMPARE(f.mainFile(), utf8ToGbk(mine.toStdString()));
+            QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        } else {
+            QCOMPARE(f.mainFile(), kOtherEdit);
+        }
+        if (answer == kAnswerDefaultButton) {
+            // The page took the disk's text; its own edits are one undo away.
+            QCOMPARE(f.editor()->text(), QString::fromStdString(kOtherEdit));
+            QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+            QVERIFY(!f.pages().hasUnsavedChanges(0));
+            QCOMPARE(f.state.project.modified, 0);
+            f.editor()->undo();
+            QCOMPARE(f.editor()->text(), mine);
+        }
+        if (!saved) {
+            QCOMPARE(f.editor()->text(), mine);
+            QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
+            QCOMPARE(f.state.project.modified, 1);
+        }
+        // Whatever was chosen, the next save asks no more about this change.
+        f.dialogs.messages.clear();
+        f.type(QStringLiteral("B"));
+        f.dialogs.messageAnswers = {kResultKeepMine};
+        QVERIFY(f.pages().SaveAllPages());
+        QCOMPARE(f.dialogs.messages.size(), saved ? size_t(0) : size_t(1));
+        QCOMPARE(f.mainFile(), utf8ToGbk(f.editor()->text().toStdString()));
+    }
+
+    void savingThePageAsksToo() {
+        Fixture f;
+        f.writeElsewhere("main.lua", kOtherEdit);
+        // Ctrl+S on a page without changes, before the change was noticed: asked, and
+        // Escape writes nothing and says no success.
+        f.dialogs.messageAnswers = {kAnswerEscape};
+        f.pages().SavePage();
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QVERIFY(f.lastMessage().startsWith(QStringLiteral("文件已在别处修改：")));
+        QCOMPARE(f.mainFile(), kOtherEdit);
+        f.dialogs.messageAnswers = {kResultKeepMine};
+        f.pages().SavePage();
+        QCOMPARE(f.lastMessage(), QStringLiteral("当前文档保存成功！"));
+        QCOMPARE(f.mainFile(), kOriginal);
+    }
+
+    void theProgramsOwnSavesAreNoChangesElsewhere() {
+        Fixture f("备份文件=1\r\n");
+        f.type(QStringLiteral("x"));
+        f.pages().SavePage();
+        f.pages().CheckPagesOnDisk(true);
+        QCOMPARE(f.statusMessage(), QString());
+        f.type(QStringLiteral("y"));
+        QVERIFY(f.pages().SaveAllPages());
+        // A file only touched, or holding just what the page holds, is no change either.
+        Fixture::shiftTime(f.project + "/main.lua", 5);
+        f.type(QStringLiteral("z"));
+        QVERIFY(f.pages().SaveAllPages());
+        f.type(QStringLiteral("w"));
+        f.writeElsewhere("main.lua", utf8ToGbk(f.editor()->text().toStdString()));
+        QVERIFY(f.pages().SaveAllPages());
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));  // the first save's "当前文档保存成功！"
+        QCOMPARE(f.statusMessage(), QString());
+        QCOMPARE(gbkToUtf8(f.mainFile()), std::string("xyzw函数 入口()\r\n结束\r\n"));
+    }
+
+    void pagesFollowTheirFilesKeepingTheCaretLine() {
+        Fixture f;
+        f.folder.write("p/lib.lua", "a = 1\nb = 2\nc = 3\nd = 4\n");
+        f.pages().OpenPage(f.project + "/lib.lua", true);
+        f.editor()->setCursorPosition(2, 3);
+        f.writeElsewhere("lib.lua", "a = 10\nb = 2\nc = 30\nd = 4\n");
+        f.pages().CheckPagesOnDisk();
+        QCOMPARE(f.editor()->text(), QStringLiteral("a = 10\nb = 2\nc = 30\nd = 4\n"));
+        int line = -1, index = -1;
+        f.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 2);
+        QCOMPARE(index, 3);
+        QCOMPARE(f.caption(1), QStringLiteral("lib.lua"));
+        QVERIFY(!f.pages().hasUnsavedChanges(1));
+        QCOMPARE(f.statusMessage(), QStringLiteral("已重新载入在别处修改的文件：lib.lua"));
+        // One undo step brings back what was shown; that is then a change of the page's.
+        f.editor()->undo();
+        QCOMPARE(f.editor()->text(), QStringLiteral("a = 1\nb = 2\nc = 3\nd = 4\n"));
+        QVERIFY(f.pages().hasUnsavedChanges(1));
+        f.editor()->redo();
+        // A page with changes keeps them: the change elsewhere is said, once.
+        f.type(QStringLiteral("#"));
+        f.writeElsewhere("lib.lua", "other\n");
+        f.pages().CheckPagesOnDisk();
+        QVERIFY(f.editor()->text().contains(QLatin1Char('#')));
+        QCOMPARE(f.statusMessage(),
+                 QStringLiteral("文件已在别处修改：lib.lua（页面中有未保存的修改，保存时会询问用哪个版本）"));
+        f.w()->statusBar()->showMessage(QString(), 0);
+        f.pages().CheckPagesOnDisk(true);
+        QCOMPARE(f.statusMessage(), QString());
+        QCOMPARE(f.folder.read("p/lib.lua"), std::string("other\n"));
+    }
+
+    void filesDeletedElsewhere() {
+        Fixture f;
+        f.folder.write("p/a.lua", "a = 1\n");
+        f.pages().OpenPage(f.project + "/a.lua", true);
+        std::filesystem::remove(f.project + "/a.lua");
+        // An unchanged page keeps its text and is not written back by saving all.
+        f.pages().CheckPagesOnDisk();
+        QCOMPARE(f.editor()->text(), QStringLiteral("a = 1\n"));
+        QCOMPARE(f.statusMessage(), QStringLiteral("文件已不在磁盘上：a.lua（页面保留其文字）"));
+        QVERIFY(f.pages().SaveAllPages());
+        QVERIFY(!std::filesystem::exists(f.project + "/a.lua"));
+        QVERIFY(f.dialogs.messages.empty());
+        // A page with changes is written back.
+        f.type(QStringLiteral("b"));
+        QVERIFY(f.pages().SaveAllPages());
+        QCOMPARE(f.folder.read("p/a.lua"), std::string("ba = 1\n"));
+        QVERIFY(f.dialogs.messages.empty());
+        // So is one the user saves.
+        std::filesystem::remove(f.project + "/a.lua");
+        f.pages().SavePage();
+        QCOMPARE(f.lastMessage(), QStringLiteral("当前文档保存成功！"));
+        QCOMPARE(f.folder.read("p/a.lua"), std::string("ba = 1\n"));
+    }
+
+    void autosaveAsksNobody() {
+        Fixture f;
+        f.type(QStringLiteral("A"));
+        f.writeElsewhere("main.lua", kOtherEdit);
+        QVERIFY(f.pages().SaveAllPages(SaveKind::Autosave));
+        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.mainFile(), kOtherEdit);
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
+        QCOMPARE(f.statusMessage(),
+                 QStringLiteral("文件已在别处修改，自动保存没有写入：main.lua（保存时会询问用哪个版本）"));
+    }
+
+    void closingWithAFileChangedElsewhere() {
+        Fixture f;
+        f.type(QStringLiteral("A"));
+        f.writeElsewhere("main.lua", kOtherEdit);
+        // "确认" to the closing question, then Escape to the file's: nothing closes.
+        f.dialogs.messageAnswers = {kResultOk, kAnswerEscape};
+        QVERIFY(!f.program->projects().QueryCloseWorkstation());
+        QVERIFY(f.state.project.isOpen());
+        QCOMPARE(f.mainFile(), kOtherEdit);
+        // The disk's version: the page has nothing left to save, and the workstation closes.
+        f.dialogs.messageAnswers = {kResultOk, kAnswerDefaultButton};
+        QVERIFY(f.program->projects().QueryCloseWorkstation());
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(f.mainFile(), kOtherEdit);
+    }
+
+    void theWatcherSeesChangesMadeElsewhere() {
+        Fixture f;
+        const QString path = QString::fromStdString(f.project + "/main.lua");
+        QVERIFY(f.pages().watcher()->files().contains(path));
+        QVERIFY(f.pages().watcher()->directories().contains(QString::fromStdString(f.project)));
+        f.writeElsewhere("main.lua", kOtherEdit);
+        QTRY_COMPARE(f.editor()->text(), QString::fromStdString(kOtherEdit));
+        // Replaced by a rename, the file is watched again: a change in place is seen too.
+        QTRY_VERIFY(f.pages().watcher()->files().contains(path));
+        f.folder.write("p/main.lua", "CEDIT=3\r\n");
+        QTRY_COMPARE(f.editor()->text(), QStringLiteral("CEDIT=3\r\n"));
+        // Where no watch reports (a network folder), coming back to the program finds the change.
+        f.pages().watcher()->removePaths(f.pages().watcher()->files() + f.pages().watcher()->directories());
+        f.writeElsewhere("main.lua", "DEDIT=4\r\n");
+        QCoreApplication::processEvents();
+        QCOMPARE(f.editor()->text(), QStringLiteral("CEDIT=3\r\n"));
+        emit qGuiApp->focusWindowChanged(f.w()->windowHandle());
+        QTRY_COMPARE(f.editor()->text(), QStringLiteral("DEDIT=4\r\n"));
+        // A page that closes is no longer watched.
+        f.pages().NewDocument();
+        f.w()->workTab()->setCurrentIndex(0);
+        f.pages().ClosePage();
+        QVERIFY(!f.pages().watcher()->files().contains(path));
     }
 
     void wordWrapForTheCurrentPage() {

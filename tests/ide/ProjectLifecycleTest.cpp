@@ -369,7 +369,7 @@ private slots:
     void closingTheWorkstation() {
         Fixture f;
         int saved = 0;
-        f.program->commands().SaveAllPages = [&] { ++saved; };
+        f.projects().SaveAllPages = [&] { return ++saved > 0; };
         QVERIFY(f.projects().OpenProject(f.makeProject("c")));
         // No typing since the last save: saves without asking.
         QVERIFY(f.projects().QueryCloseWorkstation());
@@ -388,7 +388,7 @@ private slots:
         QVERIFY(f.projects().QueryCloseWorkstation());
         QCOMPARE(saved, 2);
         // What saving all pages passes over (a new document) is asked about once more.
-        f.program->commands().SaveAllPages = [&] { f.pages().SaveAllPages(); };
+        f.projects().SaveAllPages = [&] { return f.pages().SaveAllPages(); };
         QVERIFY(f.projects().OpenProject(f.makeProject("c")));
         f.pages().NewDocument();
         f.type(QStringLiteral("n"));

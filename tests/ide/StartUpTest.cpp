@@ -1,5 +1,6 @@
 // Start-up of the windowed program: the mode choice opens the right window.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QtTest>
 
 #include "app/Program.h"
@@ -107,6 +108,18 @@ private slots:
         QVERIFY(!dialogs.chooseFolder({nullptr, "选择", "/tmp"}).has_value());
         QVERIFY(!dialogs.chooseFile({}).has_value());
         QCOMPARE(dialogs.folderRequests.size(), size_t(2));
+    }
+
+    void missingFontsAreSaidOnce() {
+        ScriptedDialogService dialogs;
+        QVERIFY(checkFonts(dialogs, {true, 2}));
+        QVERIFY(dialogs.messages.empty());
+        QVERIFY(!checkFonts(dialogs, {false, 0}));
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].icon, int(kIconWarning));
+        QCOMPARE(dialogs.messages[0].text, fontWarning({false, 0}));
+        // What this machine has is what the program checks.
+        QCOMPARE(probeFonts().chineseFamilies, int(QFontDatabase::families(QFontDatabase::SimplifiedChinese).size()));
     }
 
     void messageBoxButtonSets() {

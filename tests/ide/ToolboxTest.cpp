@@ -81,6 +81,18 @@ private slots:
         QVERIFY(!next.program->toolbox());
     }
 
+    void aToolModeThatCannotBeStoredIsSaid() {
+        Fixture f;
+        std::filesystem::remove(f.state.configPath());
+        std::filesystem::create_directory(f.state.configPath());
+        kit::KitCheckBox* box = f.t()->toolModeBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("下次启动仍是工具箱模式")), qPrintable(f.lastMessage()));
+        QCOMPARE(f.state.settings.toolMode, std::string("1"));
+        QVERIFY(box->isChecked());
+    }
+
     void topMostKeepsTheToolboxAboveOtherWindows() {
         Fixture f;
         Toolbox* t = f.t();

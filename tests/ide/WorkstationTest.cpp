@@ -11,6 +11,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <filesystem>
+
 #include "app/Program.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
@@ -240,6 +242,33 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), QStringLiteral("0"));
         QVERIFY(!box->isChecked());
+    }
+
+    void aToolModeThatCannotBeStoredIsSaid_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("checkedAfter");  // the mode that stays: "0" or absent, not the toolbox
+        QTest::newRow("absent") << "" << false;
+        QTest::newRow("0") << "工具模式=0\r\n" << false;
+    }
+
+    void aToolModeThatCannotBeStoredIsSaid() {
+        QFETCH(QString, config);
+        QFETCH(bool, checkedAfter);
+        Fixture f(config.toStdString());
+        const std::string before = f.state.settings.toolMode;
+        // A folder in the place of "Config.ini" cannot be written, not even by root.
+        std::filesystem::remove(f.state.configPath());
+        std::filesystem::create_directory(f.state.configPath());
+        kit::KitCheckBox* box = f.w()->toolModeBox();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("未能保存")) &&
+                     f.lastMessage().contains(QString::fromStdString(f.state.configPath())) &&
+                     f.lastMessage().contains(QStringLiteral("下次启动仍是工作站模式")),
+                 qPrintable(f.lastMessage()));
+        QCOMPARE(f.state.settings.toolMode, before);
+        QCOMPARE(box->isChecked(), checkedAfter);  // the box shows the mode that stays
     }
 
     void shortcutsReachTheWorkstationFromTheEditor() {

@@ -19,7 +19,10 @@ bool ProjectRun::ProjectCheck(const CheckRequest& request, CheckMode mode) {
     required_.clear();
     start_ = tickCount();
     out_("程序调试开始...", kOutputDebug);
-    if (request.saveAll) request.saveAll();
+    if (request.saveAll && !request.saveAll()) {
+        out_("已取消：页面没有保存", kOutputDebug);
+        return false;
+    }
     if (std::string error = engine_.CheckFile(request.entryPath); !error.empty()) {
         out_(error, kOutputSyntax);
         return false;

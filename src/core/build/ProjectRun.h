@@ -27,8 +27,9 @@ struct CheckRequest {
     /// workstation's current page. Empty: the entry file's own text (the command
     /// line has no page).
     std::function<std::string()> scanText;
-    /// Saves the open pages before the check (nothing on the command line).
-    std::function<void()> saveAll;
+    /// Saves the open pages before the check (nothing on the command line); false
+    /// when the user cancelled the save, which ends the check.
+    std::function<bool()> saveAll;
 };
 
 /// One check-and-run at a time, reporting to an output sink.
@@ -40,8 +41,8 @@ public:
     /// Starts the clock, writes "程序调试开始...", saves, checks the entry file with
     /// the engine and follows the require lines of the request's text
     /// (`ScanRequires`). Mode Report then writes the end line. Returns false after
-    /// reporting the first problem: a syntax error as a kind-2 line, a missing
-    /// script as "文件不存在 " + its path.
+    /// reporting the first problem: a cancelled save as "已取消：页面没有保存", a
+    /// syntax error as a kind-2 line, a missing script as "文件不存在 " + its path.
     bool ProjectCheck(const CheckRequest& request, CheckMode mode);
 
     /// The scripts the last check followed, in order.

@@ -28,15 +28,6 @@ std::string_view lineOf(std::string_view text, std::size_t start) {
 
 }  // namespace
 
-std::uint64_t contentHash(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::vector<ReplaceChange> proposeChanges(const FindOptions& options, std::string_view replacement,
                                           std::string_view text, const std::vector<FindHit>& hits) {
     std::vector<ReplaceChange> changes;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Codec.h"
+#include "platform/FileFingerprint.h"
 #include "search/FindInFiles.h"
 
 namespace qmr {
@@ -31,9 +32,6 @@ struct FileChanges {
     std::uint64_t textHash = 0;  ///< `contentHash` of the UTF-8 text the offsets refer to
     std::vector<ReplaceChange> changes;
 };
-
-/// A 64-bit hash of `bytes` (FNV-1a), to tell whether a file changed.
-std::uint64_t contentHash(std::string_view bytes);
 
 /// The changes that replacing `options.text` by `replacement` makes in `text` (a file's
 /// UTF-8 text) at the places of `hits` (found in that text with the same options). With

@@ -105,6 +105,20 @@ void Dialogs::SaveSettings() {
                        kIconInformation);
 }
 
+bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode) {
+    std::string error;
+    if (state.writeConfig(config::ToolMode, mode, &error)) {
+        state.settings.toolMode = mode;
+        return true;
+    }
+    const char* stays = isToolboxMode(state.settings.toolMode) ? "工具箱" : "工作站";
+    kit::KitMessageBox(dialogs, owner,
+                       "“工具箱模式”未能保存：" + state.configPath() + " 无法写入（" + error + "）。\r\n下次启动仍是" +
+                           stays + "模式。",
+                       kBoxOk, kMessageTitleText, kIconError);
+    return false;
+}
+
 void Dialogs::AboutWindow() {
     if (aboutOpen_) return;
     auto* w = new kit::KitWindow(nullptr, QStringLiteral("关于") + QString::fromUtf8(kProductCaptionSuffix),

@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <string>
+
+class QWidget;
+
 namespace qmr {
 
 struct AppState;
@@ -12,6 +16,12 @@ namespace kit {
 class KitWindow;
 class KitCheckBox;
 }  // namespace kit
+
+/// Stores the tool mode `mode` ("1": the toolbox from the next start on) in
+/// "Config.ini" and in `state`. When the file cannot be written, says so in a message
+/// box over `owner`, naming the file, the reason and the mode that stays, and leaves
+/// the mode as it was; false then.
+bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode);
 
 /// The product's pages, shipped in the program folder: opened by "在线文档", the
 /// start page's link and the about window's "访问官网".

@@ -2,10 +2,14 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <cstdio>
 
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
@@ -24,13 +28,32 @@ bool runEngineCheck(AppState& state, DialogService& dialogs) {
     return true;
 }
 
+FontFacts probeFonts() {
+    // Without fonts the default font resolves to no family at all (the database still
+    // lists the configuration's generic names).
+    return {!QFontInfo(QApplication::font()).family().isEmpty(),
+            static_cast<int>(QFontDatabase::families(QFontDatabase::SimplifiedChinese).size())};
+}
+
+bool checkFonts(DialogService& dialogs, const FontFacts& facts) {
+    const std::string warning = fontWarning(facts);
+    if (warning.empty()) return true;
+    // The box itself may show nothing but boxes: the terminal gets the words too.
+    std::string line;
+    for (const char c : warning)
+        if (c != '\r') line += c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "quillmoor: %s\n", line.c_str());
+    dialogs.messageBox({nullptr, warning, kBoxOk, kMessageTitleText, kIconWarning});
+    return false;
+}
+
 Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
-      projects_(state, dialogs, commands_, [this] { return workstation_.data(); },
+      projects_(state, dialogs, [this] { return workstation_.data(); },
                 [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
       pages_(state, dialogs, [this] { return workstation_.data(); }),
       libraries_(state, dialogs, [this] { return workstation_.data(); }),
-      debug_(state, dialogs, commands_, pages_, [this] { return workstation_.data(); }),
+      debug_(state, dialogs, pages_, [this] { return workstation_.data(); }),
       jump_(state, pages_, [this] { return workstation_.data(); }),
       editing_(state, pages_),
       find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
@@ -66,6 +89,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     projects_.ScanVariables = [this] { pages_.assist().ScanVariables(); };
     projects_.ClearLibraries = [this] { libraries_.clear(); };
     projects_.QueryClosePages = [this] { return pages_.QueryClosePages(); };
+    projects_.SaveAllPages = [this] { return pages_.SaveAllPages(SaveKind::All); };
+    projects_.Autosave = [this] { pages_.SaveAllPages(SaveKind::Autosave); };
     pages_.fileCreated = [this](const std::string&) { projects_.FillFileTree(); };
     pages_.WriteOutput = [this](const std::string& text, int kind) {
         debug_.WriteOutput(text, kind);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Dialogs.h"
+#include "app/FontCheck.h"
 #include "app/Toolbox.h"
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
@@ -33,6 +34,13 @@ class DialogService;
 /// shows its message through `dialogs` and returns false, and the program ends.
 /// On success the engine stays loaded in `state`.
 bool runEngineCheck(AppState& state, DialogService& dialogs);
+
+/// What Qt's font database offers on this machine.
+FontFacts probeFonts();
+
+/// Said once at start-up, on standard error and in a message box, when the fonts would
+/// leave the windows' texts as boxes (`fontWarning` of `facts`). False when it was said.
+bool checkFonts(DialogService& dialogs, const FontFacts& facts);
 
 /// Owns the top-level windows and the commands for the program's run.
 class Program : public QObject {

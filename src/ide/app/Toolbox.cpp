@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/CommandTable.h"
+#include "app/Dialogs.h"
 #include "app/WorkstationCommands.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
@@ -37,9 +38,10 @@ Toolbox::Toolbox(AppState& state, DialogService& dialogs, const WorkstationComma
     });
     toolModeBox_ = kit::createCheckBox(this, 92, 134, 100, 24, QStringLiteral("工具箱模式"));
     toolModeBox_->BindEvent(kit::kEventClick, [this] {
-        // Takes effect at the next start; a failed write is not reported.
-        state_.settings.toolMode = toolModeBox_->isChecked() ? "1" : "0";
-        state_.writeConfig(config::ToolMode, state_.settings.toolMode);
+        // Takes effect at the next start; a mode that cannot be stored is said, and the
+        // box goes back to the one that stays.
+        if (!StoreToolMode(state_, dialogs_, this, toolModeBox_->isChecked() ? "1" : "0"))
+            toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
     });
     toolModeBox_->CheckState(true);
 

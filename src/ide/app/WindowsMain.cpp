@@ -35,6 +35,8 @@ extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc,
 
     // A missing engine library, or one of the wrong version, ends the program here.
     if (!qmr::runEngineCheck(state, dialogs)) return 1;
+    // Without fonts every text would be a box, and nothing would say why.
+    qmr::checkFonts(dialogs, qmr::probeFonts());
 
     // Ended from outside (a logout, kill): the windows go as when they are closed.
     qmr::quitOnTerminationSignals(app);

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "app/Dialogs.h"
 #include "app/History.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
@@ -68,7 +69,7 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     ShowProjectPanes(false);
     // 6. The tool-mode check box, checked unless the mode is "0".
     toolModeBox_ = kit::createCheckBox(this, 12, 80, 100, 24, QStringLiteral("工具箱模式"));
-    toolModeBox_->BindEvent(kit::kEventPress, [this] { ToggleToolMode(); });
+    toolModeBox_->BindEvent(kit::kEventClick, [this] { ToggleToolMode(); });
     toolModeBox_->CheckState(state_.settings.toolMode != "0");
     // 7. The variable map is never drawn.
     variableTree_->setUpdatesEnabled(false);
@@ -317,14 +318,11 @@ void Workstation::resizeEvent(QResizeEvent* event) {
 }
 
 void Workstation::ToggleToolMode() {
-    if (state_.settings.toolMode != "1") {
-        state_.settings.toolMode = "1";
-        toolModeBox_->CheckState(false);
-    } else {
-        state_.settings.toolMode = "0";
-        toolModeBox_->CheckState(true);
-    }
-    state_.writeConfig(config::ToolMode, state_.settings.toolMode);
+    // Run once the click has flipped the box: a message about a failed write then
+    // finds the mouse button released. Afterwards the box shows the stored mode.
+    const std::string mode = state_.settings.toolMode != "1" ? "1" : "0";
+    StoreToolMode(state_, dialogs_, this, mode);
+    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
 }
 
 void Workstation::setShortcutAvailability(ShortcutRegistry::Availability availability) {

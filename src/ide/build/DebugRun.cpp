@@ -13,7 +13,6 @@
 #include <QUrl>
 
 #include "app/Workstation.h"
-#include "app/WorkstationCommands.h"
 #include "build/GamePublish.h"
 #include "build/LibraryCompiler.h"
 #include "build/ProjectCheck.h"
@@ -44,11 +43,9 @@ protected:
 
 }  // namespace
 
-DebugRun::DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands& commands, Pages& pages,
-                   std::function<Workstation*()> workstation)
+DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::function<Workstation*()> workstation)
     : state_(state),
       dialogs_(dialogs),
-      commands_(commands),
       pages_(pages),
       workstation_(std::move(workstation)),
       check_(state.engineBridge, state.patterns.RequirePattern,
@@ -165,7 +162,7 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
         return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
     };
     const CheckRequest request{state_.project.folder, state_.project.entryPath, pageText,
-                               [this] { commands_.SaveAllPages(); }};
+                               [this] { return pages_.SaveAllPages(); }};
     const bool englishErrors = isOn(state_.settings.englishErrors);
     state_.engineBridge.setEnglishErrors(englishErrors);
     if (!check_.ProjectCheck(request, mode)) return false;

@@ -19,14 +19,12 @@ namespace qmr {
 struct AppState;
 class DialogService;
 class Workstation;
-struct WorkstationCommands;
 class Pages;
 
 class DebugRun : public QObject {
     Q_OBJECT
 public:
-    DebugRun(AppState& state, DialogService& dialogs, WorkstationCommands& commands, Pages& pages,
-             std::function<Workstation*()> workstation);
+    DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::function<Workstation*()> workstation);
     ~DebugRun() override;
 
     /// Appends a tagged line at the end of "输出调试", keeping the view at the end.
@@ -69,7 +67,6 @@ private:
 
     AppState& state_;
     DialogService& dialogs_;
-    WorkstationCommands& commands_;
     Pages& pages_;
     std::function<Workstation*()> workstation_;
     QPointer<QProcess> process_;

@@ -1,9 +1,15 @@
 // Document pages on the work tab.
 #include "editor/Pages.h"
 
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QWindow>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <set>
 
 #include "app/Workstation.h"
 #include "build/ProjectCheck.h"
@@ -21,6 +27,36 @@ namespace qmr {
 namespace {
 
 const QString kModifiedMark = QStringLiteral("(*)");
+
+/// How long a status bar word about a file stays.
+constexpr int kTellMs = 20000;
+
+/// A script's bytes as the editor shows them.
+struct ShownText {
+    DecodedText decoded;     ///< the text, its encoding and the bytes kept as they were
+    std::string unshowable;  ///< why the editor cannot show it as it is ("": it can)
+};
+
+ShownText shownText(const std::string& raw) {
+    ShownText shown{decodeText(raw), unshowableScriptReason(raw)};
+    if (!shown.unshowable.empty()) {
+        // The editor's text would end at a zero byte: each is shown where it stands.
+        std::string text;
+        text.reserve(shown.decoded.text.size());
+        for (const char c : shown.decoded.text) {
+            if (c == '\0') text += "␀";
+            else text += c;
+        }
+        shown.decoded.text = std::move(text);
+    }
+    return shown;
+}
+
+/// The path as Qt names files, or "" when Qt cannot name it (bytes that are not UTF-8).
+QString qtPath(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    return QFile::encodeName(name).toStdString() == path ? name : QString();
+}
 
 /// A page's host: whatever size the workstation gives it, its editor fills it.
 class PageHost : public QWidget {
@@ -40,7 +76,24 @@ protected:
 }  // namespace
 
 Pages::Pages(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation)
-    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)), assist_(state, *this, workstation_) {}
+    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)), assist_(state, *this, workstation_),
+      watcher_(new QFileSystemWatcher(this)), diskCheck_(new QTimer(this)) {
+    // Editors and git replace a file in several steps: one look once they are done.
+    diskCheck_->setSingleShot(true);
+    diskCheck_->setInterval(150);
+    connect(diskCheck_, &QTimer::timeout, this, [this] { CheckPagesOnDisk(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        // A file replaced by renaming leaves the watch on the old one: it is taken in
+        // again, as the file now at the path, by the check.
+        watcher_->removePath(path);
+        scheduleDiskCheck();
+    });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &Pages::scheduleDiskCheck);
+    // Coming back to the program is when a change made in another one is to be seen.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window) scheduleDiskCheck();
+    });
+}
 
 const DocumentPage* Pages::page(int index) const {
     return index >= 0 && index < count() ? &pages_[static_cast<std::size_t>(index)] : nullptr;
@@ -162,22 +215,14 @@ void Pages::OpenPage(const std::string& path, bool load) {
     pages_.push_back(p);
     tabs->setCurrentIndex(index);
     if (load) {
-        const std::string raw = readFileBytes(path).value_or(std::string());
-        const std::string unshowable = unshowableScriptReason(raw);
-        DecodedText text = decodeText(raw);
+        const DiskFile file = readDiskFile(path);
+        const ShownText shown = shownText(file.bytes.value_or(std::string()));
+        const std::string& unshowable = shown.unshowable;
+        const DecodedText& text = shown.decoded;
         DocumentPage& opened = pages_.back();
+        opened.disk = opened.told = file.fingerprint;
         opened.encoding = text.encoding;
         opened.readOnly = !unshowable.empty();
-        if (opened.readOnly) {
-            // The editor's text would end at a zero byte: each is shown where it stands.
-            std::string shown;
-            shown.reserve(text.text.size());
-            for (const char c : text.text) {
-                if (c == '\0') shown += "␀";
-                else shown += c;
-            }
-            text.text = std::move(shown);
-        }
         editor->setText(QString::fromStdString(text.text));
         editor->adoptLineEnding();
         editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
@@ -194,6 +239,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
                                    " 个字节既不是 GBK 也不是 UTF-8 编码，已原样保留；保存时这些字节保持不变。",
                                kBoxOk, state_.MessageTitle, kIconInformation);
         assist_.BuildOutline(opened, name);
+        refreshWatches();
     }
     editor->setFocus();
 }
@@ -221,7 +267,17 @@ void Pages::MarkModified() {
     if (!text.contains(kModifiedMark)) setCaption(index, text + kModifiedMark);
 }
 
-bool Pages::WriteScriptFile(const DocumentPage& p, std::string* error) {
+std::string Pages::fileBytes(const DocumentPage& p) const {
+    if (!p.editor) return {};
+    const std::string text = cleanPunctuation(p.editor->text().toStdString());
+    bool exact = true;
+    std::string bytes = encodeText(text, p.encoding, &exact);
+    // A character the file's encoding cannot hold would be lost: write UTF-8 then,
+    // which the program reads back as it was typed.
+    return exact ? bytes : text;
+}
+
+bool Pages::WriteScriptFile(DocumentPage& p, std::string* error) {
     if (!p.editor) return false;
     if (p.readOnly) {
         if (error) *error = "页面是只读的";
@@ -231,28 +287,171 @@ bool Pages::WriteScriptFile(const DocumentPage& p, std::string* error) {
         if (error) *error = "尚未指定保存位置";
         return false;
     }
-    const std::string text = cleanPunctuation(p.editor->text().toStdString());
-    bool exact = true;
-    std::string bytes = encodeText(text, p.encoding, &exact);
-    // A character the file's encoding cannot hold would be lost: write UTF-8 then,
-    // which the program reads back as it was typed.
-    if (!exact) bytes = text;
-    // The same bytes already on disk: nothing to write (a run saves every page first).
-    if (auto current = readFileBytes(p.path); current && *current == bytes) return true;
-    return writeFileAtomic(p.path, bytes, error);
+    const std::string bytes = fileBytes(p);
+    // The same bytes already on disk: nothing to write.
+    const auto current = readFileBytes(p.path);
+    if (!(current && *current == bytes) && !writeFileAtomic(p.path, bytes, error)) return false;
+    // What the page wrote itself is no change made elsewhere.
+    p.disk = p.told = fingerprintOf(p.path, bytes);
+    return true;
 }
 
-bool Pages::saveOne(int index, std::string* reason) {
-    const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
+Pages::SaveOutcome Pages::saveOne(int index, SaveKind kind, std::string* reason) {
+    DocumentPage& p = pages_[static_cast<std::size_t>(index)];
+    const DiskFile now = readDiskFile(p.path);
+    const DiskChange change = diskChange(p.disk, now, fileBytes(p));
+    switch (saveAction(change, hasUnsavedChanges(index), kind)) {
+        case SaveAction::Skip: return SaveOutcome::NotWritten;
+        case SaveAction::Postpone:
+            p.told = now.fingerprint;
+            tell("文件已在别处修改，自动保存没有写入：" + displayName(fileNameOf(p.path)) + "（保存时会询问用哪个版本）");
+            return SaveOutcome::NotWritten;
+        case SaveAction::Ask:
+            switch (askAboutChange(index)) {
+                case kResultUseDisk:
+                    reloadPage(index, *now.bytes, now.fingerprint);
+                    tell("已载入磁盘上的版本：" + displayName(fileNameOf(p.path)));
+                    return SaveOutcome::NotWritten;
+                case kResultKeepMine: break;
+                default: return SaveOutcome::Cancelled;
+            }
+            break;
+        case SaveAction::Write: break;
+    }
     const QString c = plainCaption(index);
     if (state_.settings.backupOnSave == "1") {
         const std::string from = backupSource(index);
         if (auto bytes = readFileBytes(from)) writeFileAtomic(from + ".bak", *bytes);
     }
-    if (!WriteScriptFile(p, reason)) return false;
+    if (!WriteScriptFile(p, reason)) return SaveOutcome::Failed;
     setCaption(index, c);
     p.editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
-    return true;
+    refreshWatches();
+    return SaveOutcome::Written;
+}
+
+int Pages::askAboutChange(int index) {
+    const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
+    // The disk's version is the default, as asked of this question; Escape and the
+    // close button cancel, so that nothing is lost by either.
+    return kit::KitMessageBox(
+        dialogs_, workstation_(),
+        "文件已在别处修改：" + displayName(p.path) +
+            "\r\n页面“" + plainCaption(index).toStdString() +
+            "”读入或保存之后，这个文件被别的程序改写过。\r\n"
+            "“用磁盘上的版本”：页面载入磁盘上的文件，放弃页面中的修改（可以撤销）；\r\n"
+            "“保留我的修改”：用页面中的文字覆盖磁盘上的文件；\r\n"
+            "“取消”：不保存，也不继续运行或关闭。",
+        {{"用磁盘上的版本", kResultUseDisk}, {"保留我的修改", kResultKeepMine}, {"取消", kResultCancel}},
+        state_.MessageTitle, kIconWarning, kResultUseDisk, kResultCancel);
+}
+
+void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprint& fingerprint) {
+    using Sci = QsciScintilla;
+    DocumentPage& p = pages_[static_cast<std::size_t>(index)];
+    EditorControl* editor = p.editor;
+    if (!editor) return;
+    const ShownText shown = shownText(bytes);
+    const long caret = editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long line = editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long column = editor->SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(caret));
+    const long firstVisible = editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    editor->setReadOnly(false);
+    // One step that undo takes back, as editors do when a file is reloaded.
+    editor->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    editor->SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, editor->SendScintilla(Sci::SCI_GETLENGTH));
+    editor->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(shown.decoded.text.size()),
+                          shown.decoded.text.c_str());
+    editor->SendScintilla(Sci::SCI_ENDUNDOACTION);
+    editor->adoptLineEnding();
+    const long lastLine = std::max(0L, static_cast<long>(editor->lines()) - 1);
+    const long newLine = std::min(line, lastLine);
+    editor->SendScintilla(Sci::SCI_GOTOPOS,
+                          editor->SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(newLine), column));
+    editor->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstVisible));
+    editor->SendScintilla(Sci::SCI_SETSAVEPOINT);
+    p.encoding = shown.decoded.encoding;
+    p.readOnly = !shown.unshowable.empty();
+    editor->setReadOnly(p.readOnly);
+    p.disk = p.told = fingerprint;
+    setCaption(index, plainCaption(index));
+    bool anyModified = false;
+    for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
+    state_.project.modified = anyModified ? 1 : 0;
+}
+
+void Pages::tell(const std::string& text) {
+    if (Workstation* w = workstation_()) w->statusBar()->showMessage(QString::fromStdString(text), kTellMs);
+}
+
+void Pages::scheduleDiskCheck() {
+    if (state_.project.isOpen() && !pages_.empty()) diskCheck_->start();
+}
+
+void Pages::refreshWatches() {
+    std::set<QString> wanted;
+    for (const DocumentPage& p : pages_) {
+        if (p.path.empty()) continue;
+        // A file that is gone is seen again through its folder.
+        if (const QString file = qtPath(p.path); !file.isEmpty() && isRegularFile(p.path)) wanted.insert(file);
+        std::string folder = folderOf(p.path);
+        if (folder.size() > 1) folder.pop_back();
+        if (const QString name = qtPath(folder); !name.isEmpty() && isDirectory(folder)) wanted.insert(name);
+    }
+    QStringList gone;
+    for (const QString& path : watcher_->files() + watcher_->directories())
+        if (!wanted.contains(path)) gone << path;
+    if (!gone.isEmpty()) watcher_->removePaths(gone);
+    QStringList added;
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    for (const QString& path : wanted)
+        if (!watched.contains(path)) added << path;
+    if (!added.isEmpty()) watcher_->addPaths(added);
+}
+
+void Pages::CheckPagesOnDisk(bool thorough) {
+    if (!state_.project.isOpen()) return;
+    // A save that is asking decides about the pages itself; look again afterwards.
+    if (asking_ > 0) {
+        scheduleDiskCheck();
+        return;
+    }
+    std::vector<std::string> said;
+    for (int i = 0; i < count(); ++i) {
+        DocumentPage& p = pages_[static_cast<std::size_t>(i)];
+        if (p.path.empty() || !p.editor) continue;
+        if (!thorough && looksUnchanged(p.path, p.disk)) continue;
+        const DiskFile now = readDiskFile(p.path);
+        // A read-only page shows stand-ins for bytes: it never holds the file's own text.
+        const std::string bytes = p.readOnly ? std::string() : fileBytes(p);
+        const DiskChange change =
+            diskChange(p.disk, now, p.readOnly ? std::nullopt : std::optional<std::string_view>(bytes));
+        const std::string name = displayName(fileNameOf(p.path));
+        switch (noticeAction(change, hasUnsavedChanges(i))) {
+            case NoticeAction::None:
+                if (change == DiskChange::None) p.disk = now.fingerprint;
+                break;
+            case NoticeAction::Reload:
+                reloadPage(i, *now.bytes, now.fingerprint);
+                said.push_back("已重新载入在别处修改的文件：" + name);
+                break;
+            case NoticeAction::TellChanged:
+                if (p.told == now.fingerprint) break;
+                p.told = now.fingerprint;
+                said.push_back("文件已在别处修改：" + name + "（页面中有未保存的修改，保存时会询问用哪个版本）");
+                break;
+            case NoticeAction::TellGone:
+                if (p.told == now.fingerprint) break;
+                p.told = now.fingerprint;
+                said.push_back("文件已不在磁盘上：" + name + "（页面保留其文字）");
+                break;
+        }
+    }
+    refreshWatches();
+    if (said.empty()) return;
+    std::string text;
+    for (const std::string& part : said) text += (text.empty() ? "" : "；") + part;
+    tell(text);
 }
 
 std::string Pages::backupSource(int index) const {
@@ -280,6 +479,8 @@ bool Pages::choosePath(int index) {
                            state_.MessageTitle, kIconError, kResultNo) != kResultYes)
         return false;
     pages_[static_cast<std::size_t>(index)].path = path;
+    // Whatever is there now, the user chose to replace it.
+    pages_[static_cast<std::size_t>(index)].disk = readDiskFile(path).fingerprint;
     const bool marked = caption(index).contains(kModifiedMark);
     setCaption(index, QString::fromStdString(displayName(fileNameOf(path))) + (marked ? kModifiedMark : QString()));
     return true;
@@ -298,18 +499,20 @@ bool Pages::hasUnsavedChanges(int index) const {
     return caption(index).contains(kModifiedMark) || p->editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
 }
 
-bool Pages::saveAsking(int index) {
-    if (pages_[static_cast<std::size_t>(index)].path.empty() && !choosePath(index)) return false;
+Pages::SaveOutcome Pages::saveAsking(int index) {
+    if (pages_[static_cast<std::size_t>(index)].path.empty() && !choosePath(index)) return SaveOutcome::Cancelled;
     const std::string path = pages_[static_cast<std::size_t>(index)].path;
     const bool existed = isRegularFile(path);
     std::string reason;
-    if (!saveOne(index, &reason)) {
+    ++asking_;
+    const SaveOutcome outcome = saveOne(index, SaveKind::Page, &reason);
+    --asking_;
+    if (outcome == SaveOutcome::Failed) {
         kit::KitMessageBox(dialogs_, workstation_(), "位置错误！", kBoxOk, "Qmr 程序提示！", kIconError);
         reportSaveFailure(index, reason);
-        return false;
     }
-    if (!existed) fileCreated(path);
-    return true;
+    if (outcome == SaveOutcome::Written && !existed) fileCreated(path);
+    return outcome;
 }
 
 void Pages::SavePage() {
@@ -321,34 +524,45 @@ void Pages::SavePage() {
                            state_.MessageTitle, kIconInformation);
         return;
     }
-    if (!saveAsking(index)) return;
+    if (saveAsking(index) != SaveOutcome::Written) return;
     bool anyModified = false;
     for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
     state_.project.modified = anyModified ? 1 : 0;
     kit::KitMessageBox(dialogs_, workstation_(), "当前文档保存成功！", kBoxOk, "Qmr 程序提示！", kIconInformation);
 }
 
-void Pages::SaveAllPages() {
-    if (!state_.project.isOpen()) return;
+bool Pages::SaveAllPages(SaveKind kind) {
+    if (!state_.project.isOpen()) return true;
+    // Only the autosave timer can come in while a save is asking; it waits for its next turn.
+    if (asking_ > 0) return kind == SaveKind::Autosave;
+    // Pages that are not written follow their files first: a run then sees the
+    // scripts as they are on disk.
+    CheckPagesOnDisk(true);
     bool failed = false;
-    bool anyModified = false;
-    for (int i = 0; i < count(); ++i) {
+    bool cancelled = false;
+    ++asking_;
+    for (int i = 0; i < count() && !cancelled; ++i) {
         // A new document waits for its own save, which asks for a name; a read-only
         // page is never written.
         if (const DocumentPage& p = pages_[static_cast<std::size_t>(i)]; !p.path.empty() && !p.readOnly) {
             std::string reason;
-            if (!saveOne(i, &reason)) {
+            const SaveOutcome outcome = saveOne(i, kind, &reason);
+            if (outcome == SaveOutcome::Failed) {
                 reportSaveFailure(i, reason);
                 failed = true;
             }
+            cancelled = outcome == SaveOutcome::Cancelled;
         }
-        anyModified |= caption(i).contains(kModifiedMark);
     }
+    --asking_;
+    bool anyModified = false;
+    for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
     state_.project.modified = anyModified ? 1 : 0;
     Workstation* w = workstation_();
-    if (!failed && w && w->statusBar()->paneCount() > 0)
+    if (!failed && !cancelled && w && w->statusBar()->paneCount() > 0)
         w->statusBar()->findChild<QWidget*>(QStringLiteral("pane0"))->setToolTip(
             QStringLiteral("[自动备份]:当前工程保存成功！"));
+    return !cancelled;
 }
 
 bool Pages::QueryClosePages() {
@@ -368,8 +582,11 @@ bool Pages::QueryClosePages() {
         kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
     if (answer == kResultNo) return true;
     if (answer != kResultYes) return false;
-    for (const int i : unsaved)
-        if (!saveAsking(i)) return false;
+    // A page that kept the disk's version instead has nothing left to save.
+    for (const int i : unsaved) {
+        const SaveOutcome outcome = saveAsking(i);
+        if (outcome == SaveOutcome::Cancelled || outcome == SaveOutcome::Failed) return false;
+    }
     return true;
 }
 
@@ -406,18 +623,23 @@ void Pages::ClosePage() {
         const int answer = kit::KitMessageBox(dialogs_, w, "“" + plainCaption(index).toStdString() + "”已被修改，是否保存？",
                                               kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
         if (answer != kResultYes && answer != kResultNo) return;
-        if (answer == kResultYes && !saveAsking(index)) return;
+        if (answer == kResultYes) {
+            const SaveOutcome outcome = saveAsking(index);
+            if (outcome == SaveOutcome::Cancelled || outcome == SaveOutcome::Failed) return;
+        }
     }
     DocumentPage& p = pages_[static_cast<std::size_t>(index)];
     delete p.outlineItem;
     pages_.erase(pages_.begin() + index);
     w->workTab()->removePage(index);  // the host and its editor go with the tab's page
+    refreshWatches();
 }
 
 void Pages::closeAll() {
     Workstation* w = workstation_();
     for (DocumentPage& p : pages_) delete p.host.data();
     pages_.clear();
+    refreshWatches();
     if (!w) return;
     kit::TabControl* tabs = w->workTab();
     while (tabs->count() > 1) tabs->removePage(tabs->count() - 1);

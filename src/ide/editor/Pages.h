@@ -11,7 +11,11 @@
 
 #include "editor/CodeAssist.h"
 #include "platform/Codec.h"
+#include "platform/FileFingerprint.h"
+#include "script/PageDisk.h"
 
+class QFileSystemWatcher;
+class QTimer;
 class QTreeWidgetItem;
 
 namespace qmr {
@@ -35,9 +39,19 @@ struct DocumentPage {
     /// The file holds what the editor cannot show as it is (`unshowableScriptReason`):
     /// shown read-only and never written back.
     bool readOnly = false;
+    /// The file as this page last read or wrote it: a change made elsewhere shows against it.
+    FileFingerprint disk;
+    /// The file's state the status bar last told of, so that one change is said once.
+    FileFingerprint told;
     QPointer<QWidget> host;
     QPointer<EditorControl> editor;
     QTreeWidgetItem* outlineItem = nullptr;
+};
+
+/// The results of "文件已在别处修改" besides "取消" (`kResultCancel`).
+enum DiskConflictAnswer {
+    kResultUseDisk = 100,   ///< "用磁盘上的版本": the page takes the file's text
+    kResultKeepMine = 101,  ///< "保留我的修改": the page is written over the file
 };
 
 class Pages : public QObject {
@@ -61,17 +75,33 @@ public:
     /// A typed character: the project and the current page are modified.
     void MarkModified();
     /// Writes a page's text (punctuation cleaned) to its path, atomically, in the
-    /// file's own encoding; false when it cannot be written, with the reason in `error`.
-    /// A read-only page is never written (false).
-    bool WriteScriptFile(const DocumentPage& page, std::string* error = nullptr);
+    /// file's own encoding, and remembers the file as written; false when it cannot be
+    /// written, with the reason in `error`. A read-only page is never written (false).
+    bool WriteScriptFile(DocumentPage& page, std::string* error = nullptr);
     /// Saves the current page; a page without a path first asks for a file name in
-    /// the project folder (cancelled: nothing happens). Says whether it worked; a
-    /// failure also writes its reason as an output line. A read-only page is not
-    /// written; a notice says so.
+    /// the project folder (cancelled: nothing happens). A file changed elsewhere since
+    /// the page read it is not overwritten without asking (`askAboutChange`). Says
+    /// whether it worked; a failure also writes its reason as an output line. A
+    /// read-only page is not written; a notice says so.
     void SavePage();
-    /// Saves every page that has a path and is not read-only, asking nothing; a page
-    /// that cannot be written becomes one output line.
-    void SaveAllPages();
+    /// Saves every page that has a path, is not read-only and holds unsaved changes;
+    /// unchanged pages are not written, and first follow their files (`CheckPagesOnDisk`).
+    /// A page whose file changed elsewhere is asked about (`kind` All) or left for a
+    /// later save with a word in the status bar (`kind` Autosave). A page that cannot be
+    /// written becomes one output line. False when the user cancelled a question: the
+    /// pages after it are not saved either, and what called for the save must stop.
+    bool SaveAllPages(SaveKind kind = SaveKind::All);
+    /// Looks at the files of the pages: a page without changes whose file changed
+    /// elsewhere takes the file's text (keeping its caret line; one undoable step); a
+    /// change to the file of a page with changes, or a file that is gone, is said once
+    /// in the status bar. `thorough` reads every file; otherwise a file whose size and
+    /// time are as they were is taken as unchanged. Nothing while a save is asking.
+    void CheckPagesOnDisk(bool thorough = false);
+    /// Runs `CheckPagesOnDisk` a moment later: a file watcher and the program's windows
+    /// regaining the focus call it, and several calls in a row make one check.
+    void scheduleDiskCheck();
+    /// The watcher of the pages' files and their folders.
+    QFileSystemWatcher* watcher() const { return watcher_; }
     /// Whether a page holds changes not saved: typed ("(*)") or otherwise made
     /// since it was opened or saved. Never for a read-only page.
     bool hasUnsavedChanges(int index) const;
@@ -104,13 +134,31 @@ public:
     std::function<void(const std::string& path)> fileCreated = [](const std::string&) {};
 
 private:
-    /// Saves one page to its path (with the ".bak" copy when set); false with the
-    /// reason when it cannot be written.
-    bool saveOne(int index, std::string* reason);
+    enum class SaveOutcome {
+        Written,
+        NotWritten,  ///< nothing to write, the disk's version taken, or left for later
+        Failed,
+        Cancelled,   ///< the user cancelled: whatever called for the save stops
+    };
+    /// Saves one page to its path (with the ".bak" copy when set), as `saveAction`
+    /// decides for `kind`; a failure gives its reason.
+    SaveOutcome saveOne(int index, SaveKind kind, std::string* reason);
     /// A page's save as the user asked for it: a page without a path first gets one
     /// (`choosePath`); a failed write says "位置错误！" and writes an output line.
-    /// False when nothing was saved.
-    bool saveAsking(int index);
+    SaveOutcome saveAsking(int index);
+    /// "文件已在别处修改": which version of the page's file wins. Enter takes the disk's,
+    /// Escape cancels.
+    int askAboutChange(int index);
+    /// The bytes the page's text becomes in its file.
+    std::string fileBytes(const DocumentPage& page) const;
+    /// Gives the page the text of `bytes`, read from its file as `fingerprint`: one
+    /// undoable step, the caret on its line and the view where it was, the page saved.
+    void reloadPage(int index, const std::string& bytes, const FileFingerprint& fingerprint);
+    /// Watches exactly the pages' files and folders (a file replaced by renaming drops
+    /// out of the watch and is taken in again here).
+    void refreshWatches();
+    /// A word in the status bar.
+    void tell(const std::string& text);
     /// Asks where a page without a path is to be saved and gives it that path and
     /// caption; false when the user gives none.
     bool choosePath(int index);
@@ -130,6 +178,9 @@ private:
     std::vector<DocumentPage> pages_;
     QPointer<kit::KitWindow> renameWindow_;
     CodeAssist assist_;
+    QFileSystemWatcher* watcher_;
+    QTimer* diskCheck_;
+    int asking_ = 0;  ///< saves under way that may be asking the user
 };
 
 }  // namespace qmr

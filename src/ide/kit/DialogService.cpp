@@ -44,18 +44,54 @@ int messageBoxEscapeResult(int kind) {
     }
 }
 
+std::vector<MessageBoxButton> messageBoxButtons(const MessageBoxRequest& request) {
+    return request.buttons.empty() ? messageBoxButtons(request.kind) : request.buttons;
+}
+
+int messageBoxEscapeResult(const MessageBoxRequest& request) {
+    return request.buttons.empty() ? messageBoxEscapeResult(request.kind) : request.escapeResult;
+}
+
 int messageBoxDefaultResult(const MessageBoxRequest& request) {
-    const std::vector<MessageBoxButton> buttons = messageBoxButtons(request.kind);
+    const std::vector<MessageBoxButton> buttons = messageBoxButtons(request);
     for (const auto& b : buttons)
         if (b.result == request.defaultResult) return b.result;
     return buttons.front().result;
 }
 
+namespace {
+
+/// `text` with places to break its lines in long runs that have none (paths, patterns,
+/// long words): after a "/" or "\\", and every 24 characters. A message box wraps at
+/// those instead of cutting the text off at its right edge. Chinese text breaks
+/// anywhere already; the marks are zero-width spaces, which are not seen.
+QString withLineBreakPlaces(const QString& text) {
+    constexpr int kLongestRun = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (c.isSpace() || c.unicode() >= 0x2E80) {
+            run = 0;
+            continue;
+        }
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || ++run >= kLongestRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 int QtDialogService::messageBox(const MessageBoxRequest& request) {
     QMessageBox box(request.owner);
     box.setWindowTitle(QString::fromStdString(request.title));
     // Texts use Windows line breaks; a label wants plain line feeds.
-    box.setText(QString::fromStdString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(withLineBreakPlaces(
+        QString::fromStdString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     switch (request.icon) {
         case kIconError: box.setIcon(QMessageBox::Critical); break;
         case kIconQuestion: box.setIcon(QMessageBox::Question); break;
@@ -64,19 +100,19 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
         default: box.setIcon(QMessageBox::NoIcon); break;
     }
     std::vector<std::pair<QAbstractButton*, int>> buttons;
-    for (const auto& b : messageBoxButtons(request.kind)) {
+    for (const auto& b : messageBoxButtons(request)) {
         auto* button = box.addButton(QString::fromStdString(b.text), QMessageBox::ActionRole);
         button->setObjectName(QString::fromStdString(b.text));
         button->setAccessibleName(QString::fromStdString(b.text));
         buttons.emplace_back(button, b.result);
         // Escape and the close button answer as the box's cancelling button.
-        if (b.result == messageBoxEscapeResult(request.kind)) box.setEscapeButton(button);
+        if (b.result == messageBoxEscapeResult(request)) box.setEscapeButton(button);
         if (b.result == messageBoxDefaultResult(request)) box.setDefaultButton(button);
     }
     box.exec();
     for (const auto& [button, result] : buttons)
         if (box.clickedButton() == button) return result;
-    return messageBoxEscapeResult(request.kind);
+    return messageBoxEscapeResult(request);
 }
 
 std::optional<std::string> QtDialogService::chooseFolder(const FolderRequest& request) {
@@ -112,7 +148,9 @@ int ScriptedDialogService::messageBox(const MessageBoxRequest& request) {
         answer = messageAnswers.front();
         messageAnswers.pop_front();
     }
-    return answer == kAnswerDefaultButton ? messageBoxDefaultResult(request) : answer;
+    if (answer == kAnswerDefaultButton) return messageBoxDefaultResult(request);
+    if (answer == kAnswerEscape) return messageBoxEscapeResult(request);
+    return answer;
 }
 
 std::optional<std::string> ScriptedDialogService::chooseFolder(const FolderRequest& request) {

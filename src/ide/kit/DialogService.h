@@ -60,7 +60,18 @@ struct MessageBoxRequest {
     std::string title;
     int icon = kIconNone;
     int defaultResult = -1;  ///< the result of the button Enter presses; -1: the first button
+    /// Buttons of the box's own, in the order shown, instead of those of `kind`; their
+    /// results are the caller's (any values apart from the scripted answers below).
+    std::vector<MessageBoxButton> buttons{};
+    /// With `buttons`: the result that Escape and the close button give.
+    int escapeResult = kResultCancel;
 };
+
+/// The buttons `request` shows: its own, else those of its kind.
+std::vector<MessageBoxButton> messageBoxButtons(const MessageBoxRequest& request);
+
+/// The result `request` gives when closed without a button (Escape or the close button).
+int messageBoxEscapeResult(const MessageBoxRequest& request);
 
 /// The result of the button Enter presses in `request`: its `defaultResult` when that
 /// is one of its buttons, else the first button's.
@@ -68,6 +79,8 @@ int messageBoxDefaultResult(const MessageBoxRequest& request);
 
 /// As a scripted answer: press the box's default button (Enter).
 inline constexpr int kAnswerDefaultButton = -1;
+/// As a scripted answer: close the box with Escape.
+inline constexpr int kAnswerEscape = -2;
 
 struct FolderRequest {
     QWidget* owner = nullptr;
@@ -111,7 +124,8 @@ public:
 /// Answers from a script, for tests and headless runs: every request is recorded,
 /// and the queued answers are given in order. With no answer queued a message box
 /// gives `defaultMessageResult` and a chooser gives nullopt (cancelled). A message
-/// answer of `kAnswerDefaultButton` gives the box's default button.
+/// answer of `kAnswerDefaultButton` gives the box's default button, `kAnswerEscape`
+/// what Escape gives.
 class ScriptedDialogService final : public DialogService {
 public:
     int messageBox(const MessageBoxRequest& request) override;

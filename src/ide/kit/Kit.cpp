@@ -518,4 +518,10 @@ int KitMessageBox(DialogService& dialogs, QWidget* owner, const std::string& tex
     return dialogs.messageBox({owner, text, kind, title, icon, defaultResult});
 }
 
+int KitMessageBox(DialogService& dialogs, QWidget* owner, const std::string& text,
+                  std::vector<MessageBoxButton> buttons, const std::string& title, int icon, int defaultResult,
+                  int escapeResult) {
+    return dialogs.messageBox({owner, text, kBoxOk, title, icon, defaultResult, std::move(buttons), escapeResult});
+}
+
 }  // namespace qmr::kit

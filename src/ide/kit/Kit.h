@@ -15,11 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "kit/DialogService.h"
 #include "platform/Colour.h"
-
-namespace qmr {
-class DialogService;
-}
 
 namespace qmr::kit {
 
@@ -212,6 +209,11 @@ public:
 /// passes `kResultNo`.
 int KitMessageBox(DialogService& dialogs, QWidget* owner, const std::string& text, int kind = 0,
                   const std::string& title = "提示：", int icon = 0, int defaultResult = -1);
+/// A message box with buttons of its own (in the order shown), each giving its own
+/// result; Enter presses the one of `defaultResult`, Escape gives `escapeResult`.
+int KitMessageBox(DialogService& dialogs, QWidget* owner, const std::string& text,
+                  std::vector<MessageBoxButton> buttons, const std::string& title, int icon, int defaultResult,
+                  int escapeResult);
 
 /// Gives a widget its control name as object name and accessible name.
 void nameControl(QWidget* widget, const QString& name);

@@ -4,11 +4,30 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 
 namespace qmr::kit {
 
 namespace {
 constexpr int kTabHeight = 24;
+}
+
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+void ElidingLabel::setWholeText(const QString& text) {
+    setText(text);
+    setToolTip(text);
+    setAccessibleDescription(text);
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect area = contentsRect().adjusted(indent() > 0 ? indent() : 0, 0, 0, 0);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter),
+               fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
 }
 
 TabControl::TabControl(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
@@ -77,17 +96,26 @@ bool TabControl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {}
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent), messageTimer_(new QTimer(this)) {
+    auto* message = new ElidingLabel(this);
+    message->setIndent(3);
+    message->setObjectName(QStringLiteral("状态消息"));
+    message->setAccessibleName(QStringLiteral("状态消息"));
+    message->setAutoFillBackground(true);
+    message->hide();
+    message_ = message;
+    messageTimer_->setSingleShot(true);
+    connect(messageTimer_, &QTimer::timeout, this, [this] { showMessage(QString(), 0); });
+}
 
 int StatusBar::addPane(int width) {
-    auto* label = new QLabel(this);
+    auto* label = new ElidingLabel(this);
     label->setObjectName(QStringLiteral("pane%1").arg(panes_.size()));
-    label->setTextFormat(Qt::PlainText);
     label->setIndent(3);
     // Panes have fixed widths; a slightly smaller font lets their texts fit.
-    QFont font = label->font();
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.0));
-    label->setFont(font);
+    QFont smaller = label->font();
+    smaller.setPointSizeF(std::max(7.0, smaller.pointSizeF() - 1.0));
+    label->setFont(smaller);
     label->show();
     panes_.push_back({label, width});
     layoutPanes();
@@ -97,7 +125,20 @@ int StatusBar::addPane(int width) {
 void StatusBar::removePanes() {
     for (auto& pane : panes_) delete pane.label;
     panes_.clear();
+    showMessage(QString(), 0);
 }
+
+void StatusBar::showMessage(const QString& text, int milliseconds) {
+    messageTimer_->stop();
+    message_->setWholeText(panes_.empty() ? QString() : text);
+    message_->setVisible(!message_->text().isEmpty());
+    if (message_->isHidden()) return;
+    layoutPanes();
+    message_->raise();
+    if (milliseconds > 0) messageTimer_->start(milliseconds);
+}
+
+QString StatusBar::message() const { return message_->text(); }
 
 void StatusBar::setPaneWidth(int index, int width) {
     if (index < 0 || index >= paneCount()) return;
@@ -111,8 +152,7 @@ int StatusBar::paneWidth(int index) const {
 
 void StatusBar::setPaneText(int index, const QString& text) {
     if (index < 0 || index >= paneCount()) return;
-    panes_[static_cast<std::size_t>(index)].label->setText(text);
-    panes_[static_cast<std::size_t>(index)].label->setToolTip(text);
+    panes_[static_cast<std::size_t>(index)].label->setWholeText(text);
 }
 
 QString StatusBar::paneText(int index) const {
@@ -126,6 +166,8 @@ void StatusBar::layoutPanes() {
         pane.label->setGeometry(x, 0, w, height());
         x += w;
     }
+    // The message covers pane 0 (where the longest texts go), below the bar's top line.
+    if (!panes_.empty()) message_->setGeometry(panes_.front().label->geometry().adjusted(0, 1, 0, 0));
 }
 
 void StatusBar::resizeEvent(QResizeEvent*) { layoutPanes(); }

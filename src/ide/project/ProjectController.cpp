@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 
 #include "app/Workstation.h"
-#include "app/WorkstationCommands.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -24,13 +23,13 @@ constexpr int kImageFile = 8;
 constexpr int kRoleFilePath = Qt::UserRole;  // a file item's path, the bytes the listing gave
 }  // namespace
 
-ProjectController::ProjectController(AppState& state, DialogService& dialogs, WorkstationCommands& commands,
+ProjectController::ProjectController(AppState& state, DialogService& dialogs,
                                      std::function<Workstation*()> workstation,
                                      std::function<Workstation*()> openWorkstation)
-    : state_(state), dialogs_(dialogs), commands_(commands), workstation_(std::move(workstation)),
+    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)),
       openWorkstation_(std::move(openWorkstation)), autosave_(new QTimer(this)) {
     autosave_->setObjectName(QStringLiteral("自动备份"));
-    connect(autosave_, &QTimer::timeout, this, [this] { commands_.SaveAllPages(); });
+    connect(autosave_, &QTimer::timeout, this, [this] { Autosave(); });
 }
 
 void ProjectController::message(const std::string& text, int icon) {
@@ -177,7 +176,7 @@ bool ProjectController::QueryCloseWorkstation() {
             kBoxOkCancel, state_.MessageTitle, kIconNone);
         if (answer == kResultCancel) return false;
     }
-    commands_.SaveAllPages();
+    if (!SaveAllPages()) return false;
     // What saving all pages leaves (new documents, files that could not be written)
     // is asked about before it is lost.
     return QueryCloseProject();

@@ -17,15 +17,14 @@ namespace qmr {
 struct AppState;
 class DialogService;
 class Workstation;
-struct WorkstationCommands;
 
 class ProjectController : public QObject {
     Q_OBJECT
 public:
     /// `workstation` gives the current workstation window (or nullptr);
     /// `openWorkstation` creates it when it does not exist.
-    ProjectController(AppState& state, DialogService& dialogs, WorkstationCommands& commands,
-                      std::function<Workstation*()> workstation, std::function<Workstation*()> openWorkstation);
+    ProjectController(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation,
+                      std::function<Workstation*()> openWorkstation);
 
     /// A folder chooser with a title and a start folder; "" when cancelled, spaces trimmed.
     std::string ChooseFolder(const std::string& title, const std::string& startFolder);
@@ -61,6 +60,10 @@ public:
     std::function<void()> ClearLibraries = [] {};
     /// Asks about pages with unsaved changes; false when the project must stay open.
     std::function<bool()> QueryClosePages = [] { return true; };
+    /// Saves the pages before the workstation closes; false when the user cancelled.
+    std::function<bool()> SaveAllPages = [] { return true; };
+    /// The autosave timer's save, which asks nobody.
+    std::function<void()> Autosave = [] {};
 
 private:
     void showListing(quint64 generation, const ProjectListing& listing);
@@ -68,7 +71,6 @@ private:
 
     AppState& state_;
     DialogService& dialogs_;
-    WorkstationCommands& commands_;
     std::function<Workstation*()> workstation_;
     std::function<Workstation*()> openWorkstation_;
     QTimer* autosave_;

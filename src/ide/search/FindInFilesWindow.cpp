@@ -16,6 +16,7 @@
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
+#include "kit/Panels.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "project/Project.h"
@@ -105,7 +106,9 @@ FindInFilesWindow::FindInFilesWindow(AppState& state, DialogService& dialogs, Pa
     scripts_ = createScope(this, 16, 100, QStringLiteral("工程脚本"));
     textFiles_ = createScope(this, 120, 200, QStringLiteral("工程中所有文本文件"));
     scripts_->setChecked(true);
-    count_ = kit::createLabel(this, 16, 160, 526, 20, QString());
+    // A long error is cut in the middle here; the whole of it is in the tooltip and the message box.
+    count_ = new kit::ElidingLabel(this);
+    count_->setGeometry(16, 160, 526, 20);
     kit::nameControl(count_, QStringLiteral("查找统计"));
 
     preview_ = new QTreeWidget(this);
@@ -142,10 +145,7 @@ void FindInFilesWindow::focusFindText() {
 
 QString FindInFilesWindow::countText() const { return count_->text(); }
 
-void FindInFilesWindow::showCount(const std::string& text) {
-    count_->setText(qs(text));
-    count_->setAccessibleDescription(qs(text));
-}
+void FindInFilesWindow::showCount(const std::string& text) { count_->setWholeText(qs(text)); }
 
 void FindInFilesWindow::setSearching(bool on) {
     cancelButton_->setEnabled(on);
@@ -299,6 +299,9 @@ void FindInFilesWindow::addPreviewRows(FileChanges&& file) {
 
 void FindInFilesWindow::ApplyReplace() {
     if (running_ || changes_.empty() || !state_.project.isOpen()) return;
+    // A page whose file was changed elsewhere takes that text first: the change is then
+    // refused as made after the preview, instead of writing the page's older text back.
+    pages_.CheckPagesOnDisk(true);
     for (int i = 0; i < preview_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = preview_->topLevelItem(i);
         const auto f = static_cast<std::size_t>(row->data(0, kFileRole).toInt());

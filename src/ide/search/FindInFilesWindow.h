@@ -14,7 +14,6 @@
 #include "search/FindInFiles.h"
 #include "search/ReplaceInFiles.h"
 
-class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
@@ -22,6 +21,9 @@ class QTreeWidgetItem;
 
 namespace qmr {
 
+namespace kit {
+class ElidingLabel;
+}
 struct AppState;
 class DialogService;
 class Pages;
@@ -112,7 +114,7 @@ private:
     kit::KitButton* previewButton_ = nullptr;
     kit::KitButton* applyButton_ = nullptr;
     kit::KitButton* undoButton_ = nullptr;
-    QLabel* count_ = nullptr;
+    kit::ElidingLabel* count_ = nullptr;
     QTreeWidget* preview_ = nullptr;
 
     std::shared_ptr<Run> running_;

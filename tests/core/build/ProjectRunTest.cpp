@@ -54,12 +54,26 @@ TEST(ProjectRun, TheCommandLineFollowsTheEntryFileTheWorkstationItsPage) {
         order.push_back("page");
         return std::string("require \"页\"\n");
     });
-    page.saveAll = [&] { order.push_back("save"); };
+    page.saveAll = [&] {
+        order.push_back("save");
+        return true;
+    };
     s.lines.clear();
     ASSERT_TRUE(s.run.ProjectCheck(page, CheckMode::Run));
     EXPECT_EQ(order, (V{"save", "page"}));
     EXPECT_EQ(s.run.required(), (V{s.folder + "/页.lua", s.folder + "/别的.lua"}));  // not the last check's
     EXPECT_EQ(s.lines.size(), 1u);
+
+    // A save the user cancelled ends the check before anything is checked.
+    order.clear();
+    page.saveAll = [&] {
+        order.push_back("save");
+        return false;
+    };
+    s.lines.clear();
+    EXPECT_FALSE(s.run.ProjectCheck(page, CheckMode::Run));
+    EXPECT_EQ(order, V{"save"});
+    EXPECT_EQ(s.lines, (V{"[调试信息] -> 程序调试开始...", "[调试信息] -> 已取消：页面没有保存"}));
 }
 
 TEST(ProjectRun, ReportsAndFailures) {
