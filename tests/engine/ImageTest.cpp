@@ -74,6 +74,43 @@ TEST(Image, DrawsWholePartScaledTurnedFlippedAndTinted) {
     }
 }
 
+TEST(Image, PicturesFarLargerThanTheFrameShowTheirVisiblePart) {
+    // Scaled 100 times, the 8 x 8 picture is 800 x 800: its centre, where the four colours
+    // meet, is at (10, 10) of the 40 x 40 frame.
+    struct Case {
+        const char* what;
+        const char* arguments;  // after "image"
+        std::vector<Expected> pixels;
+    };
+    const Case cases[] = {
+        {"scaled", "-390, -390, nil, nil, nil, nil, 100, 100",
+         {{5, 5, kRed}, {15, 5, kBlue}, {5, 15, kGreen}, {15, 15, kWhite}, {39, 39, kWhite}}},
+        {"flipped", "-390, -390, nil, nil, nil, nil, 100, 100, 0, 0, 0, 1",
+         {{5, 5, kBlue}, {15, 5, kRed}, {5, 15, kWhite}, {15, 15, kGreen}}},
+        {"mirrored by a negative scale", "-390, -390, nil, nil, nil, nil, -100, 100",
+         {{5, 5, kBlue}, {15, 5, kRed}, {5, 15, kWhite}, {15, 15, kGreen}}},
+        {"turned about its centre", "-390, -390, nil, nil, nil, nil, 100, 100, 180, 400, 400",
+         {{5, 5, kWhite}, {15, 15, kRed}, {15, 5, kGreen}, {5, 15, kBlue}}},
+        {"turned a quarter", "-390, -390, nil, nil, nil, nil, 100, 100, 90, 400, 400",
+         {{5, 5, kGreen}, {15, 5, kRed}, {5, 15, kWhite}, {15, 15, kBlue}}},
+        {"a part of it", "-390, -390, 4, 0, 4, 8, 100, 100", {{5, 5, kBlue}, {5, 15, kWhite}, {15, 15, kBlack}}},
+        {"its corner in the frame", "20, 20, nil, nil, nil, nil, 100, 100", {{25, 25, kRed}, {19, 19, kBlack}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState game;
+        writeQuadrants(game.file("q.png"));
+        ASSERT_EQ(game.run("kel.window.open('image', 40, 40) kel.graphics.clear(-16777216) "
+                           "local image = kel.image.load('" + game.file("q.png") + "') "
+                           "kel.image.draw(image, " + c.arguments + ")"),
+                  "");
+        for (const Expected& e : c.pixels)
+            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
+                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
+                << hexColour(e.colour);
+    }
+}
+
 TEST(Image, LoadsFromTheWorkingFolderBeforeAndAcrossWindows) {
     GameState game;
     std::filesystem::create_directory(game.file("pictures"));

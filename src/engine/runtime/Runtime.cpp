@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <new>
 
 namespace kel {
@@ -30,6 +31,13 @@ void Runtime::pollEvents() {
             closeRequested = true;
         input.handle(event);
     }
+}
+
+long Runtime::frameLimit() {
+    const char* text = std::getenv("QMR_FRAMES");
+    if (!text || !*text) return 0;
+    const long frames = std::strtol(text, nullptr, 10);
+    return frames > 0 ? frames : 0;
 }
 
 void openRuntime(lua_State* L, int index) {

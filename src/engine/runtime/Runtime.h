@@ -24,9 +24,13 @@ struct Runtime {
     bool running = false;        // inside kel.run
     bool quitRequested = false;  // kel.quit was called
     bool closeRequested = false; // the user closed the window
+    long framesShown = 0;        // frames a game with its own loop presented in this window
 
     /// Takes the queued SDL events into this frame's input; notes a request to close.
     void pollEvents();
+    /// The frame limit QMR_FRAMES sets (a whole number of frames after which a game's loop
+    /// ends), 0 for none.
+    static long frameLimit();
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the global `kel`) with the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/Window.h"
 
@@ -63,7 +64,7 @@ TTF_Font* Text::font(int size) {
         started_ = true;
     }
     if (path_.empty() && !findChineseFont(path_, index_))
-        throw std::runtime_error("找不到可用的中文字体（可用 kel.text.font 指定字体文件）");
+        throw std::runtime_error("找不到可用的中文字体（可用 置字体 指定字体文件）");
     TTF_Font* font = TTF_OpenFontIndex(path_.c_str(), size, index_);
     if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + TTF_GetError() + "）");
     fonts_.emplace(size, font);
@@ -98,10 +99,19 @@ void Text::forgetOldTextures() {
     }
 }
 
-void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, int size) {
+bool Text::fits(std::string_view text, TTF_Font* face) {
+    std::int64_t lines = 1;
+    for (const char c : text) lines += c == '\n';
+    const std::int64_t height = lines * std::max(TTF_FontLineSkip(face), 1);
+    if (height > qmr::kMaxPictureSide) return false;
+    const std::int64_t widest = width(text, face);
+    return widest <= qmr::kMaxPictureSide && widest * height <= qmr::kMaxPicturePixels;
+}
+
+void Text::draw(std::string_view text, double x, double y, std::uint32_t colour, int size) {
     SDL_Renderer* renderer = window_.renderer();
     if (!renderer) throw std::runtime_error(kNoWindow);
-    if (text.empty()) return;
+    if (text.empty() || !withinReach(x, y)) return;
     if (rendererId_ != window_.rendererId()) {
         dropTextures();
         rendererId_ = window_.rendererId();
@@ -110,6 +120,8 @@ void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, i
     auto found = cache.find(text);
     if (found == cache.end()) {
         TTF_Font* face = font(size);
+        // SDL_ttf makes one picture of the whole text.
+        if (!fits(text, face)) return;
         const std::string key(text);
         const SDL_Color white{255, 255, 255, 255};
         SDL_Surface* surface = key.find('\n') == std::string::npos
@@ -134,13 +146,18 @@ void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, i
         SDL_SetTextureAlphaMod(entry.texture, static_cast<Uint8>(colour >> 24));
         entry.colour = colour;
     }
-    const SDL_FRect target{x, y, static_cast<float>(entry.width), static_cast<float>(entry.height)};
+    int frameWidth = 0, frameHeight = 0;
+    window_.size(frameWidth, frameHeight);
+    if (x > frameWidth || y > frameHeight || x + entry.width < 0 || y + entry.height < 0) return;
+    const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(entry.width),
+                           static_cast<float>(entry.height)};
     SDL_RenderCopyF(renderer, entry.texture, nullptr, &target);
     if (cached_ > 2 * kKeptTextures) forgetOldTextures();
 }
 
-int Text::width(std::string_view text, int size) {
-    TTF_Font* face = font(size);
+int Text::width(std::string_view text, int size) { return width(text, font(size)); }
+
+int Text::width(std::string_view text, TTF_Font* face) {
     int widest = 0;
     std::string line;
     while (!text.empty()) {
