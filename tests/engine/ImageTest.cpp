@@ -1,6 +1,7 @@
 // kel.image: loading, drawing whole, in part, scaled, turned, flipped and tinted; errors.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -127,6 +128,58 @@ TEST(Image, LoadsFromTheWorkingFolderBeforeAndAcrossWindows) {
                        "local w, h = kel.image.size(image) image = nil collectgarbage() "
                        "return w, h, kel.graphics.pixel(1, 1)"),
               "0 0 -16777216");
+}
+
+TEST(Image, EveryFormatLoadsThroughItsOwnDecoder) {
+    struct Case {
+        const char* file;  // in tests/data/pictures
+        int width, height;
+    };
+    const Case cases[] = {
+        {"picture.png", 37, 23}, {"picture.jpg", 37, 23}, {"progressive.jpg", 37, 23}, {"picture.gif", 37, 23},
+        {"picture.bmp", 37, 23}, {"os2.bmp", 37, 23},       {"picture.tga", 37, 23},      {"picture.ico", 37, 23},
+        {"picture.cur", 37, 23}, {"picture.pcx", 37, 23},   {"picture.ppm", 37, 23},      {"picture.pgm", 37, 23},
+        {"picture.pbm", 37, 23}, {"picture.tif", 37, 23},   {"picture.xpm", 37, 23},      {"picture.svg", 37, 23},
+        {"lossy.webp", 37, 23},  {"lossless.webp", 37, 23}, {"picture.qoi", 2, 2},        {"picture.xv", 2, 2},
+        {"picture.lbm", 16, 2},  // its rows rounded up to 16 pixels, as the decoder makes them
+    };
+    GameState game;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(game.run(std::string("return kel.image.size(kel.image.load('") + QMR_TEST_DATA_DIR "/pictures/" +
+                           c.file + "'))"),
+                  std::to_string(c.width) + " " + std::to_string(c.height));
+    }
+}
+
+TEST(Image, PicturesOverTheLimitsOrNotFilesAreRefusedBeforeDecoding) {
+    GameState game;
+    std::string header = "\x89PNG\r\n\x1a\n";
+    header += std::string("\0\0\0\x0dIHDR\0\0\x5d\xc0\0\0\x5d\xc0\x08\x06\0\0\0", 21);
+    game.folder.write("wide.png", header);  // 24000 x 24000
+    game.folder.write("huge.tga", std::string("\0\0\x0a", 3) + std::string(9, '\0') + "\xff\xff\xff\xff\x20\x08" +
+                                      std::string(100, '\0'));
+    game.folder.write("huge.gif", std::string("GIF89a\xff\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 29));
+    game.folder.write("huge.svg", "<svg width='100000' height='100000'></svg>");
+    std::filesystem::create_directory(game.file("folder.png"));
+    ASSERT_EQ(::mkfifo(game.file("pipe.png").c_str(), 0600), 0);
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wide.png", "图片太大：24000×24000，最大 16384×16384"},
+        {"huge.tga", "图片太大：65535×65535，最大 16384×16384"},
+        {"huge.gif", "图片太大：65535×65535，最大 16384×16384"},
+        {"huge.svg", "图片太大：100000×100000，最大 16384×16384"},
+        {"folder.png", "是一个目录"},
+        {"pipe.png", "是一个命名管道，不是普通文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(game.run("kel.image.load('" + game.file(c.file) + "')"),
+                  "error: test:1: 图片无法加载: " + game.file(c.file) + "（" + c.reason + "）");
+    }
 }
 
 TEST(Image, MissingOrDamagedFileIsNamed) {

@@ -4,11 +4,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
+#include "platform/Files.h"
+#include "platform/PictureHeader.h"
 #include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/Clip.h"
@@ -20,11 +26,81 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+/// The decoder of `format`: each picture goes to the one its header was read for.
+SDL_Surface* decode(qmr::PictureFormat format, SDL_RWops* source, const qmr::PictureHeader& header) {
+    using qmr::PictureFormat;
+    switch (format) {
+        case PictureFormat::Png: return IMG_LoadPNG_RW(source);
+        case PictureFormat::Jpeg: return IMG_LoadJPG_RW(source);
+        case PictureFormat::Gif: return IMG_LoadGIF_RW(source);
+        case PictureFormat::Bmp: return IMG_LoadBMP_RW(source);
+        case PictureFormat::Tga: return IMG_LoadTGA_RW(source);
+        case PictureFormat::Ico: return IMG_LoadICO_RW(source);
+        case PictureFormat::Cur: return IMG_LoadCUR_RW(source);
+        case PictureFormat::Pcx: return IMG_LoadPCX_RW(source);
+        case PictureFormat::Pnm: return IMG_LoadPNM_RW(source);
+        case PictureFormat::Qoi: return IMG_LoadQOI_RW(source);
+        case PictureFormat::Webp: return IMG_LoadWEBP_RW(source);
+        case PictureFormat::Tiff: return IMG_LoadTIF_RW(source);
+        case PictureFormat::Lbm: return IMG_LoadLBM_RW(source);
+        case PictureFormat::Xcf: return IMG_LoadXCF_RW(source);
+        case PictureFormat::Xpm: return IMG_LoadXPM_RW(source);
+        case PictureFormat::Xv: return IMG_LoadXV_RW(source);
+        // Drawn at the size its header gives, whatever the drawing inside declares.
+        case PictureFormat::Svg:
+            return IMG_LoadSizedSVG_RW(source, static_cast<int>(header.width), static_cast<int>(header.height));
+        case PictureFormat::Unknown: break;
+    }
+    IMG_SetError("不是可以识别的图片格式");
+    return nullptr;
+}
+
+/// Reads the picture at `path`: its header first, within the picture limits, then its pixels
+/// by the decoder of its format. Null with `reason` set when it cannot.
+SDL_Surface* loadPicture(const char* path, std::string& reason) {
+    const int fd = qmr::openRegularFile(path, &reason);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        reason = qmr::systemErrorText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    qmr::FilePictureBytes bytes(file);
+    const qmr::PictureHeader header = qmr::readPictureHeader(bytes);
+    if (!header.refusal.empty()) {
+        std::fclose(file);
+        reason = header.refusal;
+        return nullptr;
+    }
+    std::rewind(file);
+    // The same open file, so the picture decoded is the one whose header was read.
+    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+    if (!source) {
+        std::fclose(file);
+        reason = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Surface* surface = decode(header.format, source, header);
+    SDL_RWclose(source);
+    if (!surface) {
+        reason = IMG_GetError();
+        return nullptr;
+    }
+    if (!qmr::pictureSizeAllowed(surface->w, surface->h)) {
+        reason = qmr::pictureTooLargeMessage(surface->w, surface->h);
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
 }  // namespace
 
 Image::Image(const char* path) {
-    surface_ = IMG_Load(path);
-    if (!surface_) throw std::runtime_error(std::string("图片无法加载: ") + path + "（" + IMG_GetError() + "）");
+    std::string reason;
+    surface_ = loadPicture(path, reason);
+    if (!surface_) throw std::runtime_error(std::string("图片无法加载: ") + path + "（" + reason + "）");
     width_ = surface_->w;
     height_ = surface_->h;
 }

@@ -30,8 +30,10 @@ struct ImageDraw {
 /// renderer when first drawn, and again after the window was replaced.
 class Image {
 public:
-    /// Loads PNG, JPEG, BMP, TGA or GIF. Throws std::runtime_error
-    /// "图片无法加载: <path>（<reason>）" when it cannot.
+    /// Loads a picture of any format `readPictureHeader` knows (PNG, JPEG, BMP, TGA, GIF, ...),
+    /// its header read and checked against the picture limits before its pixels. Throws
+    /// std::runtime_error "图片无法加载: <path>（<reason>）" when it cannot, the reason being the
+    /// refusal of its header (such as "图片太大：W×H，最大 16384×16384") or the decoder's error.
     explicit Image(const char* path);
     ~Image();
     Image(const Image&) = delete;
