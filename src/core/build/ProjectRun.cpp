@@ -20,6 +20,10 @@ bool ProjectRun::ProjectCheck(const CheckRequest& request, CheckMode mode) {
     start_ = tickCount();
     out_("程序调试开始...", kOutputDebug);
     if (request.saveAll) request.saveAll();
+    if (const std::string refusal = scriptRefusal(request.entryPath); !refusal.empty()) {
+        out_(refusal, kOutputDebug);
+        return false;
+    }
     if (std::string error = engine_.CheckFile(request.entryPath); !error.empty()) {
         out_(error, kOutputSyntax);
         return false;

@@ -40,8 +40,8 @@ public:
     /// Starts the clock, writes "程序调试开始...", saves, checks the entry file with
     /// the engine and follows the require lines of the request's text
     /// (`ScanRequires`). Mode Report then writes the end line. Returns false after
-    /// reporting the first problem: a syntax error as a kind-2 line, a missing
-    /// script as "文件不存在 " + its path.
+    /// reporting the first problem: a syntax error as a kind-2 line, a script that is
+    /// missing or no readable file as `scriptRefusal` says it.
     bool ProjectCheck(const CheckRequest& request, CheckMode mode);
 
     /// The scripts the last check followed, in order.

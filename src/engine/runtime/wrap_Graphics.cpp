@@ -42,7 +42,7 @@ int w_present(lua_State* L) {
             runtime.pollEvents();
             const long limit = Runtime::frameLimit();
             if (runtime.closeRequested || (limit && ++runtime.framesShown >= limit)) {
-                runtime.window.close();
+                runtime.closeWindow();
                 runtime.closeRequested = false;
             }
         }

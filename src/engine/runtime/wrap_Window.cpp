@@ -33,6 +33,7 @@ int w_open(lua_State* L) {
     frameRate(args, 8);
     return catchErrors(L, [&] {
         runtime.window.open(settings);
+        runtime.frameBegins();
         runtime.input.reset();
         runtime.graphics.beginFrame();
         runtime.framesShown = 0;
@@ -42,7 +43,7 @@ int w_open(lua_State* L) {
 
 int w_close(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
-    runtime.window.close();
+    runtime.closeWindow();
     runtime.input.reset();
     return 0;
 }
@@ -107,7 +108,7 @@ int w_run(lua_State* L) {
         }
         ~Loop() {
             runtime.running = false;
-            runtime.window.close();
+            runtime.closeWindow();
             runtime.input.reset();
         }
     } loop(runtime);
