@@ -43,6 +43,8 @@ TEST(Image, DrawsWholePartScaledTurnedFlippedAndTinted) {
         {"whole", "", {{11, 11, kRed}, {16, 11, kBlue}, {11, 16, kGreen}, {16, 16, kWhite}, {18, 11, kBlack}}},
         {"sub-image", ", 4, 4, 4, 4", {{11, 11, kWhite}, {13, 13, kWhite}, {15, 11, kBlack}, {11, 15, kBlack}}},
         {"source width only", ", 4, 0, 4", {{11, 11, kBlue}, {11, 16, kWhite}, {15, 11, kBlack}}},
+        {"part reaching outside the picture", ", -4, 0, 8, 8",
+         {{11, 11, kBlack}, {15, 11, kRed}, {15, 16, kGreen}, {19, 11, kBlack}}},
         {"scaled twice", ", nil, nil, nil, nil, 2, 2",
          {{11, 11, kRed}, {17, 17, kRed}, {25, 11, kBlue}, {25, 25, kWhite}, {27, 27, kBlack}}},
         {"scaled on one axis", ", nil, nil, nil, nil, 2", {{17, 11, kRed}, {25, 16, kWhite}, {11, 19, kBlack}}},
