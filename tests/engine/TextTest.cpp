@@ -65,6 +65,20 @@ TEST(Text, ManyDifferentStringsKeepDrawing) {
               "true true");
 }
 
+TEST(Text, TextTooLargeForOnePictureDrawsNothing) {
+    // 2000 characters of 16 pixels: over 16384 pixels wide, as the one picture SDL_ttf would make.
+    GameState game;
+    const char* drawn = "local n = 0 for y = 0, 49 do for x = 0, 99 do "
+                        "if kel.graphics.pixel(x, y) ~= -16777216 then n = n + 1 end end end return n";
+    ASSERT_EQ(game.run("kel.window.open('wide', 100, 50) kel.graphics.clear(-16777216) "
+                       "for i = 1, 2 do kel.text.draw(string.rep('字', 2000), 0, 0, -1, 16) end"),
+              "");
+    EXPECT_EQ(game.run(drawn), "0");
+    // A text of a fitting size still draws.
+    ASSERT_EQ(game.run("kel.text.draw(string.rep('字', 3), 0, 0, -1, 16)"), "");
+    EXPECT_NE(game.run(drawn), "0");
+}
+
 TEST(Text, AnotherFontFileOrAClearRefusal) {
     GameState game;
     const std::string refused = game.run("return kel.text.font('" + game.file("none.ttf") + "')");

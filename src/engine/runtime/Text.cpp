@@ -74,7 +74,8 @@ TTF_Font* Text::font(int size) {
 void Text::dropTextures() {
     if (Window::rendererAlive(rendererId_))
         for (auto& [size, cache] : textures_)
-            for (auto& [text, entry] : cache) SDL_DestroyTexture(entry.texture);
+            for (auto& [text, entry] : cache)
+                if (entry.texture) SDL_DestroyTexture(entry.texture);
     textures_.clear();
     cached_ = 0;
 }
@@ -89,7 +90,7 @@ void Text::forgetOldTextures() {
     for (auto& [size, cache] : textures_) {
         for (auto entry = cache.begin(); entry != cache.end();) {
             if (entry->second.lastUse + kKeptTextures < uses_) {
-                if (alive) SDL_DestroyTexture(entry->second.texture);
+                if (alive && entry->second.texture) SDL_DestroyTexture(entry->second.texture);
                 entry = cache.erase(entry);
                 --cached_;
             } else {
@@ -120,9 +121,14 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
     auto found = cache.find(text);
     if (found == cache.end()) {
         TTF_Font* face = font(size);
-        // SDL_ttf makes one picture of the whole text.
-        if (!fits(text, face)) return;
         const std::string key(text);
+        // SDL_ttf makes one picture of the whole text: one too large is kept as drawing nothing,
+        // so that it is measured once rather than every frame.
+        if (!fits(text, face)) {
+            cache.emplace(key, Cached{});
+            ++cached_;
+            return;
+        }
         const SDL_Color white{255, 255, 255, 255};
         SDL_Surface* surface = key.find('\n') == std::string::npos
                                    ? TTF_RenderUTF8_Blended(face, key.c_str(), white)
@@ -140,6 +146,7 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
     }
     Cached& entry = found->second;
     entry.lastUse = ++uses_;
+    if (!entry.texture) return;
     if (entry.colour != colour) {
         SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                                static_cast<Uint8>(colour));

@@ -38,7 +38,7 @@ public:
 
 private:
     struct Cached {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;  // null: a text too large to draw
         int width = 0, height = 0;
         std::uint64_t lastUse = 0;
         std::uint32_t colour = 0xFFFFFFFFu;
