@@ -1,6 +1,7 @@
 // kel.graphics on the offscreen frame: shapes, blending, colours, pixels and screenshots.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -124,6 +125,10 @@ TEST(Graphics, ScreenshotSavesTheCurrentFrame) {
     const std::string failed = game.run("return kel.graphics.screenshot('" + game.file("no/such/folder/x.png") + "')");
     EXPECT_EQ(failed.rfind("false ", 0), 0u) << failed;
     EXPECT_GT(failed.size(), 6u);
+    // What is no file is refused rather than waited for or written through.
+    ASSERT_EQ(::mkfifo(game.file("pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(game.run("return kel.graphics.screenshot('" + game.file("pipe.png") + "')"),
+              "false 是一个命名管道，不是普通文件");
 }
 
 TEST(Graphics, WindowReplacedAndClosed) {

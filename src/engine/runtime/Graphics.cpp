@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Files.h"
 #include "runtime/Binding.h"
 #include "runtime/Window.h"
 
@@ -33,6 +34,32 @@ SDL_Rect frameArea(SDL_Renderer* renderer) {
     SDL_RenderGetScale(renderer, &scaleX, &scaleY);
     return {static_cast<int>(static_cast<float>(viewport.x) * scaleX), static_cast<int>(static_cast<float>(viewport.y) * scaleY),
             static_cast<int>(static_cast<float>(logicalWidth) * scaleX), static_cast<int>(static_cast<float>(logicalHeight) * scaleY)};
+}
+
+/// An SDL stream appending what is written to `bytes`; closing it frees only the stream.
+SDL_RWops* memorySink(std::string& bytes) {
+    SDL_RWops* sink = SDL_AllocRW();
+    if (!sink) return nullptr;
+    sink->type = SDL_RWOPS_UNKNOWN;
+    sink->hidden.unknown.data1 = &bytes;
+    sink->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    sink->seek = [](SDL_RWops* self, Sint64, int whence) -> Sint64 {
+        // Only asking where the end is: the encoder writes straight through.
+        auto* out = static_cast<std::string*>(self->hidden.unknown.data1);
+        return whence == RW_SEEK_CUR || whence == RW_SEEK_END ? static_cast<Sint64>(out->size()) : -1;
+    };
+    sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    sink->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    sink->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return sink;
 }
 
 SDL_Color sdlColour(std::uint32_t colour) {
@@ -287,8 +314,17 @@ bool Graphics::screenshot(const char* path, std::string& error) {
             if (scaled && SDL_BlitScaled(screen, nullptr, scaled, nullptr) == 0) frame = scaled;
         }
     }
-    const bool saved = IMG_SavePNG(frame, path) == 0;
-    if (!saved) error = IMG_GetError();
+    // Encoded in memory, then written the one safe way: a failure leaves an old file whole, and
+    // a FIFO or a device standing at `path` is refused instead of waited for.
+    std::string png;
+    bool saved = false;
+    if (SDL_RWops* sink = memorySink(png)) {
+        saved = IMG_SavePNG_RW(frame, sink, 1) == 0;
+        if (!saved) error = IMG_GetError();
+    } else {
+        error = SDL_GetError();
+    }
+    if (saved) saved = qmr::writeFileAtomic(path, png, &error);
     SDL_FreeSurface(scaled);
     SDL_FreeSurface(screen);
     return saved;
