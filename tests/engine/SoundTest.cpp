@@ -1,5 +1,8 @@
 // kel.sound on the dummy audio device, and without any device.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "GameState.h"
 
@@ -26,6 +29,13 @@ TEST(Sound, MissingFileIsNamed) {
     EXPECT_EQ(missing.rfind("error: test:1: 声音无法加载: nothere.wav（", 0), 0u) << missing;
     const std::string music = game.run("kel.sound.music('nothere.ogg')");
     EXPECT_EQ(music.rfind("error: test:1: 声音无法加载: nothere.ogg（", 0), 0u) << music;
+    // What is no file says so at once: a FIFO is not waited on.
+    std::filesystem::create_directory(game.file("folder.wav"));
+    ASSERT_EQ(::mkfifo(game.file("pipe.ogg").c_str(), 0600), 0);
+    EXPECT_EQ(game.run("kel.sound.load('" + game.file("folder.wav") + "')"),
+              "error: test:1: 声音无法加载: " + game.file("folder.wav") + "（是一个目录）");
+    EXPECT_EQ(game.run("kel.sound.music('" + game.file("pipe.ogg") + "')"),
+              "error: test:1: 声音无法加载: " + game.file("pipe.ogg") + "（是一个命名管道，不是普通文件）");
 }
 
 TEST(Sound, WithoutADeviceOneLineThenNothing) {

@@ -1,4 +1,6 @@
 // kel.text: Chinese text drawn with the fontconfig font, measured, and another font chosen.
+#include <sys/stat.h>
+
 #include "GameState.h"
 
 namespace qmr::test {
@@ -85,6 +87,10 @@ TEST(Text, AnotherFontFileOrAClearRefusal) {
     EXPECT_EQ(refused.rfind("false 字体无法加载: " + game.file("none.ttf") + "（", 0), 0u) << refused;
     game.folder.write("broken.ttf", "no font here");
     EXPECT_EQ(game.run("return (kel.text.font('" + game.file("broken.ttf") + "'))"), "false");
+    // A FIFO is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(game.file("pipe.ttf").c_str(), 0600), 0);
+    EXPECT_EQ(game.run("return kel.text.font('" + game.file("pipe.ttf") + "')"),
+              "false 字体无法加载: " + game.file("pipe.ttf") + "（是一个命名管道，不是普通文件）");
     // The default font still works after a refusal; drawing needs a window.
     EXPECT_EQ(game.run("return kel.text.width('字', 20) > 0"), "true");
     EXPECT_EQ(game.run("kel.text.draw('字', 0, 0)"), "error: test:1: 请先创建游戏窗口（KEL引擎.创建）");

@@ -4,20 +4,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
-#include "platform/Files.h"
 #include "platform/PictureHeader.h"
 #include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/Clip.h"
+#include "runtime/FileStream.h"
 #include "runtime/Window.h"
 
 namespace kel {
@@ -55,32 +52,34 @@ SDL_Surface* decode(qmr::PictureFormat format, SDL_RWops* source, const qmr::Pic
     return nullptr;
 }
 
+/// The bytes of a picture read through an SDL stream.
+class StreamBytes : public qmr::PictureBytes {
+public:
+    explicit StreamBytes(SDL_RWops* stream) : stream_(stream) {}
+    std::size_t read(std::uint64_t offset, char* buffer, std::size_t length) override {
+        if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+            SDL_RWseek(stream_, static_cast<Sint64>(offset), RW_SEEK_SET) < 0)
+            return 0;
+        return SDL_RWread(stream_, buffer, 1, length);
+    }
+
+private:
+    SDL_RWops* stream_;
+};
+
 /// Reads the picture at `path`: its header first, within the picture limits, then its pixels
 /// by the decoder of its format. Null with `reason` set when it cannot.
 SDL_Surface* loadPicture(const char* path, std::string& reason) {
-    const int fd = qmr::openRegularFile(path, &reason);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        reason = qmr::systemErrorText(errno);
-        ::close(fd);
-        return nullptr;
-    }
-    qmr::FilePictureBytes bytes(file);
+    SDL_RWops* source = openFileStream(path, reason);
+    if (!source) return nullptr;
+    StreamBytes bytes(source);
     const qmr::PictureHeader header = qmr::readPictureHeader(bytes);
-    if (!header.refusal.empty()) {
-        std::fclose(file);
-        reason = header.refusal;
+    if (!header.refusal.empty() || SDL_RWseek(source, 0, RW_SEEK_SET) != 0) {
+        reason = header.refusal.empty() ? SDL_GetError() : header.refusal;
+        SDL_RWclose(source);
         return nullptr;
     }
-    std::rewind(file);
     // The same open file, so the picture decoded is the one whose header was read.
-    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
-    if (!source) {
-        std::fclose(file);
-        reason = SDL_GetError();
-        return nullptr;
-    }
     SDL_Surface* surface = decode(header.format, source, header);
     SDL_RWclose(source);
     if (!surface) {

@@ -11,6 +11,7 @@
 
 #include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
+#include "runtime/FileStream.h"
 #include "runtime/Window.h"
 
 namespace kel {
@@ -65,8 +66,10 @@ TTF_Font* Text::font(int size) {
     }
     if (path_.empty() && !findChineseFont(path_, index_))
         throw std::runtime_error("找不到可用的中文字体（可用 置字体 指定字体文件）");
-    TTF_Font* font = TTF_OpenFontIndex(path_.c_str(), size, index_);
-    if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + TTF_GetError() + "）");
+    std::string reason;
+    SDL_RWops* source = openFileStream(path_.c_str(), reason);
+    TTF_Font* font = source ? TTF_OpenFontIndexRW(source, 1, size, index_) : nullptr;
+    if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + (source ? TTF_GetError() : reason) + "）");
     fonts_.emplace(size, font);
     return font;
 }
@@ -187,9 +190,11 @@ bool Text::setFont(const char* path, std::string& error) {
         }
         started_ = true;
     }
-    TTF_Font* probe = TTF_OpenFont(path, 16);
+    std::string reason;
+    SDL_RWops* source = openFileStream(path, reason);
+    TTF_Font* probe = source ? TTF_OpenFontRW(source, 1, 16) : nullptr;
     if (!probe) {
-        error = std::string("字体无法加载: ") + path + "（" + TTF_GetError() + "）";
+        error = std::string("字体无法加载: ") + path + "（" + (source ? TTF_GetError() : reason) + "）";
         return false;
     }
     TTF_CloseFont(probe);
