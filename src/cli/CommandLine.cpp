@@ -27,7 +27,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
         {{"check"}, "PROJECT", 1, 1, runCheck},
-        {{"run"}, "PROJECT [--frames N] [-- ARGUMENT ...]", 1, SIZE_MAX, runRun},
+        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]", 1, SIZE_MAX, runRun},
         {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, runPublish},
         {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, runLibUnpack},

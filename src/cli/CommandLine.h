@@ -14,6 +14,8 @@ namespace qmr::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+/// `quillmoor run --timeout` ended the game, as `timeout` says it ended a command.
+inline constexpr int kExitTimedOut = 124;
 
 /// The project folder when the only argument names one (a folder, or the path of
 /// its "Project.qmp"), as a file manager's "open with" passes it; else "".

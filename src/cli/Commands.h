@@ -21,7 +21,11 @@ int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostrea
 
 /// `quillmoor check PROJECT`: the check before a run, reported as the output pane shows it.
 int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
-/// `quillmoor run PROJECT [--frames N]`: the check, then the game through the runner.
+/// `quillmoor run PROJECT [--frames N] [--timeout SECONDS]`: the check, then the game through
+/// the runner. --frames ends the game after N frames (a frame that never ends is not ended by
+/// it); --timeout ends it after SECONDS with a report of where it was, exit status 124. Each
+/// takes a whole number from 1 (up to kMaxFrameLimit, kMaxTimeoutSeconds); anything else is a
+/// usage error.
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor publish PROJECT -o FILE.qlb`: a library project checked and its entry

@@ -1,15 +1,17 @@
-// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]` and
-// `quillmoor publish PROJECT [-o FILE.qlb]`.
+// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]`
+// and `quillmoor publish PROJECT [-o FILE.qlb]`.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "build/EngineBridge.h"
 #include "build/GamePublish.h"
@@ -62,8 +64,8 @@ std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& fo
         err << "quillmoor: 该工程不是游戏工程,不能运行: " << folder << "\n";
         return std::nullopt;
     }
-    if (!isRegularFile(info.entryPath)) {
-        err << "quillmoor: 入口文件 " << info.entryPath << " 不存在，请检查！\n";
+    if (const std::string problem = entryFileProblem(info.entryPath); !problem.empty()) {
+        err << "quillmoor: " << problem << "\n";
         return std::nullopt;
     }
     state.engineBridge.Open();
@@ -71,7 +73,7 @@ std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& fo
 }
 
 constexpr const char* kPublishUsage = "usage: quillmoor publish PROJECT [-o FILE.qlb]\n";
-constexpr const char* kRunUsage = "usage: quillmoor run PROJECT [--frames N] [-- ARGUMENT ...]\n";
+constexpr const char* kRunUsage = "usage: quillmoor run PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]\n";
 
 OutputSink writeTo(std::ostream& out) {
     return [&out](const std::string& text, int kind) { out << outputLine(text, kind) << std::endl; };
@@ -85,6 +87,17 @@ volatile sig_atomic_t endingSignal = 0;
 void stopChildOnSignal(int signalNumber) {
     endingSignal = signalNumber;
     if (runningChild > 0) ::kill(runningChild, SIGKILL);
+}
+
+/// Waits for `child` to end until `deadline`: its number once it has ended (`status` set), 0
+/// when it still runs at the deadline, -1 when it cannot be waited for.
+pid_t waitUntil(pid_t child, int& status, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const pid_t waited = ::waitpid(child, &status, WNOHANG);
+        if (waited != 0 && !(waited < 0 && errno == EINTR)) return waited;
+        if (std::chrono::steady_clock::now() >= deadline) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 /// Publishes a checked game project into its folder "编译", printing the lines the
@@ -172,16 +185,29 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
 }
 
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
-    std::string project, frames;
+    std::string project;
+    // The options that take a whole number: their values as given, or nullopt when not given.
+    struct CountOption {
+        const char* name;
+        long most;
+        const char* unit;
+        std::optional<std::string> given;
+    } frames{"--frames", kMaxFrameLimit, "帧数", {}}, timeout{"--timeout", kMaxTimeoutSeconds, "秒数", {}};
     std::vector<std::string> gameArguments;
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (operands[i] == "--") {
             gameArguments.assign(operands.begin() + static_cast<std::ptrdiff_t>(i) + 1, operands.end());
             break;
         }
-        if (operands[i] == "--frames" && i + 1 < operands.size()) frames = operands[++i];
-        else if (project.empty()) project = operands[i];
-        else {
+        CountOption* option = operands[i] == frames.name ? &frames : operands[i] == timeout.name ? &timeout : nullptr;
+        if (option && i + 1 < operands.size()) {
+            option->given = operands[++i];
+        } else if (option) {
+            err << "quillmoor: " << option->name << " 后面缺少" << option->unit << "\n" << kRunUsage;
+            return kExitUsage;
+        } else if (project.empty()) {
+            project = operands[i];
+        } else {
             err << kRunUsage;
             return kExitUsage;
         }
@@ -189,6 +215,18 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     if (project.empty()) {
         err << kRunUsage;
         return kExitUsage;
+    }
+    long timeoutSeconds = 0;
+    for (CountOption* option : {&frames, &timeout}) {
+        if (!option->given) continue;
+        const auto value = parseWholeNumber(*option->given, 1, option->most);
+        if (!value) {
+            err << "quillmoor: " << option->name << " 应为 1 到 " << option->most << " 之间的整数（" << option->unit
+                << "），实际是 \"" << *option->given << "\"\n"
+                << kRunUsage;
+            return kExitUsage;
+        }
+        if (option == &timeout) timeoutSeconds = *value;
     }
     const auto info = prepareProject(state, project, true, err);
     if (!info) return kExitFailure;
@@ -211,7 +249,7 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &stop, &previous[i]);
     endingSignal = 0;
     // The game sees the frame limit; this process reads no setting after this.
-    if (!frames.empty()) ::setenv("QMR_FRAMES", frames.c_str(), 1);
+    if (frames.given) ::setenv("QMR_FRAMES", frames.given->c_str(), 1);
     ::setenv("QMR_PARENT_PID", std::to_string(::getpid()).c_str(), 1);
     // posix_spawn starts the runner without copying this process (a fork would),
     // and the child's exec puts the ending signals back to their defaults.
@@ -225,7 +263,19 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     state.engine.reset();
     int status = 0;
     pid_t waited = -1;
-    if (child > 0)
+    bool timedOut = false;
+    if (child > 0 && timeoutSeconds > 0) {
+        using Clock = std::chrono::steady_clock;
+        waited = waitUntil(child, status, Clock::now() + std::chrono::seconds(timeoutSeconds));
+        if (waited == 0) {
+            // Time is up: the game says where it is and ends; one waiting inside a C function cannot.
+            timedOut = true;
+            ::kill(child, SIGUSR1);
+            waited = waitUntil(child, status, Clock::now() + std::chrono::milliseconds(kStopGraceMilliseconds));
+            if (waited == 0) ::kill(child, SIGKILL);
+        }
+    }
+    if (child > 0 && waited <= 0)
         do waited = ::waitpid(child, &status, 0);
         while (waited < 0 && errno == EINTR);
     runningChild = 0;
@@ -234,7 +284,10 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
         err << "quillmoor: cannot start the runner\n";
         return kExitFailure;
     }
-    if (WIFSIGNALED(status) && endingSignal == 0)
+    if (timedOut)
+        out << outputLine("游戏运行超过 " + std::to_string(timeoutSeconds) + " 秒（--timeout），已停止", kOutputCompile)
+            << std::endl;
+    else if (WIFSIGNALED(status) && endingSignal == 0)
         out << outputLine(signalEndText(WTERMSIG(status)), kOutputCompile) << std::endl;
     run.writeEndLine();
     if (endingSignal != 0) {
@@ -243,6 +296,7 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
         ::signal(endingSignal, SIG_DFL);
         ::raise(endingSignal);
     }
+    if (timedOut) return kExitTimedOut;
     // The game's own exit status; a game ended by a signal gives 128 + its number, as a shell does.
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

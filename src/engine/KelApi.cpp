@@ -11,6 +11,7 @@
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
 #include "lua/RuntimeLoader.h"
+#include "lua/Watch.h"
 #include "platform/Colour.h"
 #include "output/Output.h"
 #include "output/wrap_Output.h"
@@ -40,12 +41,19 @@ void Kel_openlibs(lua_State* L) {
     luaL_openlibs(L);
     kel::installDialectLoaders(L);
     kel::output::open(L);
+    kel::watch::openBeat(L);
     kel::openRuntime(L);
 }
 
 void Kel_close(lua_State* L) {
-    if (L) lua_close(L);
+    if (!L) return;
+    kel::watch::stop(L);
+    lua_close(L);
 }
+
+int Kel_watch(lua_State* L, double seconds) { return L && kel::watch::start(L, seconds) ? 0 : -1; }
+
+void Kel_stopandreport(lua_State* L) { kel::watch::stopWithReport(L); }
 
 namespace {
 /// A status of the engine's interface: its error message as the user reads it.

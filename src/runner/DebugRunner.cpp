@@ -1,19 +1,93 @@
 // The debug runner: runs a project's libraries and scripts on the engine beside it,
 // the game's output going out as tagged lines on standard output. Its command line
 // is `RunnerArguments`'.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build/ProjectCheck.h"
 #include "build/RunnerArguments.h"
 #include "kel.h"
 #include "library/LibraryFormat.h"
+
+namespace {
+
+/// The game's state, for the stop signal.
+std::atomic<lua_State*> game{nullptr};
+
+/// SIGUSR1, from whoever started the run (F6, quillmoor run --timeout): the game says where it
+/// is and ends (see Kel_stopandreport).
+void stopWithReport(int) {
+    if (lua_State* L = game.load()) Kel_stopandreport(L);
+}
+
+/// What the libraries under the engine write to standard error themselves (libpng's errors
+/// through SDL_image, mpg123's warnings through SDL_mixer, SDL's own log) comes out as tagged
+/// lines among the game's, so nothing reaches the output pane untagged. For the life of this
+/// object standard error is a pipe that a thread reads line by line.
+class StandardErrorLines {
+public:
+    StandardErrorLines() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ < 0 || ::dup2(ends[1], STDERR_FILENO) < 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return;
+        }
+        ::close(ends[1]);
+        reader_ = ends[0];
+        thread_ = std::thread([this] { readLines(); });
+    }
+    ~StandardErrorLines() {
+        if (reader_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        // A program the game started may hold the pipe open still: what is in it now is read, no more.
+        ending_.store(true);
+        thread_.join();
+        ::close(reader_);
+    }
+    StandardErrorLines(const StandardErrorLines&) = delete;
+    StandardErrorLines& operator=(const StandardErrorLines&) = delete;
+
+private:
+    void readLines() {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{reader_, POLLIN, 0};
+            const bool ending = ending_.load();
+            if (::poll(&ready, 1, ending ? 0 : 100) <= 0) {
+                if (ending) break;
+                continue;
+            }
+            const ssize_t n = ::read(reader_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                Kel_write(nullptr, pending.substr(0, end).c_str(), KEL_OUTPUT_DEBUG);
+        }
+        if (!pending.empty()) Kel_write(nullptr, pending.c_str(), KEL_OUTPUT_DEBUG);
+    }
+
+    int saved_ = -1, reader_ = -1;
+    std::atomic<bool> ending_{false};
+    std::thread thread_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto arguments = qmr::RunnerArguments::parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -35,12 +109,21 @@ int main(int argc, char** argv) {
         Kel_write(nullptr, ("工程目录无法进入: " + folder).c_str(), KEL_OUTPUT_DEBUG);
         return 1;
     }
+    const StandardErrorLines errorLines;
     lua_State* L = Kel_newstate();
     if (!L) {
         Kel_write(nullptr, "引擎无法创建运行环境(内存不足)", KEL_OUTPUT_RUNTIME_ERROR);
         return 1;
     }
     Kel_openlibs(L);
+    // A frame that does not end is reported; SIGUSR1 stops the game with a report.
+    Kel_watch(L, KEL_SLOW_FRAME_SECONDS);
+    game.store(L);
+    struct sigaction stop {};
+    stop.sa_handler = stopWithReport;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &stop, nullptr);
     // require finds the project's scripts by name, and each checked script under
     // every name the check accepted for it.
     Kel_setpath(L, folder.c_str());
@@ -56,11 +139,12 @@ int main(int argc, char** argv) {
         const std::string text = qmr::ReadLibraryText(library);
         if (Kel_runbuffer(L, text.data(), text.size(), ("@" + library).c_str()) != 0) code = 1;
     }
-    if (Kel_runfile(L, arguments->entry.c_str()) != 0) {
-        Kel_close(L);
-        return 1;
+    if (Kel_runfile(L, arguments->entry.c_str()) == 0) {
+        if (Kel_callglobal(L, "入口") != 0) code = 1;
+    } else {
+        code = 1;
     }
-    if (Kel_callglobal(L, "入口") != 0) code = 1;
+    game.store(nullptr);
     Kel_close(L);
     return code;
 }

@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
     ErrorCapture capture;
     Kel_setoutput(L, forwardOutput, &capture);
     Kel_openlibs(L);
+    // A frame that does not end is reported, as in a debug run.
+    Kel_watch(L, KEL_SLOW_FRAME_SECONDS);
     // require looks in the game's folder, as the debug run looks in the project's.
     Kel_setpath(L, folder.c_str());
     Kel_setargs(L, argc, argv, 0);

@@ -48,6 +48,15 @@ TEST(CommandLine, BadUsageExitsTwoWithAUsageLine) {
         {{"check", "a", "b"}, "usage: quillmoor check PROJECT"},
         {{"new", "game"}, "usage: quillmoor new game|library PARENT NAME"},
         {{"new", "web", "/tmp", "x"}, "usage: quillmoor new game|library PARENT NAME"},
+        // The run options are checked before any project is looked at.
+        {{"run", "p", "--frames", "abc"}, "--frames 应为 1 到 1000000000 之间的整数（帧数），实际是 \"abc\""},
+        {{"run", "p", "--frames", "0"}, "--frames 应为 1 到 1000000000 之间的整数（帧数），实际是 \"0\""},
+        {{"run", "p", "--frames", "1e99"}, "实际是 \"1e99\""},
+        {{"run", "p", "--timeout", "-1"}, "--timeout 应为 1 到 86400 之间的整数（秒数），实际是 \"-1\""},
+        {{"run", "p", "--timeout", ""}, "实际是 \"\""},
+        {{"run", "p", "--frames"}, "--frames 后面缺少帧数"},
+        {{"run", "p", "--timeout"}, "--timeout 后面缺少秒数"},
+        {{"run", "p", "q"}, "usage: quillmoor run PROJECT [--frames N] [--timeout SECONDS]"},
     };
     for (const auto& c : cases) {
         CliResult r = run(c.args);

@@ -104,5 +104,23 @@ out=$("$work/syntax/Run"); rc=$?
 grep -q '不应运行' <<<"$out" && fail "ran on after a syntax error: $out"
 [ -s "$work/syntax/错误日志.txt" ] || fail "syntax error not logged"
 
+# A frame that runs longer than 5 seconds says where it is, as in a debug run; the game goes on.
+cat > "$work/slow.lua" <<'LUA'
+帧 = 0
+函数 入口()
+  kel.window.open("慢", 32, 32)
+  kel.run(0)
+结束
+函数 更新游戏()
+  帧 = 帧 + 1
+  局部 到 = kel.time.ms() + 6000
+  如果 帧 == 2 则 判断首 kel.time.ms() < 到 执行 结束 结束
+  返回 帧 == 3
+结束
+LUA
+publish "$work/slow" "$work/slow.lua"
+out=$(timeout 60 "$work/slow/Run") || fail "a slow frame exit $?: $out"
+grep -qx '\[调试信息\] -> 游戏已有 5 秒没有画出新的一帧，正在执行 游戏脚本1:9' <<<"$out" || fail "a slow frame: $out"
+
 [ "$failures" -eq 0 ] && echo "published runner: all passed"
 exit $((failures > 0))

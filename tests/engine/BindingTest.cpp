@@ -14,7 +14,7 @@ TEST(Binding, BadArgumentsNameCommandAndParameter) {
     const Case cases[] = {
         {"kel.graphics.rectangle(1, 2, nil, 4, -1)", "画矩形: 参数 3（宽）应为数值，实际是 nil"},
         {"kel.graphics.rectangle(1, 2, 3, 4)", "画矩形: 参数 5（颜色）应为数值，实际是 no value"},
-        {"kel.graphics.circle('中', 2, 3, -1)", "画圆: 参数 1（圆心横坐标）应为数值，实际是 string"},
+        {"kel.graphics.circle('中', 2, 3, -1)", "画圆: 参数 1（x）应为数值，实际是 string"},
         {"kel.graphics.line(1, 2, 3, 4, -1, {})", "画线: 参数 6（线宽）应为数值，实际是 table"},
         {"kel.graphics.argb(255, 1, 2)", "取颜色: 参数 4（蓝）应为数值，实际是 no value"},
         {"kel.image.load()", "载入图片: 参数 1（文件名）应为文本，实际是 no value"},
@@ -28,10 +28,10 @@ TEST(Binding, BadArgumentsNameCommandAndParameter) {
         {"kel.sound.play(nil)", "播放声音: 参数 1（声音）应为声音，实际是 nil"},
         {"kel.sound.playMusic(kel.sound.load('x.wav'))", "播放音乐: 参数 1（音乐）应为音乐，实际是 userdata"},
         {"kel.window.open(42, 'wide')", "创建: 参数 2（宽）应为数值，实际是 string"},
-        {"kel.window.open('t', 0, 10)", "创建: 宽应在 1 到 16384 之间"},
-        {"kel.window.open('t', 10, 1e9)", "创建: 高应在 1 到 16384 之间"},
+        {"kel.window.open('t', 0, 10)", "创建: 参数 2（宽）应在 1 到 16384 之间，实际是 0"},
+        {"kel.window.open('t', 10, 1e9)", "创建: 参数 3（高）应在 1 到 16384 之间，实际是 1000000000"},
         {"kel.window.setTitle()", "置标题: 参数 1（标题）应为文本，实际是 no value"},
-        {"kel.time.sleep('一秒')", "延时: 参数 1（毫秒）应为数值，实际是 string"},
+        {"kel.time.sleep('一秒')", "延时: 参数 1（毫秒数）应为数值，实际是 string"},
     };
     GameState game;
     // No sound device: loading gives a handle without reading the file.

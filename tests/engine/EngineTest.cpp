@@ -153,7 +153,7 @@ TEST(Engine, ScriptFilesInGbkAndUtf8) {
     // A file that is not there.
     lua_settop(s.L, 0);
     EXPECT_NE(Kel_loadfile(s.L, dir.file("none.lua").c_str()), 0);
-    EXPECT_EQ(std::string(lua_tostring(s.L, -1)), "无法打开 " + dir.file("none.lua"));
+    EXPECT_EQ(std::string(lua_tostring(s.L, -1)), "无法打开 " + dir.file("none.lua") + "：没有那个文件或目录");
 }
 
 TEST(Engine, TheStatesOwnLoadersReadTheDialect) {

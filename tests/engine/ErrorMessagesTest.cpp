@@ -169,7 +169,7 @@ TEST(ErrorMessages, TheLibrariesMessagesReadInChinese) {
         {"local f = io.tmpfile(); f:close(); f:read()", "Game.lua:1: 文件已经关闭，不能再使用"},
         {"os.time({})", "Game.lua:1: 日期表中缺少字段 'day'"},
         {"jit.opt.start('bogus')", "Game.lua:1: 优化选项 'bogus' 不认识或写得不对"},
-        {"dofile('/nonexistent')", "无法打开 /nonexistent: No such file or directory"},
+        {"dofile('/nonexistent')", "无法打开 /nonexistent：No such file or directory"},
         {"package.path = 'x/?.lua'; package.cpath = ''; require('无此模块')",
          "Game.lua:1: 找不到模块 '无此模块'：\n  package.preload 中没有 '无此模块'\n  没有文件 'x/无此模块.lua'"},
         {"local ffi = require('ffi'); ffi.new('bogus')", "Game.lua:1: 缺少声明说明符（在 'bogus' 附近）"},

@@ -2,7 +2,7 @@
 // anything unusual goes through the checked functions and gets their errors.
 #include <vector>
 
-#include "GameState.h"
+#include "LibraryGame.h"
 
 namespace qmr::test {
 namespace {
@@ -10,36 +10,6 @@ namespace {
 // 颜色_绿色 is the web's green, half bright.
 constexpr std::uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u, kGreen = 0xFF008000u,
                         kBlue = 0xFF0000FFu;
-
-/// The standard library from the source tree in a fresh state. `beforeLoading` runs first;
-/// unless `counted` is false, every call of a checked drawing function the library holds adds
-/// 1 to the global `checked`. The game window is 40 x 40, the picture `图` (q.png) 8 x 8: red
-/// top left, blue top right, green bottom left, white bottom right.
-class Library : public GameState {
-public:
-    explicit Library(bool counted = true, const std::string& beforeLoading = "") {
-        const std::string counting = R"(
-            checked = 0
-            for _, area in ipairs({ { kel.graphics, "point", "line", "rectangle" }, { kel.image, "draw" } }) do
-                for i = 2, #area do
-                    local real = area[1][area[i]]
-                    area[1][area[i]] = function(...) checked = checked + 1 return real(...) end
-                end
-            end)";
-        EXPECT_EQ(run(beforeLoading), "");
-        if (counted) {
-            EXPECT_EQ(run(counting), "");
-        }
-        EXPECT_EQ(Kel_loadfile(L, QMR_SOURCE_DIR "/resources/lib/core.lua"), 0) << lua_tostring(L, -1);
-        EXPECT_EQ(Kel_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
-        EXPECT_EQ(run("b = KEL引擎.创建('q', 8, 8) b:清屏(颜色_黑色) "
-                      "b:填充矩形(0, 0, 4, 4, 颜色_红色) b:填充矩形(4, 0, 4, 4, 颜色_蓝色) "
-                      "b:填充矩形(0, 4, 4, 4, 颜色_绿色) b:填充矩形(4, 4, 4, 4, 颜色_白色) "
-                      "assert(b:截图('" + file("q.png") + "')) "
-                      "b = KEL引擎.创建('fast', 40, 40) 图 = 图片.载入('" + file("q.png") + "') checked = 0"),
-                  "");
-    }
-};
 
 struct Expected {
     int x, y;
@@ -69,7 +39,7 @@ TEST(FastDraw, CommandsDrawWithoutTheCheckedFunctions) {
         // The other ways of drawing a picture keep the checked path.
         {"图:缩放显示(10, 10, 2)", 1, {{17, 17, kRed}, {25, 25, kWhite}}},
     };
-    Library game;
+    LibraryGame game;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawing);
         ASSERT_EQ(game.run(std::string("b:清屏(颜色_黑色) checked = 0 ") + c.drawing + " return checked"),
@@ -83,26 +53,35 @@ TEST(FastDraw, CommandsDrawWithoutTheCheckedFunctions) {
 TEST(FastDraw, BadArgumentsGetTheCheckedFunctionsErrors) {
     struct Case {
         const char* call;
-        const char* message;  // after "<core.lua's position>: "
+        bool atTheGamesCall;  // the error is the command's, said at the game's call; else the library's
+        const char* message;  // after the position
     };
     const Case cases[] = {
-        {"b:填充矩形(1, 2, 空, 4)", "画矩形: 参数 3（宽）应为数值，实际是 nil"},
-        {"b:画矩形(1, 2, 3, 4, '红')", "画矩形: 参数 5（颜色）应为数值，实际是 string"},
-        {"b:画线(1, 2, 3, 4, 空, 假)", "画线: 参数 6（线宽）应为数值，实际是 boolean"},
-        {"b:画点(1, {})", "画点: 参数 2（纵坐标）应为数值，实际是 table"},
-        {"图:显示(1)", "画图片: 参数 3（纵坐标）应为数值，实际是 nil"},
-        {"图:显示部分(1, 2, 3, 4, 5, {})", "画图片: 参数 7（源高）应为数值，实际是 table"},
+        {"b:填充矩形(1, 2, 空, 4)", true, "填充矩形: 参数 3（宽）应为数值，实际是 nil"},
+        {"b:画矩形(1, 2, 3, 4, '红')", true, "画矩形: 参数 5（颜色）应为数值，实际是 string"},
+        {"b:画线(1, 2, 3, 4, 空, 假)", true, "画线: 参数 6（线宽）应为数值，实际是 boolean"},
+        {"b:画点(1, {})", true, "画点: 参数 2（y）应为数值，实际是 table"},
+        {"图:显示(1)", true, "显示: 参数 2（y）应为数值，实际是 nil"},
+        {"图:显示部分(1, 2, 3, 4, 5, {})", true, "显示部分: 参数 6（源高）应为数值，实际是 table"},
+        // Numbers that are not finite take the checked path too.
+        {"b:画点(0/0, 1)", true, "画点: 参数 1（x）应为有限数值，实际是 nan"},
+        {"b:画线(1, 2, 3, 4, 颜色_红色, 1/0)", true, "画线: 参数 6（线宽）应为有限数值，实际是 inf"},
+        {"b:填充矩形(1, 2, -1/0, 4)", true, "填充矩形: 参数 3（宽）应为有限数值，实际是 -inf"},
+        {"图:显示(1, 0/0)", true, "显示: 参数 2（y）应为有限数值，实际是 nan"},
+        {"图:显示部分(1, 2, 3, 4, 1/0, 5)", true, "显示部分: 参数 5（源宽）应为有限数值，实际是 inf"},
         // Only pictures the engine loaded reach the FFI: anything else in a picture's place is named.
-        {"图.显示(setmetatable({ io.stdout }, 图片), 1, 2)", "画图片: 参数 1（图片）应为图片，实际是 userdata"},
+        {"图.显示(setmetatable({ io.stdout }, 图片), 1, 2)", false, "画图片: 参数 1（图片）应为图片，实际是 userdata"},
         {"局部 假图 = newproxy(真) getmetatable(假图).__metatable = '图片' "
          "图.显示(setmetatable({ 假图 }, 图片), 1, 2)",
-         "画图片: 参数 1（图片）应为图片，实际是 userdata"},
-        {"图.显示格(setmetatable({ 42, 8, 8 }, 图片), 1, 2, 4, 4, 1)", "画图片: 参数 1（图片）应为图片，实际是 number"},
+         false, "画图片: 参数 1（图片）应为图片，实际是 userdata"},
+        {"图.显示格(setmetatable({ 42, 8, 8 }, 图片), 1, 2, 4, 4, 1)", false,
+         "画图片: 参数 1（图片）应为图片，实际是 number"},
     };
-    Library game(false);
-    const std::string where = QMR_SOURCE_DIR "/resources/lib/core.lua:";
+    LibraryGame game(false);
+    const std::string library = QMR_SOURCE_DIR "/resources/lib/core.lua:";
     for (const Case& c : cases) {
         const std::string message = game.run(c.call);
+        const std::string where = c.atTheGamesCall ? "test:1: " : library;
         EXPECT_EQ(message.rfind("error: " + where, 0), 0u) << message;
         EXPECT_EQ(message.substr(message.size() - std::string(c.message).size()), c.message) << message;
     }
@@ -116,7 +95,7 @@ TEST(FastDraw, BadArgumentsGetTheCheckedFunctionsErrors) {
 }
 
 TEST(FastDraw, FreedOrCollectedPicturesAreNeverDrawn) {
-    Library game;
+    LibraryGame game;
     // Freed: it draws nothing, through either path, and the collector has nothing left to do.
     EXPECT_EQ(game.run("图:释放() b:清屏(颜色_黑色) 图:显示(10, 10) 图:显示部分(0, 0, 0, 0, 4, 4) 图:显示(10, '10') "
                        "图 = 空 collectgarbage() collectgarbage() return checked"),
@@ -143,7 +122,7 @@ TEST(FastDraw, WithoutTheFfiEveryCommandTakesTheCheckedPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Library game(true, c.beforeLoading);
+        LibraryGame game(true, c.beforeLoading);
         EXPECT_EQ(game.run("b:清屏(颜色_黑色) b:填充矩形(0, 0, 4, 4, 颜色_红色) b:画点(5, 5, 颜色_蓝色) "
                            "b:画线(0, 8, 9, 8) 图:显示(10, 10) 图:显示部分(20, 20, 4, 4, 4, 4) return checked"),
                   "5");
@@ -156,7 +135,7 @@ TEST(FastDraw, WithoutTheFfiEveryCommandTakesTheCheckedPath) {
 }
 
 TEST(FastDraw, LoadingTheLibraryTwiceKeepsTheFastPath) {
-    Library game;
+    LibraryGame game;
     ASSERT_EQ(Kel_loadfile(game.L, QMR_SOURCE_DIR "/resources/lib/core.lua"), 0);
     ASSERT_EQ(Kel_pcall(game.L, 0, 0, 0), 0) << lua_tostring(game.L, -1);
     EXPECT_EQ(game.run("b:清屏(颜色_黑色) b:填充矩形(0, 0, 4, 4, 颜色_红色) return checked"), "0");

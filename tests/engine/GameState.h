@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,27 @@ public:
     TempProgramFolder folder;
     lua_State* L = Kel_newstate();
 };
+
+/// Writes a tenth of a second of 8-bit mono silence as a WAV file.
+inline void writeWav(const std::string& path) {
+    const std::uint32_t rate = 8000, samples = rate / 10;
+    std::string bytes = "RIFF";
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF); };
+    auto put16 = [&](std::uint16_t v) { bytes += static_cast<char>(v & 0xFF); bytes += static_cast<char>(v >> 8); };
+    put32(36 + samples);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);  // PCM
+    put16(1);  // mono
+    put32(rate);
+    put32(rate);  // bytes per second
+    put16(1);     // block
+    put16(8);     // bits
+    bytes += "data";
+    put32(samples);
+    bytes.append(samples, static_cast<char>(128));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 /// Makes `folder` the working folder for one scope, as the runner does for a game.
 struct WorkingFolder {

@@ -1,6 +1,7 @@
 // kel.graphics on the offscreen frame: shapes, blending, colours, pixels and screenshots.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -46,6 +47,18 @@ TEST(Graphics, ShapesLandOnTheirPixels) {
         {"clear ignores the colour's alpha", "kel.graphics.clear(kel.graphics.argb(0, 72, 61, 139))",
          {{0, 0, 0xFF483D8Bu}, {99, 79, 0xFF483D8Bu}}},
         {"outside the frame reads 0", "", {{-1, 0, 0}, {100, 0, 0}, {0, 80, 0}}},
+        // Shapes reaching far outside the frame show the part inside it.
+        {"line across", "kel.graphics.line(-1e6, 5, 1e6, 5, -1)", {{0, 5, kWhite}, {99, 5, kWhite}, {50, 6, kBlack}}},
+        {"thick line across", "kel.graphics.line(-1e6, 20, 1e6, 20, -1, 6)",
+         {{50, 18, kWhite}, {0, 21, kWhite}, {99, 21, kWhite}, {50, 25, kBlack}}},
+        {"filled circle around the frame", "kel.graphics.circle(50, 40, 1e5, -65536, true)",
+         {{0, 0, kRed}, {99, 79, kRed}}},
+        {"outline circle around the frame", "kel.graphics.circle(50, 40, 1e5, -65536)", {{50, 40, kBlack}}},
+        {"rectangle around the frame", "kel.graphics.rectangle(-1e6, -1e6, 2e6, 2e6, -65536, true)",
+         {{0, 0, kRed}, {99, 79, kRed}}},
+        {"outline rectangle reaching out", "kel.graphics.rectangle(10, 10, 1e6, 1e6, -16711936)",
+         {{10, 50, kGreen}, {50, 10, kGreen}, {50, 50, kBlack}}},
+        {"beyond reach", "kel.graphics.rectangle(-1e8, -1e8, 2e8, 2e8, -65536, true)", {{50, 40, kBlack}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +125,10 @@ TEST(Graphics, ScreenshotSavesTheCurrentFrame) {
     const std::string failed = game.run("return kel.graphics.screenshot('" + game.file("no/such/folder/x.png") + "')");
     EXPECT_EQ(failed.rfind("false ", 0), 0u) << failed;
     EXPECT_GT(failed.size(), 6u);
+    // What is no file is refused rather than waited for or written through.
+    ASSERT_EQ(::mkfifo(game.file("pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(game.run("return kel.graphics.screenshot('" + game.file("pipe.png") + "')"),
+              "false 是一个命名管道，不是普通文件");
 }
 
 TEST(Graphics, WindowReplacedAndClosed) {

@@ -114,6 +114,21 @@ TEST(Loop, ErrorsOfTheLoopItself) {
     EXPECT_EQ(game.run("kel.window.open() function 更新游戏() kel.run() end kel.run()"), "error: test:1: 启动: 游戏已在运行");
     EXPECT_EQ(game.run("return kel.window.isOpen()"), "false");
     EXPECT_EQ(game.run("kel.window.open() kel.run('快')"), "error: test:1: 启动: 参数 1（帧率）应为数值，实际是 string");
+    // A rate that would wait for hours a frame, or overflow the wait, is refused; 0 is no pacing.
+    for (const char* rate : {"0.0001", "1e-20", "-60", "1001"})
+        EXPECT_EQ(game.run(std::string("kel.window.open() kel.run(") + rate + ")"),
+                  std::string("error: test:1: 启动: 参数 1（帧率）应为 0（不限速）或 1 到 1000 之间的数，实际是 ") + rate);
+    EXPECT_EQ(game.run("kel.window.open() kel.run(0/0)"), "error: test:1: 启动: 参数 1（帧率）应为有限数值，实际是 nan");
+    EXPECT_EQ(game.run("kel.window.open('rate', 10, 10, false, false, false, false, 0.0001)"),
+              "error: test:1: 创建: 参数 8（帧率）应为 0（不限速）或 1 到 1000 之间的数，实际是 0.0001");
+}
+
+TEST(Loop, AGameWithItsOwnLoopEndsAfterTheFrameLimit) {
+    FrameLimit limit("5");
+    GameState game;
+    EXPECT_EQ(game.run("kel.window.open('own loop', 64, 48) local frames = 0 "
+                       "while kel.window.isOpen() do frames = frames + 1 kel.graphics.present() end return frames"),
+              "5");
 }
 
 TEST(Time, ClockFrameTimeAndRate) {

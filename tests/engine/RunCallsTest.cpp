@@ -36,7 +36,7 @@ TEST(RunCalls, FilesAndTheEntryFunction) {
     s.lines.clear();
     EXPECT_NE(Kel_runfile(s.L, dir.file("none.lua").c_str()), 0);
     ASSERT_EQ(s.lines.size(), 1u);
-    EXPECT_EQ(s.lines[0], "4|无法打开 " + dir.file("none.lua"));
+    EXPECT_EQ(s.lines[0], "4|无法打开 " + dir.file("none.lua") + "：没有那个文件或目录");
     EXPECT_EQ(Kel_gettop(s.L), 0);  // every call leaves the stack as it found it
 }
 

@@ -1,32 +1,13 @@
 // kel.sound on the dummy audio device, and without any device.
+#include <sys/stat.h>
+
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 
 #include "GameState.h"
 
 namespace qmr::test {
 namespace {
-
-/// Writes a tenth of a second of 8-bit mono silence as a WAV file.
-void writeWav(const std::string& path) {
-    const std::uint32_t rate = 8000, samples = rate / 10;
-    std::string bytes = "RIFF";
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF); };
-    auto put16 = [&](std::uint16_t v) { bytes += static_cast<char>(v & 0xFF); bytes += static_cast<char>(v >> 8); };
-    put32(36 + samples);
-    bytes += "WAVEfmt ";
-    put32(16);
-    put16(1);  // PCM
-    put16(1);  // mono
-    put32(rate);
-    put32(rate);  // bytes per second
-    put16(1);     // block
-    put16(8);     // bits
-    bytes += "data";
-    put32(samples);
-    bytes.append(samples, static_cast<char>(128));
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(Sound, EffectsAndMusicPlayOnTheDummyDevice) {
     GameState game;
@@ -48,6 +29,13 @@ TEST(Sound, MissingFileIsNamed) {
     EXPECT_EQ(missing.rfind("error: test:1: 声音无法加载: nothere.wav（", 0), 0u) << missing;
     const std::string music = game.run("kel.sound.music('nothere.ogg')");
     EXPECT_EQ(music.rfind("error: test:1: 声音无法加载: nothere.ogg（", 0), 0u) << music;
+    // What is no file says so at once: a FIFO is not waited on.
+    std::filesystem::create_directory(game.file("folder.wav"));
+    ASSERT_EQ(::mkfifo(game.file("pipe.ogg").c_str(), 0600), 0);
+    EXPECT_EQ(game.run("kel.sound.load('" + game.file("folder.wav") + "')"),
+              "error: test:1: 声音无法加载: " + game.file("folder.wav") + "（是一个目录）");
+    EXPECT_EQ(game.run("kel.sound.music('" + game.file("pipe.ogg") + "')"),
+              "error: test:1: 声音无法加载: " + game.file("pipe.ogg") + "（是一个命名管道，不是普通文件）");
 }
 
 TEST(Sound, WithoutADeviceOneLineThenNothing) {

@@ -1,4 +1,6 @@
 // kel.text: Chinese text drawn with the fontconfig font, measured, and another font chosen.
+#include <sys/stat.h>
+
 #include "GameState.h"
 
 namespace qmr::test {
@@ -65,12 +67,30 @@ TEST(Text, ManyDifferentStringsKeepDrawing) {
               "true true");
 }
 
+TEST(Text, TextTooLargeForOnePictureDrawsNothing) {
+    // 2000 characters of 16 pixels: over 16384 pixels wide, as the one picture SDL_ttf would make.
+    GameState game;
+    const char* drawn = "local n = 0 for y = 0, 49 do for x = 0, 99 do "
+                        "if kel.graphics.pixel(x, y) ~= -16777216 then n = n + 1 end end end return n";
+    ASSERT_EQ(game.run("kel.window.open('wide', 100, 50) kel.graphics.clear(-16777216) "
+                       "for i = 1, 2 do kel.text.draw(string.rep('字', 2000), 0, 0, -1, 16) end"),
+              "");
+    EXPECT_EQ(game.run(drawn), "0");
+    // A text of a fitting size still draws.
+    ASSERT_EQ(game.run("kel.text.draw(string.rep('字', 3), 0, 0, -1, 16)"), "");
+    EXPECT_NE(game.run(drawn), "0");
+}
+
 TEST(Text, AnotherFontFileOrAClearRefusal) {
     GameState game;
     const std::string refused = game.run("return kel.text.font('" + game.file("none.ttf") + "')");
     EXPECT_EQ(refused.rfind("false 字体无法加载: " + game.file("none.ttf") + "（", 0), 0u) << refused;
     game.folder.write("broken.ttf", "no font here");
     EXPECT_EQ(game.run("return (kel.text.font('" + game.file("broken.ttf") + "'))"), "false");
+    // A FIFO is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(game.file("pipe.ttf").c_str(), 0600), 0);
+    EXPECT_EQ(game.run("return kel.text.font('" + game.file("pipe.ttf") + "')"),
+              "false 字体无法加载: " + game.file("pipe.ttf") + "（是一个命名管道，不是普通文件）");
     // The default font still works after a refusal; drawing needs a window.
     EXPECT_EQ(game.run("return kel.text.width('字', 20) > 0"), "true");
     EXPECT_EQ(game.run("kel.text.draw('字', 0, 0)"), "error: test:1: 请先创建游戏窗口（KEL引擎.创建）");

@@ -1,5 +1,6 @@
 // Debug runs from the workstation: the check, the runner's lines in the pane, the end.
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -120,6 +121,23 @@ private slots:
         QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("不该出现")));
         QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("调试器被信号")));  // the user stopped it
         QVERIFY(!std::filesystem::exists(runner));
+    }
+
+    void stoppingAFrozenGameSaysWhereItWas() {
+        Fixture f;
+        f.project("frozen", 1, "函数 入口()\n  打印(\"开始\")\n  局部 n = 0\n  判断首 真 执行\n    n = n + 1\n  结束\n结束\n");
+        f.program->commands().StartDebug();
+        QTRY_VERIFY_WITH_TIMEOUT(f.pane().size() >= 2, 5000);
+        f.program->commands().StopRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 5000);
+        const QString text = f.w()->outputPane()->toPlainText();
+        // Somewhere in the loop, with the call list after it.
+        const QRegularExpression place("\\[调试信息\\] -> 游戏停止时正在执行 " +
+                                       QRegularExpression::escape(QString::fromStdString(f.folder.file("frozen/main.lua"))) +
+                                       ":[456]\n\\[调试信息\\] -> 调用经过：\n");
+        QVERIFY2(text.contains(place), qPrintable(text));
+        QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
+        QVERIFY(!text.contains(QStringLiteral("调试器被信号")));
     }
 
     void emptyFieldsAndALongOutput() {

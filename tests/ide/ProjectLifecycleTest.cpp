@@ -251,7 +251,8 @@ private slots:
         // A project file without "入口文件" names the folder itself as the entry.
         f.folder.write("projects/noentry/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=e\r\n工程类型=1\r\n"));
         QVERIFY(!f.projects().OpenProject(f.folder.file("projects/noentry")));
-        QCOMPARE(f.lastMessage(), QString::fromStdString("入口文件 " + f.folder.file("projects/noentry") + "/ 不存在，请检查！"));
+        QCOMPARE(f.lastMessage(),
+                 QString::fromStdString("入口文件 " + f.folder.file("projects/noentry") + "/ 无法读取（是一个目录），请检查！"));
         QVERIFY(!f.projects().OpenProject("/"));
         QCOMPARE(f.lastMessage(), QStringLiteral("该工程不存在,请检查.."));
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));

@@ -34,6 +34,13 @@ std::string requiredScriptPath(const std::string& projectFolder, std::string nam
     return isRegularFile(dotted) ? dotted : path;
 }
 
+std::string scriptRefusal(const std::string& path) {
+    const std::string refusal = readRefusalOf(path);
+    if (refusal.empty()) return {};
+    if (!pathExists(path)) return "文件不存在 " + path;
+    return "文件无法读取 " + path + "（" + refusal + "）";
+}
+
 bool isEngineModule(std::string_view name) {
     static constexpr std::string_view kModules[] = {"bit",       "ffi",   "jit",  "string", "table",   "math",
                                                     "io",        "os",    "coroutine", "debug", "package"};
@@ -60,10 +67,10 @@ bool ScanRequires(std::string_view text, const std::string& projectFolder, const
         const std::string name = matches.subMatch(i, 1);
         const std::string path = requiredScriptPath(projectFolder, name);
         if (std::find(list.begin(), list.end(), path) != list.end()) continue;
-        if (!isRegularFile(path)) {
-            // The engine's own modules need no file; a project script of that name would come first.
-            if (isEngineModule(name)) continue;
-            out("文件不存在 " + path, kOutputDebug);
+        // The engine's own modules need no file; a project script of that name would come first.
+        if (!isRegularFile(path) && isEngineModule(name)) continue;
+        if (const std::string refusal = scriptRefusal(path); !refusal.empty()) {
+            out(refusal, kOutputDebug);
             return false;
         }
         const std::string error = checkFile(path);

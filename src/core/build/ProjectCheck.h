@@ -25,6 +25,11 @@ bool isEngineModule(std::string_view name);
 /// without ".lua", with its folders written as "/" and as dots.
 std::vector<std::string> requireNamesOf(const std::string& projectFolder, const std::string& path);
 
+/// Why the script at `path` cannot be checked or run, as an output line's text, or "" for a
+/// readable regular file: "文件不存在 <path>" when nothing stands there, else
+/// "文件无法读取 <path>（<reason>）" (a folder, a FIFO, a device, a file over 256 MiB).
+std::string scriptRefusal(const std::string& path);
+
 /// The script that `require(name)` loads from `projectFolder`: a "\" in the name is read
 /// as "/", and Lua reads the dots of a name as folders ("a.b" is "a/b.lua"); a file named
 /// with the dots ("a.b.lua") serves when there is no such folder's file.
@@ -37,8 +42,8 @@ std::string withoutComments(std::string_view text);
 /// Follows the require lines of `text` outside its comments (sub-match 1 of
 /// `requirePattern` names the script, a "\" read as "/", dots as folders as Lua reads
 /// them, or else kept when a file is named so): each required script of `projectFolder`
-/// that is not listed yet must exist (a module the engine provides is passed over when
-/// no such script exists) and pass `checkFile` (which returns an error text
+/// that is not listed yet must be a readable file (see `scriptRefusal`; a module the engine
+/// provides is passed over when no such script exists) and pass `checkFile` (which returns an error text
 /// or ""), is appended to `list`, and is scanned in turn. Reports the first problem to
 /// `out` and returns false.
 bool ScanRequires(std::string_view text, const std::string& projectFolder, const RegExp& requirePattern,

@@ -23,6 +23,10 @@ bool ProjectRun::ProjectCheck(const CheckRequest& request, CheckMode mode) {
         out_("已取消：页面没有保存", kOutputDebug);
         return false;
     }
+    if (const std::string refusal = scriptRefusal(request.entryPath); !refusal.empty()) {
+        out_(refusal, kOutputDebug);
+        return false;
+    }
     if (std::string error = engine_.CheckFile(request.entryPath); !error.empty()) {
         out_(error, kOutputSyntax);
         return false;

@@ -42,7 +42,8 @@ public:
     /// the engine and follows the require lines of the request's text
     /// (`ScanRequires`). Mode Report then writes the end line. Returns false after
     /// reporting the first problem: a cancelled save as "已取消：页面没有保存", a
-    /// syntax error as a kind-2 line, a missing script as "文件不存在 " + its path.
+    /// syntax error as a kind-2 line, a script that is missing or no readable file as
+    /// `scriptRefusal` says it.
     bool ProjectCheck(const CheckRequest& request, CheckMode mode);
 
     /// The scripts the last check followed, in order.

@@ -25,6 +25,17 @@ std::string RunnerArguments::usage(const std::string& program) {
     return "usage: " + program + " ENTRY CHANNEL LIBRARIES PROJECT_FOLDER REQUIRES [GAME_ARGUMENT ...]";
 }
 
+std::optional<long> parseWholeNumber(std::string_view text, long least, long most) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < least || value > most) return std::nullopt;
+    return value;
+}
+
 std::string joinPaths(const std::vector<std::string>& paths) {
     std::string field;
     for (const std::string& p : paths) field += p + "|";

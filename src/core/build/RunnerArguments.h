@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qmr {
@@ -33,6 +34,18 @@ struct RunnerArguments {
     /// The usage line for `program`.
     static std::string usage(const std::string& program);
 };
+
+/// The most frames `quillmoor run --frames` takes: a billion, half a year at 60 a second.
+inline constexpr long kMaxFrameLimit = 1000000000;
+/// The most seconds `quillmoor run --timeout` takes: a day.
+inline constexpr long kMaxTimeoutSeconds = 86400;
+/// How long whoever stops a run (F6, `--timeout`) gives the runner to say where the game is
+/// (SIGUSR1, see Kel_stopandreport) before ending it: a game waiting inside a C function cannot.
+inline constexpr int kStopGraceMilliseconds = 1000;
+
+/// `text` as a whole number from `least` to `most`, written in decimal digits only (no sign,
+/// no space, no exponent); nullopt for anything else.
+std::optional<long> parseWholeNumber(std::string_view text, long least, long most);
 
 /// A field of paths, each followed by "|".
 std::string joinPaths(const std::vector<std::string>& paths);

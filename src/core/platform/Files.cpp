@@ -28,7 +28,10 @@ std::string notAFileText(mode_t mode) {
 
 std::string tooLargeText() { return "文件过大（超过 " + std::to_string(kMaxReadBytes >> 20) + " MiB）"; }
 
-/// Why the file described by `st` is not read, or "".
+/// Why the file described by `st` is not opened for reading, or "".
+std::string kindRefusal(const struct stat& st) { return S_ISREG(st.st_mode) ? std::string() : notAFileText(st.st_mode); }
+
+/// Why the file described by `st` is not read whole, or "".
 std::string readRefusal(const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return notAFileText(st.st_mode);
     if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return tooLargeText();
@@ -150,33 +153,51 @@ bool writeInPlace(const std::string& path, const struct stat& before, std::strin
     return failure ? setReason(error, systemErrorText(failure)) : true;
 }
 
-}  // namespace
-
-std::optional<std::string> readFileBytes(const std::string& path, std::string* error) {
-    auto fail = [error](std::string reason) -> std::optional<std::string> {
-        setReason(error, std::move(reason));
-        return std::nullopt;
-    };
-    // Looking first keeps devices and FIFOs from being opened at all; the same checks on
-    // the open file catch one that took a regular file's place in between.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail(systemErrorText(errno));
-    if (std::string refusal = readRefusal(st); !refusal.empty()) return fail(refusal);
+/// Opens `path` for reading when what stands there passes `refusal`: looking first keeps
+/// devices and FIFOs from being opened at all, and the same check on the open file catches one
+/// that took a regular file's place in between. -1 with `error` set otherwise; `st` describes the file.
+int openChecked(const std::string& path, std::string (*refusal)(const struct stat&), struct stat& st,
+                std::string* error) {
+    if (::stat(path.c_str(), &st) != 0) return setReason(error, systemErrorText(errno)), -1;
+    if (std::string reason = refusal(st); !reason.empty()) return setReason(error, reason), -1;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return fail(systemErrorText(errno));
-    std::string refusal = ::fstat(fd, &st) != 0 ? systemErrorText(errno) : readRefusal(st);
-    if (!refusal.empty()) {
+    if (fd < 0) return setReason(error, systemErrorText(errno)), -1;
+    std::string reason = ::fstat(fd, &st) != 0 ? systemErrorText(errno) : refusal(st);
+    if (!reason.empty()) {
         ::close(fd);
-        return fail(refusal);
+        return setReason(error, reason), -1;
     }
     // The flag only kept the open from waiting; reads of a file wait as usual.
     if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::string& path, std::string* error) {
+    struct stat st {};
+    const int fd = openChecked(path, readRefusal, st, error);
+    if (fd < 0) return std::nullopt;
     std::string bytes;
     if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
     const int failure = readAllAt(fd, bytes);
     ::close(fd);
-    if (failure) return fail(failure == EFBIG ? tooLargeText() : systemErrorText(failure));
+    if (failure) {
+        setReason(error, failure == EFBIG ? tooLargeText() : systemErrorText(failure));
+        return std::nullopt;
+    }
     return bytes;
+}
+
+int openRegularFile(const std::string& path, std::string* error) {
+    struct stat st {};
+    return openChecked(path, kindRefusal, st, error);
+}
+
+std::string readRefusalOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return systemErrorText(errno);
+    return readRefusal(st);
 }
 
 std::string systemErrorText(int errorNumber) {

@@ -22,6 +22,16 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
 /// `error`, when given, then receives the reason in words the user can read.
 std::optional<std::string> readFileBytes(const std::string& path, std::string* error = nullptr);
 
+/// Why `readFileBytes` would refuse `path`, without reading it: "" for a regular file within
+/// `kMaxReadBytes`, else the reason ("没有那个文件或目录", "是一个目录",
+/// "是一个命名管道，不是普通文件", "文件过大（超过 256 MiB）", ...).
+std::string readRefusalOf(const std::string& path);
+
+/// Opens the regular file at `path` for reading (of any size), as `readFileBytes` does: a
+/// folder, a FIFO, a device or a socket is refused without waiting for it. The descriptor
+/// (close-on-exec), or -1 with `error`, when given, set to the reason.
+int openRegularFile(const std::string& path, std::string* error = nullptr);
+
 /// Writes `bytes` to `path`, the single way the program writes a file.
 /// - A symbolic link is followed (through a chain of them) and its target written;
 ///   the link stays a link.

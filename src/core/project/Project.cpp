@@ -39,6 +39,13 @@ std::string notAProjectFolder(const std::string& folder) {
     return lead + kProjectFileName + " 不是工程文件）：" + folder;
 }
 
+std::string entryFileProblem(const std::string& entryPath) {
+    const std::string refusal = readRefusalOf(entryPath);
+    if (refusal.empty()) return {};
+    if (!pathExists(entryPath)) return "入口文件 " + entryPath + " 不存在，请检查！";
+    return "入口文件 " + entryPath + " 无法读取（" + refusal + "），请检查！";
+}
+
 std::string removeFromHistory(std::string_view history, const std::string& folder) {
     std::string value(history);
     if (!fitsHistory(folder)) return value;  // never added, and its "$" would cut other entries

@@ -51,6 +51,12 @@ void readProjectFile(const std::string& folder, ProjectInfo& info);
 /// of them is the user's project, however incomplete, and opens as far as it can.
 std::string notAProjectFolder(const std::string& folder);
 
+/// Why the project's entry file `entryPath` cannot be opened, as the message the user reads,
+/// or "" when it is a readable regular file: "入口文件 <path> 不存在，请检查！" when nothing
+/// stands there, else "入口文件 <path> 无法读取（<reason>），请检查！" (a folder, a FIFO, a
+/// device, a file over 256 MiB).
+std::string entryFileProblem(const std::string& entryPath);
+
 /// "历史" after `folder` was opened: every `folder` + "$" removed, the rest split
 /// into at most three entries of which two stay, `folder` in front. Also gives the
 /// entries shown by the menu (folder first). A folder that does not `fitsHistory`

@@ -129,6 +129,7 @@ constexpr ErrorKind kKinds[] = {
     {"'package.{name}' must be a string", "'package.%1' 必须是文本"},
     {"'package.{name}' must be a table", "'package.%1' 必须是表"},
     {"'module' not called from a Lua function", "'module' 必须在 Lua 函数中调用"},
+    {"cannot open {name}: {text}", "无法打开 %1：%2"},
     {"cannot open {name}", "无法打开 %1"},
     {"cannot read {name}", "无法读取 %1"},
     {"(error object is a {type} value)", "（错误对象是%1，不是文本）"},

@@ -130,6 +130,28 @@ KEL_API void Kel_preloadbuffer(lua_State* L, const char* name, const char* bytes
  *  (the interpreter) the negative indices. */
 KEL_API void Kel_setargs(lua_State* L, int argc, const char* const* argv, int script);
 
+/** Watches the game of L from a thread of its own; call it from the thread that runs L, after
+ *  Kel_openlibs and Kel_setoutput. While a game window is open and no new frame has begun for
+ *  `seconds` (a frame's code that never ends, or a long wait inside one), the place the game's
+ *  code has reached and its call list go to the output once, as debug lines
+ *  ("游戏已有 5 秒没有画出新的一帧，正在执行 file:line", then "调用经过："); again only after
+ *  another frame has begun. The report is made by a hook set only when it is due, so LuaJIT's
+ *  compiler stays on; compiled code checks one flag a line (LuaJIT's profiler in line mode,
+ *  its own timer idle), so that a compiled endless loop reports too. A seconds of 0 watches
+ *  for Kel_stopandreport only. One state a process can be watched; Kel_close ends the watch.
+ *  Returns 0, or -1 when the watch cannot start. */
+KEL_API int Kel_watch(lua_State* L, double seconds);
+/** The seconds without a new frame after which the runners report where a game is. */
+#define KEL_SLOW_FRAME_SECONDS 5
+
+/** Ends the watched game of L where it stands: the next time its code runs, the place it has
+ *  reached and its call list go to the output ("游戏停止时正在执行 file:line"), and the
+ *  process ends at once with exit status KEL_STOPPED_STATUS. Code that does not run on (a wait inside a C
+ *  function) reports nothing: whoever asked ends the process after a moment. Nothing when L
+ *  is not watched. Safe from a signal handler and from any thread. */
+#define KEL_STOPPED_STATUS 124
+KEL_API void Kel_stopandreport(lua_State* L);
+
 /** Translates dialect source (UTF-8) to Lua text; the result lives until the next
  *  call on the same thread. For tools that show what the engine runs. */
 KEL_API const char* Kel_translate(const char* source, size_t length, size_t* resultLength);

@@ -177,9 +177,11 @@ int loadDialectBuffer(lua_State* L, std::string_view bytes, const char* chunknam
 }
 
 int loadDialectFile(lua_State* L, const char* path) {
-    auto bytes = qmr::readFileBytes(path);
+    std::string reason;
+    auto bytes = qmr::readFileBytes(path, &reason);
     if (!bytes) {
-        lua_pushfstring(L, "cannot open %s", path);
+        // The reason says what stands there instead of a script: a folder, a FIFO, a file too large.
+        lua_pushfstring(L, "cannot open %s: %s", path, reason.c_str());
         return LUA_ERRFILE;
     }
     std::string_view view(*bytes);

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "runtime/Runtime.h"
@@ -30,9 +32,39 @@ inline std::uint32_t colourBits(lua_Number value) {
     return static_cast<std::uint32_t>(rest);
 }
 
+/// The farthest from the origin, in pixels, that a command draws: a coordinate, size or
+/// offset further out draws nothing. Within it a double keeps fractions of a pixel exact and
+/// the clipping before SDL stays precise; far beyond it SDL's integer arithmetic overflows.
+inline constexpr double kDrawingReach = 16777216.0;  // 2^24
+
+/// True when every value is a finite number (no NaN, no infinity).
+template <class... T>
+bool allFinite(T... values) {
+    return (std::isfinite(static_cast<double>(values)) && ...);
+}
+
+/// True when every value lies within `kDrawingReach` of 0 (so NaN never does).
+template <class... T>
+bool withinReach(T... values) {
+    return ((std::fabs(static_cast<double>(values)) <= kDrawingReach) && ...);
+}
+
+/// A number as a message shows it: "nan", "inf", "-inf" or up to 14 significant digits.
+inline std::string numberText(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14g", value);
+    return text;
+}
+
 /// Reads the arguments of one command. Each failed check raises the Lua error
-/// "<where>: <command>: 参数 <n>（<parameter>）应为<kind>，实际是 <type>", <where> being the
-/// caller's position as in luaL_error.
+/// "<where>: <command>: 参数 <n>（<parameter>）应为<kind>，实际是 <what>", <where> being the
+/// caller's position as in luaL_error. A command of the standard library hands its own
+/// arguments on under the same parameter names: when the function that called this one is a
+/// Lua function with a parameter of that name, the error is that function's: it names the
+/// function as its caller called it, the parameter's place among its arguments (self not
+/// counted), and the place of that call, which is in the game's own script.
 class Args {
 public:
     Args(lua_State* L, const char* command) : L_(L), command_(command) {}
@@ -51,6 +83,26 @@ public:
         if (isNumber) return value;
         if (lua_isnoneornil(L_, index)) return fallback;
         wrongType(index, parameter, "数值");
+    }
+    /// A number that is finite: what every coordinate, size, angle and scale must be.
+    lua_Number finite(int index, const char* parameter) const {
+        const lua_Number value = number(index, parameter);
+        if (!std::isfinite(value)) notFinite(index, parameter, value);
+        return value;
+    }
+    lua_Number finite(int index, const char* parameter, lua_Number fallback) const {
+        const lua_Number value = number(index, parameter, fallback);
+        if (!std::isfinite(value)) notFinite(index, parameter, value);
+        return value;
+    }
+    /// A finite number from `least` to `most`: otherwise "…应在 <least> 到 <most> 之间，实际是 <value>".
+    lua_Number within(int index, const char* parameter, lua_Number least, lua_Number most,
+                      lua_Number fallback) const {
+        const lua_Number value = finite(index, parameter, fallback);
+        if (!(value >= least && value <= most))
+            refuse(index, parameter, "应在 " + numberText(least) + " 到 " + numberText(most) + " 之间，实际是 " +
+                                        numberText(value));
+        return value;
     }
     std::uint32_t colour(int index, const char* parameter) const { return colourBits(number(index, parameter)); }
     std::uint32_t colour(int index, const char* parameter, std::uint32_t fallback) const {
@@ -85,18 +137,57 @@ public:
     }
 
     [[noreturn]] void wrongType(int index, const char* parameter, const char* kind) const {
-        // The type first: a missing argument's index names a stack slot once something is pushed.
-        const char* actual = luaL_typename(L_, index);
-        luaL_where(L_, 1);
-        lua_pushfstring(L_, "%s: 参数 %d（%s）应为%s，实际是 %s", command_, index, parameter, kind, actual);
-        lua_concat(L_, 2);
-        lua_error(L_);
-        std::terminate();  // lua_error does not return
+        refuse(index, parameter, std::string("应为") + kind + "，实际是 " + luaL_typename(L_, index));
+    }
+    [[noreturn]] void notFinite(int index, const char* parameter, lua_Number value) const {
+        refuse(index, parameter, "应为有限数值，实际是 " + numberText(value), true);
     }
     /// Raises "<command>: <message>".
     [[noreturn]] void fail(const char* message) const {
         luaL_error(L_, "%s: %s", command_, message);
         std::terminate();
+    }
+    /// Raises "<where>: <command>: 参数 <n>（<parameter>）<text>" for the command the error is
+    /// blamed on (see the class comment). `notFinite`: the error is a number that is not
+    /// finite, which a calling command may have computed from one of its own arguments.
+    [[noreturn]] void refuse(int index, const char* parameter, const std::string& text, bool notFinite = false) const {
+        std::string command = command_, shownParameter = parameter, shownText = text;
+        int level = 1;
+        lua_Debug caller{};
+        if (lua_getstack(L_, 1, &caller) && lua_getinfo(L_, "Snf", &caller)) {
+            if (caller.name && std::string_view(caller.what) == "Lua") {
+                // The function's parameters, read from the function itself (lua_getlocal without a frame).
+                int parameters = 0, self = 0, found = 0;
+                while (const char* local = lua_getlocal(L_, nullptr, parameters + 1)) {
+                    ++parameters;
+                    if (parameters == 1 && std::string_view(local) == "self") self = 1;
+                    if (!found && std::string_view(local) == parameter) found = parameters;
+                }
+                // A command that computes the value from its own arguments: a non-finite one is the cause.
+                for (int n = self + 1; notFinite && !found && n <= parameters; ++n) {
+                    const char* local = lua_getlocal(L_, &caller, n);
+                    if (lua_type(L_, -1) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L_, -1))) {
+                        found = n;
+                        shownParameter = local;
+                        shownText = "应为有限数值，实际是 " + numberText(lua_tonumber(L_, -1));
+                    }
+                    lua_pop(L_, 1);
+                }
+                if (found) {
+                    command = caller.name;
+                    index = found - self;
+                    level = 2;
+                }
+            }
+            lua_pop(L_, 1);
+        }
+        luaL_where(L_, level);
+        const std::string message =
+            command + ": 参数 " + std::to_string(index) + "（" + shownParameter + "）" + shownText;
+        lua_pushlstring(L_, message.data(), message.size());
+        lua_concat(L_, 2);
+        lua_error(L_);
+        std::terminate();  // lua_error does not return
     }
 
 private:
@@ -124,13 +215,14 @@ int catchErrors(lua_State* L, Body&& body) {
 #define KEL_FAST_ENTRY extern "C" __attribute__((visibility("default")))
 
 /// The body of an FFI entry: such a call has no Lua stack to raise an error on, so it returns
-/// 0 when `body` ran and 1 when it could not (no window, or `body` threw) before drawing
-/// anything. The caller then makes the same call through the checked function, which raises
-/// the error its command would.
+/// 0 when `body` ran and 1 when it could not (arguments the checked function refuses, such as
+/// a number that is not finite, no window, or `body` threw) before drawing anything. The
+/// caller then makes the same call through the checked function, which raises the error its
+/// command would.
 template <class Body>
-int fastCall(void* runtime, Body&& body) noexcept {
+int fastCall(void* runtime, bool argumentsFine, Body&& body) noexcept {
     auto* r = static_cast<Runtime*>(runtime);
-    if (!r || !r->window.isOpen()) return 1;
+    if (!argumentsFine || !r || !r->window.isOpen()) return 1;
     try {
         body(*r);
         return 0;

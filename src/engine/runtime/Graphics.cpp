@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Files.h"
 #include "runtime/Binding.h"
 #include "runtime/Window.h"
 
@@ -15,7 +16,7 @@ namespace kel {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr double kPi = 3.14159265358979323846;
 
 /// Segments enough for a smooth circle of `radius` pixels.
 int circleSegments(float radius) { return std::clamp(static_cast<int>(radius * 0.75f) + 8, 12, 256); }
@@ -33,6 +34,32 @@ SDL_Rect frameArea(SDL_Renderer* renderer) {
     SDL_RenderGetScale(renderer, &scaleX, &scaleY);
     return {static_cast<int>(static_cast<float>(viewport.x) * scaleX), static_cast<int>(static_cast<float>(viewport.y) * scaleY),
             static_cast<int>(static_cast<float>(logicalWidth) * scaleX), static_cast<int>(static_cast<float>(logicalHeight) * scaleY)};
+}
+
+/// An SDL stream appending what is written to `bytes`; closing it frees only the stream.
+SDL_RWops* memorySink(std::string& bytes) {
+    SDL_RWops* sink = SDL_AllocRW();
+    if (!sink) return nullptr;
+    sink->type = SDL_RWOPS_UNKNOWN;
+    sink->hidden.unknown.data1 = &bytes;
+    sink->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    sink->seek = [](SDL_RWops* self, Sint64, int whence) -> Sint64 {
+        // Only asking where the end is: the encoder writes straight through.
+        auto* out = static_cast<std::string*>(self->hidden.unknown.data1);
+        return whence == RW_SEEK_CUR || whence == RW_SEEK_END ? static_cast<Sint64>(out->size()) : -1;
+    };
+    sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    sink->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    sink->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return sink;
 }
 
 SDL_Color sdlColour(std::uint32_t colour) {
@@ -78,38 +105,74 @@ void Graphics::clear(std::uint32_t colour) {
     SDL_RenderClear(renderer);
 }
 
-void Graphics::point(float x, float y, std::uint32_t colour) {
-    SDL_Renderer* renderer = target();
-    setColour(renderer, colour);
-    SDL_RenderDrawPointF(renderer, x, y);
+Box Graphics::frameBox(double margin) const {
+    int width = 0, height = 0;
+    window_.size(width, height);
+    return {-margin, -margin, width + margin, height + margin};
 }
 
-void Graphics::line(float x1, float y1, float x2, float y2, std::uint32_t colour, float width) {
+void Graphics::point(double x, double y, std::uint32_t colour) {
     SDL_Renderer* renderer = target();
-    if (width <= 1.0f) {
+    if (!withinReach(x, y) || !frameBox().contains(x, y)) return;
+    setColour(renderer, colour);
+    SDL_RenderDrawPointF(renderer, static_cast<float>(x), static_cast<float>(y));
+}
+
+void Graphics::thinLine(SDL_Renderer* renderer, double x1, double y1, double x2, double y2) {
+    const Box box = frameBox();
+    // SDL draws a line as one point per pixel of its whole length: only the visible part goes.
+    if ((!box.contains(x1, y1) || !box.contains(x2, y2)) && !clipSegment(x1, y1, x2, y2, box)) return;
+    SDL_RenderDrawLineF(renderer, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                        static_cast<float>(y2));
+}
+
+void Graphics::fillPolygon(SDL_Renderer* renderer, std::uint32_t colour) {
+    const Box box = frameBox();
+    for (const Point& p : polygon_)
+        if (!box.contains(p.x, p.y)) {
+            // SDL fills triangles with 32-bit sums that overflow for far corners.
+            clipConvex(polygon_, box);
+            break;
+        }
+    if (polygon_.size() < 3) return;
+    const SDL_Color c = sdlColour(colour);
+    vertices_.clear();
+    indices_.clear();
+    for (std::size_t i = 0; i < polygon_.size(); ++i) {
+        vertices_.push_back({{static_cast<float>(polygon_[i].x), static_cast<float>(polygon_[i].y)}, c, {0, 0}});
+        if (i >= 2) {
+            indices_.push_back(0);
+            indices_.push_back(static_cast<int>(i) - 1);
+            indices_.push_back(static_cast<int>(i));
+        }
+    }
+    SDL_RenderGeometry(renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
+void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t colour, double width) {
+    SDL_Renderer* renderer = target();
+    if (!withinReach(x1, y1, x2, y2, width)) return;
+    if (width <= 1.0) {
         setColour(renderer, colour);
-        SDL_RenderDrawLineF(renderer, x1, y1, x2, y2);
+        thinLine(renderer, x1, y1, x2, y2);
         return;
     }
-    const float dx = x2 - x1, dy = y2 - y1;
-    const float length = std::sqrt(dx * dx + dy * dy);
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (length == 0) {
         rectangle(x1 - width / 2, y1 - width / 2, width, width, colour, true);
         return;
     }
     // A thick line is a quad: the segment pushed out by half the width on each side.
-    const float nx = -dy / length * width / 2, ny = dx / length * width / 2;
-    const SDL_Color c = sdlColour(colour);
-    const SDL_Vertex quad[4] = {{{x1 + nx, y1 + ny}, c, {0, 0}},
-                                {{x2 + nx, y2 + ny}, c, {0, 0}},
-                                {{x2 - nx, y2 - ny}, c, {0, 0}},
-                                {{x1 - nx, y1 - ny}, c, {0, 0}}};
-    static const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer, nullptr, quad, 4, order, 6);
+    const double nx = -dy / length * width / 2, ny = dx / length * width / 2;
+    polygon_ = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
+    fillPolygon(renderer, colour);
 }
 
-void Graphics::rectangle(float x, float y, float width, float height, std::uint32_t colour, bool filled) {
+void Graphics::rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled) {
     SDL_Renderer* renderer = target();
+    if (!withinReach(x, y, width, height)) return;
     if (width < 0) {
         x += width;
         width = -width;
@@ -118,27 +181,72 @@ void Graphics::rectangle(float x, float y, float width, float height, std::uint3
         y += height;
         height = -height;
     }
+    const Box box = frameBox();
+    if (x > box.right || y > box.bottom || x + width < box.left || y + height < box.top) return;
     setColour(renderer, colour);
-    const SDL_FRect rect{x, y, width, height};
-    if (filled)
+    const bool inside = box.contains(x, y) && box.contains(x + width, y + height);
+    if (filled) {
+        if (!inside) {
+            const double right = std::min(x + width, box.right), bottom = std::min(y + height, box.bottom);
+            x = std::max(x, box.left);
+            y = std::max(y, box.top);
+            width = right - x;
+            height = bottom - y;
+        }
+        const SDL_FRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                             static_cast<float>(height)};
         SDL_RenderFillRectF(renderer, &rect);
-    else
+        return;
+    }
+    if (inside) {
+        const SDL_FRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                             static_cast<float>(height)};
         SDL_RenderDrawRectF(renderer, &rect);
+        return;
+    }
+    // The outline's edges as SDL lays them out, each cut to the frame.
+    const double right = x + width - 1, bottom = y + height - 1;
+    thinLine(renderer, x, y, right, y);
+    thinLine(renderer, right, y, right, bottom);
+    thinLine(renderer, right, bottom, x, bottom);
+    thinLine(renderer, x, bottom, x, y);
 }
 
-void Graphics::circle(float x, float y, float radius, std::uint32_t colour, bool filled) {
+void Graphics::circle(double x, double y, double radius, std::uint32_t colour, bool filled) {
     SDL_Renderer* renderer = target();
     radius = std::fabs(radius);
-    const int segments = circleSegments(radius);
+    if (!withinReach(x, y, radius)) return;
+    const Box box = frameBox();
+    if (x - radius > box.right || y - radius > box.bottom || x + radius < box.left || y + radius < box.top) return;
+    const bool inside = box.contains(x - radius, y - radius) && box.contains(x + radius, y + radius);
+    const int segments = circleSegments(static_cast<float>(radius));
     const SDL_Color c = sdlColour(colour);
+    polygon_.clear();
+    for (int i = 0; i <= segments; ++i) {
+        const double angle = 2 * kPi * i / segments;
+        polygon_.push_back({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+    }
+    if (!inside) {
+        polygon_.pop_back();  // the closing point repeats the first
+        if (filled) {
+            fillPolygon(renderer, colour);
+            return;
+        }
+        setColour(renderer, colour);
+        for (std::size_t i = 0; i < polygon_.size(); ++i) {
+            const Point& from = polygon_[i];
+            const Point& to = polygon_[(i + 1) % polygon_.size()];
+            thinLine(renderer, from.x, from.y, to.x, to.y);
+        }
+        return;
+    }
     vertices_.clear();
     if (filled) {
-        vertices_.push_back({{x, y}, c, {0, 0}});
+        vertices_.push_back({{static_cast<float>(x), static_cast<float>(y)}, c, {0, 0}});
         indices_.clear();
     }
     for (int i = 0; i <= segments; ++i) {
-        const float angle = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        vertices_.push_back({{x + radius * std::cos(angle), y + radius * std::sin(angle)}, c, {0, 0}});
+        vertices_.push_back({{static_cast<float>(polygon_[i].x), static_cast<float>(polygon_[i].y)}, c, {0, 0}});
         if (filled && i > 0) {
             indices_.push_back(0);
             indices_.push_back(i);
@@ -206,8 +314,17 @@ bool Graphics::screenshot(const char* path, std::string& error) {
             if (scaled && SDL_BlitScaled(screen, nullptr, scaled, nullptr) == 0) frame = scaled;
         }
     }
-    const bool saved = IMG_SavePNG(frame, path) == 0;
-    if (!saved) error = IMG_GetError();
+    // Encoded in memory, then written the one safe way: a failure leaves an old file whole, and
+    // a FIFO or a device standing at `path` is refused instead of waited for.
+    std::string png;
+    bool saved = false;
+    if (SDL_RWops* sink = memorySink(png)) {
+        saved = IMG_SavePNG_RW(frame, sink, 1) == 0;
+        if (!saved) error = IMG_GetError();
+    } else {
+        error = SDL_GetError();
+    }
+    if (saved) saved = qmr::writeFileAtomic(path, png, &error);
     SDL_FreeSurface(scaled);
     SDL_FreeSurface(screen);
     return saved;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/Clip.h"
+
 struct SDL_Renderer;
 struct SDL_Vertex;
 struct SDL_FPoint;
@@ -19,15 +21,17 @@ public:
     ~Graphics();
 
     /// Every drawing call needs an open window; these throw std::runtime_error otherwise.
+    /// Their numbers must be finite (the binding checks them); a shape with a number beyond
+    /// `kDrawingReach` draws nothing, and what lies outside the frame is cut away before SDL.
     void beginFrame();
     void present();
     /// Whether present() ran since the last beginFrame().
     bool presented() const { return presented_; }
     void clear(std::uint32_t colour);
-    void point(float x, float y, std::uint32_t colour);
-    void line(float x1, float y1, float x2, float y2, std::uint32_t colour, float width);
-    void rectangle(float x, float y, float width, float height, std::uint32_t colour, bool filled);
-    void circle(float x, float y, float radius, std::uint32_t colour, bool filled);
+    void point(double x, double y, std::uint32_t colour);
+    void line(double x1, double y1, double x2, double y2, std::uint32_t colour, double width);
+    void rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled);
+    void circle(double x, double y, double radius, std::uint32_t colour, bool filled);
     /// The frame's colour at (x, y), opaque; 0 outside the frame or without a window.
     std::uint32_t pixel(int x, int y);
     /// Saves the current frame as PNG; false with `error` set when it cannot.
@@ -35,9 +39,18 @@ public:
 
     /// The window's renderer, ready to draw on; throws when no window is open.
     SDL_Renderer* target();
+    /// The frame with a margin of `margin` pixels on every side, in the game's coordinates:
+    /// what is drawn outside it cannot be seen.
+    Box frameBox(double margin = 2) const;
+
 private:
     /// Sets the renderer's draw colour, skipping SDL when it already has this one.
     void setColour(SDL_Renderer* renderer, std::uint32_t colour);
+    /// A one-pixel line, cut to the frame first when it reaches outside it.
+    void thinLine(SDL_Renderer* renderer, double x1, double y1, double x2, double y2);
+    /// Fills the convex polygon `polygon_` (as a fan from its first point), cut to the frame
+    /// first when it reaches outside it.
+    void fillPolygon(SDL_Renderer* renderer, std::uint32_t colour);
 
     Window& window_;
     bool presented_ = false;
@@ -47,6 +60,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<SDL_FPoint> points_;
+    std::vector<Point> polygon_;
 };
 
 }  // namespace kel

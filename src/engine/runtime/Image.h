@@ -12,12 +12,15 @@ namespace kel {
 class Window;
 
 /// How one picture is drawn; the defaults draw it whole, unscaled and untinted at (x, y).
+/// Every number must be finite (the binding checks them).
 struct ImageDraw {
-    float x = 0, y = 0;
-    float sourceX = 0, sourceY = 0, sourceWidth = -1, sourceHeight = -1;  // -1: the whole picture
-    float scaleX = 1, scaleY = 1;
-    double angle = 0;                // degrees clockwise, about the origin
-    float originX = 0, originY = 0;  // drawn pixels from the drawn picture's top left corner
+    double x = 0, y = 0;
+    // A negative size: the rest of the picture. Fractions are cut off; the part of the
+    // rectangle outside the picture draws nothing.
+    double sourceX = 0, sourceY = 0, sourceWidth = -1, sourceHeight = -1;
+    double scaleX = 1, scaleY = 1;
+    double angle = 0;                 // degrees clockwise, about the origin
+    double originX = 0, originY = 0;  // drawn pixels from the drawn picture's top left corner
     int flip = 0;  // 1 horizontal, 2 vertical, 3 both
     std::uint32_t tint = 0xFFFFFFFFu;
     bool plain = true;  // only x, y and the source rectangle differ from the defaults
@@ -27,8 +30,10 @@ struct ImageDraw {
 /// renderer when first drawn, and again after the window was replaced.
 class Image {
 public:
-    /// Loads PNG, JPEG, BMP, TGA or GIF. Throws std::runtime_error
-    /// "图片无法加载: <path>（<reason>）" when it cannot.
+    /// Loads a picture of any format `readPictureHeader` knows (PNG, JPEG, BMP, TGA, GIF, ...),
+    /// its header read and checked against the picture limits before its pixels. Throws
+    /// std::runtime_error "图片无法加载: <path>（<reason>）" when it cannot, the reason being the
+    /// refusal of its header (such as "图片太大：W×H，最大 16384×16384") or the decoder's error.
     explicit Image(const char* path);
     ~Image();
     Image(const Image&) = delete;
@@ -40,11 +45,15 @@ public:
     void free();
     bool freed() const { return surface_ == nullptr; }
 
-    /// Draws on `window`, which must be open.
+    /// Draws on `window`, which must be open. A number beyond `kDrawingReach`, a drawn size
+    /// beyond the picture limits or a scale of 0 draws nothing; only the part that can be
+    /// seen in the frame reaches SDL when the drawn picture is much larger than the frame.
     void draw(const Window& window, const ImageDraw& how);
 
 private:
     SDL_Texture* textureFor(const Window& window);
+    /// The texture for `window`, tinted with `tint`.
+    SDL_Texture* prepare(const Window& window, std::uint32_t tint);
 
     SDL_Surface* surface_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <new>
+
+#include "lua/FrameBeat.h"
 
 namespace kel {
 
@@ -19,7 +22,19 @@ int collectRuntime(lua_State* L) {
 
 }  // namespace
 
+void Runtime::frameBegins() {
+    if (!beat) return;
+    beat->windowOpen.store(window.isOpen());
+    beat->beat();
+}
+
+void Runtime::closeWindow() {
+    window.close();
+    frameBegins();
+}
+
 void Runtime::pollEvents() {
+    frameBegins();
     input.beginFrame();
     if (!window.isOpen()) return;
     SDL_Event event;
@@ -32,6 +47,13 @@ void Runtime::pollEvents() {
     }
 }
 
+long Runtime::frameLimit() {
+    const char* text = std::getenv("QMR_FRAMES");
+    if (!text || !*text) return 0;
+    const long frames = std::strtol(text, nullptr, 10);
+    return frames > 0 ? frames : 0;
+}
+
 void openRuntime(lua_State* L, int index) {
     if (index < 0) index = lua_gettop(L) + index + 1;
     auto* runtime = new (lua_newuserdata(L, sizeof(Runtime))) Runtime();
@@ -41,6 +63,9 @@ void openRuntime(lua_State* L, int index) {
     lua_setmetatable(L, -2);
     // The registry keeps it alive as long as the state.
     lua_setfield(L, LUA_REGISTRYINDEX, "kel.runtime");
+    lua_getfield(L, LUA_REGISTRYINDEX, kFrameBeatKey);
+    runtime->beat = static_cast<FrameBeat*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
 
     // What the standard library needs to make the hot drawing calls through LuaJIT's FFI:
     // this library's file, whose FFI entries take the runtime as their first argument.

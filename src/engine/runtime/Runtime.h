@@ -12,6 +12,8 @@ struct lua_State;
 
 namespace kel {
 
+struct FrameBeat;
+
 /// Owned by a userdata in the Lua state's registry; the state's closing destroys it,
 /// which closes the window and the sound device.
 struct Runtime {
@@ -24,9 +26,19 @@ struct Runtime {
     bool running = false;        // inside kel.run
     bool quitRequested = false;  // kel.quit was called
     bool closeRequested = false; // the user closed the window
+    long framesShown = 0;        // frames a game with its own loop presented in this window
+    FrameBeat* beat = nullptr;   // the state's frame beat, which the engine's watch listens to
 
-    /// Takes the queued SDL events into this frame's input; notes a request to close.
+    /// Takes the queued SDL events into this frame's input, as each frame begins; notes a
+    /// request to close.
     void pollEvents();
+    /// Tells the watch a frame begins, and whether a window is open.
+    void frameBegins();
+    /// Closes the window (nothing when none is open).
+    void closeWindow();
+    /// The frame limit QMR_FRAMES sets (a whole number of frames after which a game's loop
+    /// ends), 0 for none.
+    static long frameLimit();
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the global `kel`) with the

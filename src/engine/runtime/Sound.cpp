@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "runtime/FileStream.h"
+
 namespace kel {
 
 namespace {
@@ -19,8 +21,8 @@ int mixerVolume(double volume) {
     return static_cast<int>(std::clamp(volume, 0.0, 100.0) * MIX_MAX_VOLUME / 100.0 + 0.5);
 }
 
-std::runtime_error loadError(const char* path) {
-    return std::runtime_error(std::string("声音无法加载: ") + path + "（" + Mix_GetError() + "）");
+std::runtime_error loadError(const char* path, const std::string& reason) {
+    return std::runtime_error(std::string("声音无法加载: ") + path + "（" + reason + "）");
 }
 
 void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
@@ -76,14 +78,21 @@ bool Sound::ensureDevice(std::string& reason) {
 
 void Sound::load(const char* path, SoundEffect& effect) {
     if (!open_) return;
-    effect.chunk = Mix_LoadWAV(path);
-    if (!effect.chunk) throw loadError(path);
+    std::string reason;
+    SDL_RWops* source = openFileStream(path, reason);
+    if (!source) throw loadError(path, reason);
+    effect.chunk = Mix_LoadWAV_RW(source, 1);
+    if (!effect.chunk) throw loadError(path, Mix_GetError());
 }
 
 void Sound::openMusic(const char* path, SoundMusic& music) {
     if (!open_) return;
-    music.music = Mix_LoadMUS(path);
-    if (!music.music) throw loadError(path);
+    std::string reason;
+    SDL_RWops* source = openFileStream(path, reason);
+    if (!source) throw loadError(path, reason);
+    // The music streams from its file: the stream closes with it.
+    music.music = Mix_LoadMUS_RW(source, 1);
+    if (!music.music) throw loadError(path, Mix_GetError());
 }
 
 void Sound::play(const SoundEffect& effect, double volume, bool loop) {

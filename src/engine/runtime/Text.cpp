@@ -9,7 +9,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
+#include "runtime/FileStream.h"
 #include "runtime/Window.h"
 
 namespace kel {
@@ -63,9 +65,11 @@ TTF_Font* Text::font(int size) {
         started_ = true;
     }
     if (path_.empty() && !findChineseFont(path_, index_))
-        throw std::runtime_error("找不到可用的中文字体（可用 kel.text.font 指定字体文件）");
-    TTF_Font* font = TTF_OpenFontIndex(path_.c_str(), size, index_);
-    if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + TTF_GetError() + "）");
+        throw std::runtime_error("找不到可用的中文字体（可用 置字体 指定字体文件）");
+    std::string reason;
+    SDL_RWops* source = openFileStream(path_.c_str(), reason);
+    TTF_Font* font = source ? TTF_OpenFontIndexRW(source, 1, size, index_) : nullptr;
+    if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + (source ? TTF_GetError() : reason) + "）");
     fonts_.emplace(size, font);
     return font;
 }
@@ -73,7 +77,8 @@ TTF_Font* Text::font(int size) {
 void Text::dropTextures() {
     if (Window::rendererAlive(rendererId_))
         for (auto& [size, cache] : textures_)
-            for (auto& [text, entry] : cache) SDL_DestroyTexture(entry.texture);
+            for (auto& [text, entry] : cache)
+                if (entry.texture) SDL_DestroyTexture(entry.texture);
     textures_.clear();
     cached_ = 0;
 }
@@ -88,7 +93,7 @@ void Text::forgetOldTextures() {
     for (auto& [size, cache] : textures_) {
         for (auto entry = cache.begin(); entry != cache.end();) {
             if (entry->second.lastUse + kKeptTextures < uses_) {
-                if (alive) SDL_DestroyTexture(entry->second.texture);
+                if (alive && entry->second.texture) SDL_DestroyTexture(entry->second.texture);
                 entry = cache.erase(entry);
                 --cached_;
             } else {
@@ -98,10 +103,19 @@ void Text::forgetOldTextures() {
     }
 }
 
-void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, int size) {
+bool Text::fits(std::string_view text, TTF_Font* face) {
+    std::int64_t lines = 1;
+    for (const char c : text) lines += c == '\n';
+    const std::int64_t height = lines * std::max(TTF_FontLineSkip(face), 1);
+    if (height > qmr::kMaxPictureSide) return false;
+    const std::int64_t widest = width(text, face);
+    return widest <= qmr::kMaxPictureSide && widest * height <= qmr::kMaxPicturePixels;
+}
+
+void Text::draw(std::string_view text, double x, double y, std::uint32_t colour, int size) {
     SDL_Renderer* renderer = window_.renderer();
     if (!renderer) throw std::runtime_error(kNoWindow);
-    if (text.empty()) return;
+    if (text.empty() || !withinReach(x, y)) return;
     if (rendererId_ != window_.rendererId()) {
         dropTextures();
         rendererId_ = window_.rendererId();
@@ -111,6 +125,13 @@ void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, i
     if (found == cache.end()) {
         TTF_Font* face = font(size);
         const std::string key(text);
+        // SDL_ttf makes one picture of the whole text: one too large is kept as drawing nothing,
+        // so that it is measured once rather than every frame.
+        if (!fits(text, face)) {
+            cache.emplace(key, Cached{});
+            ++cached_;
+            return;
+        }
         const SDL_Color white{255, 255, 255, 255};
         SDL_Surface* surface = key.find('\n') == std::string::npos
                                    ? TTF_RenderUTF8_Blended(face, key.c_str(), white)
@@ -128,19 +149,25 @@ void Text::draw(std::string_view text, float x, float y, std::uint32_t colour, i
     }
     Cached& entry = found->second;
     entry.lastUse = ++uses_;
+    if (!entry.texture) return;
     if (entry.colour != colour) {
         SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                                static_cast<Uint8>(colour));
         SDL_SetTextureAlphaMod(entry.texture, static_cast<Uint8>(colour >> 24));
         entry.colour = colour;
     }
-    const SDL_FRect target{x, y, static_cast<float>(entry.width), static_cast<float>(entry.height)};
+    int frameWidth = 0, frameHeight = 0;
+    window_.size(frameWidth, frameHeight);
+    if (x > frameWidth || y > frameHeight || x + entry.width < 0 || y + entry.height < 0) return;
+    const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(entry.width),
+                           static_cast<float>(entry.height)};
     SDL_RenderCopyF(renderer, entry.texture, nullptr, &target);
     if (cached_ > 2 * kKeptTextures) forgetOldTextures();
 }
 
-int Text::width(std::string_view text, int size) {
-    TTF_Font* face = font(size);
+int Text::width(std::string_view text, int size) { return width(text, font(size)); }
+
+int Text::width(std::string_view text, TTF_Font* face) {
     int widest = 0;
     std::string line;
     while (!text.empty()) {
@@ -163,9 +190,11 @@ bool Text::setFont(const char* path, std::string& error) {
         }
         started_ = true;
     }
-    TTF_Font* probe = TTF_OpenFont(path, 16);
+    std::string reason;
+    SDL_RWops* source = openFileStream(path, reason);
+    TTF_Font* probe = source ? TTF_OpenFontRW(source, 1, 16) : nullptr;
     if (!probe) {
-        error = std::string("字体无法加载: ") + path + "（" + TTF_GetError() + "）";
+        error = std::string("字体无法加载: ") + path + "（" + (source ? TTF_GetError() : reason) + "）";
         return false;
     }
     TTF_CloseFont(probe);

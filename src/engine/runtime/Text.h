@@ -23,8 +23,9 @@ public:
     Text& operator=(const Text&) = delete;
 
     /// Draws UTF-8 `text` with its top left corner at (x, y); "\n" starts a new line.
-    /// Throws std::runtime_error without a window or a usable font.
-    void draw(std::string_view text, float x, float y, std::uint32_t colour, int size);
+    /// Throws std::runtime_error without a window or a usable font. Text placed beyond
+    /// `kDrawingReach`, or larger than a picture may be, draws nothing.
+    void draw(std::string_view text, double x, double y, std::uint32_t colour, int size);
     /// The width in pixels of the widest line of `text`. Throws without a usable font.
     int width(std::string_view text, int size);
     /// The height of one line in pixels. Throws without a usable font.
@@ -37,7 +38,7 @@ public:
 
 private:
     struct Cached {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;  // null: a text too large to draw
         int width = 0, height = 0;
         std::uint64_t lastUse = 0;
         std::uint32_t colour = 0xFFFFFFFFu;
@@ -49,6 +50,9 @@ private:
     using Cache = std::unordered_map<std::string, Cached, Hash, std::equal_to<>>;
 
     TTF_Font* font(int size);
+    /// Whether `text` in `face` makes a picture within the picture limits.
+    bool fits(std::string_view text, TTF_Font* face);
+    int width(std::string_view text, TTF_Font* face);
     void dropTextures();
     void closeFonts();
     void forgetOldTextures();

@@ -1,6 +1,7 @@
 // The game clock.
 #include "runtime/Time.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace kel {
@@ -35,7 +36,7 @@ void Time::resetFrames() {
 }
 
 void Time::pace(double framesPerSecond) {
-    if (!(framesPerSecond > 0)) return;
+    if (!(framesPerSecond >= kSlowestRate && framesPerSecond <= kFastestRate)) return;
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / framesPerSecond));
     nextFrame_ += period;
@@ -46,7 +47,8 @@ void Time::pace(double framesPerSecond) {
 }
 
 void Time::sleep(double milliseconds) {
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds));
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(milliseconds, kLongestSleep)));
 }
 
 }  // namespace kel

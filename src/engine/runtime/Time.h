@@ -22,9 +22,15 @@ public:
     void frameStarted();
     /// Forgets the previous frame, as when a new loop begins.
     void resetFrames();
-    /// Waits until the next frame of a loop running at `framesPerSecond` is due (<= 0: no wait).
+    /// The frame rates a loop may run at: from 1 to 1000 frames a second, or 0 for as fast as it can.
+    static constexpr double kSlowestRate = 1, kFastestRate = 1000;
+    /// The longest sleep: one day, in milliseconds.
+    static constexpr double kLongestSleep = 86400000;
+
+    /// Waits until the next frame of a loop running at `framesPerSecond` is due (0: no wait);
+    /// the rate must be 0 or within kSlowestRate..kFastestRate.
     void pace(double framesPerSecond);
-    /// Sleeps for `milliseconds` (nothing when <= 0).
+    /// Sleeps for `milliseconds`, at most kLongestSleep (nothing when <= 0 or not a number).
     static void sleep(double milliseconds);
 
 private:

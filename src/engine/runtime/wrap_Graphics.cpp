@@ -6,8 +6,6 @@ namespace kel {
 
 namespace {
 
-float toFloat(lua_Number value) { return static_cast<float>(value); }
-
 int w_argb(lua_State* L) {
     const Args args(L, "取颜色");
     lua_pushinteger(L, qmr::argb(static_cast<int>(colourBits(args.number(1, "透明度"))),
@@ -38,11 +36,13 @@ int w_present(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     return catchErrors(L, [&] {
         runtime.graphics.present();
-        // A game with its own loop still gets its input and can be closed.
+        // A game with its own loop still gets its input, can be closed, and ends after the
+        // frame limit as a game run by kel.run does.
         if (!runtime.running) {
             runtime.pollEvents();
-            if (runtime.closeRequested) {
-                runtime.window.close();
+            const long limit = Runtime::frameLimit();
+            if (runtime.closeRequested || (limit && ++runtime.framesShown >= limit)) {
+                runtime.closeWindow();
                 runtime.closeRequested = false;
             }
         }
@@ -59,10 +59,12 @@ int w_clear(lua_State* L) {
     });
 }
 
+// Parameters carry the names the standard library's commands give them (see Args).
+
 int w_point(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "画点");
-    const float x = toFloat(args.number(1, "横坐标")), y = toFloat(args.number(2, "纵坐标"));
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
     const std::uint32_t colour = args.colour(3, "颜色");
     return catchErrors(L, [&] {
         runtime.graphics.point(x, y, colour);
@@ -73,10 +75,10 @@ int w_point(lua_State* L) {
 int w_line(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "画线");
-    const float x1 = toFloat(args.number(1, "起点横坐标")), y1 = toFloat(args.number(2, "起点纵坐标"));
-    const float x2 = toFloat(args.number(3, "终点横坐标")), y2 = toFloat(args.number(4, "终点纵坐标"));
+    const double x1 = args.finite(1, "x1"), y1 = args.finite(2, "y1");
+    const double x2 = args.finite(3, "x2"), y2 = args.finite(4, "y2");
     const std::uint32_t colour = args.colour(5, "颜色");
-    const float width = toFloat(args.number(6, "线宽", 1));
+    const double width = args.finite(6, "线宽", 1);
     return catchErrors(L, [&] {
         runtime.graphics.line(x1, y1, x2, y2, colour, width);
         return 0;
@@ -86,8 +88,8 @@ int w_line(lua_State* L) {
 int w_rectangle(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "画矩形");
-    const float x = toFloat(args.number(1, "横坐标")), y = toFloat(args.number(2, "纵坐标"));
-    const float width = toFloat(args.number(3, "宽")), height = toFloat(args.number(4, "高"));
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const double width = args.finite(3, "宽"), height = args.finite(4, "高");
     const std::uint32_t colour = args.colour(5, "颜色");
     const bool filled = args.flag(6, false);
     return catchErrors(L, [&] {
@@ -99,8 +101,8 @@ int w_rectangle(lua_State* L) {
 int w_circle(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "画圆");
-    const float x = toFloat(args.number(1, "圆心横坐标")), y = toFloat(args.number(2, "圆心纵坐标"));
-    const float radius = toFloat(args.number(3, "半径"));
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const double radius = args.finite(3, "半径");
     const std::uint32_t colour = args.colour(4, "颜色");
     const bool filled = args.flag(5, false);
     return catchErrors(L, [&] {
@@ -112,7 +114,7 @@ int w_circle(lua_State* L) {
 int w_pixel(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "取像素");
-    const lua_Number x = args.number(1, "横坐标"), y = args.number(2, "纵坐标");
+    const lua_Number x = args.number(1, "x"), y = args.number(2, "y");
     std::uint32_t colour = 0;
     if (x >= 0 && y >= 0 && x < 65536 && y < 65536)
         colour = runtime.graphics.pixel(static_cast<int>(x), static_cast<int>(y));
@@ -151,27 +153,24 @@ void openGraphics(lua_State* L, Runtime& runtime) {
 
 }  // namespace kel
 
-// The hot drawing calls for the FFI (see fastCall); the arguments are converted as the
-// checked functions convert them.
+// The hot drawing calls for the FFI (see fastCall); the arguments are checked and converted
+// as the checked functions check and convert them.
 
 KEL_FAST_ENTRY int KelGraphics_point(void* runtime, double x, double y, double colour) {
-    return kel::fastCall(runtime, [&](kel::Runtime& r) {
-        r.graphics.point(static_cast<float>(x), static_cast<float>(y), kel::colourBits(colour));
-    });
+    return kel::fastCall(runtime, kel::allFinite(x, y),
+                         [&](kel::Runtime& r) { r.graphics.point(x, y, kel::colourBits(colour)); });
 }
 
 KEL_FAST_ENTRY int KelGraphics_line(void* runtime, double x1, double y1, double x2, double y2, double colour,
                                     double width) {
-    return kel::fastCall(runtime, [&](kel::Runtime& r) {
-        r.graphics.line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                        static_cast<float>(y2), kel::colourBits(colour), static_cast<float>(width));
+    return kel::fastCall(runtime, kel::allFinite(x1, y1, x2, y2, width), [&](kel::Runtime& r) {
+        r.graphics.line(x1, y1, x2, y2, kel::colourBits(colour), width);
     });
 }
 
 KEL_FAST_ENTRY int KelGraphics_rectangle(void* runtime, double x, double y, double width, double height,
                                          double colour, int filled) {
-    return kel::fastCall(runtime, [&](kel::Runtime& r) {
-        r.graphics.rectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                             static_cast<float>(height), kel::colourBits(colour), filled != 0);
+    return kel::fastCall(runtime, kel::allFinite(x, y, width, height), [&](kel::Runtime& r) {
+        r.graphics.rectangle(x, y, width, height, kel::colourBits(colour), filled != 0);
     });
 }

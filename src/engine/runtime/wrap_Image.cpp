@@ -12,8 +12,6 @@ Image& checkImage(const Args& args, int index = 1) {
     return *static_cast<Image*>(args.object(index, "图片", kImageMeta, "图片"));
 }
 
-float toFloat(lua_Number value) { return static_cast<float>(value); }
-
 int w_load(lua_State* L) {
     const char* path = Args(L, "载入图片").text(1, "文件名");
     return catchErrors(L, [&] {
@@ -29,26 +27,27 @@ int w_size(lua_State* L) {
     return 2;
 }
 
+// Parameters carry the names the standard library's commands give them (see Args).
 int w_draw(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "画图片");
     Image& image = checkImage(args);
     ImageDraw how;
-    how.x = toFloat(args.number(2, "横坐标"));
-    how.y = toFloat(args.number(3, "纵坐标"));
+    how.x = args.finite(2, "x");
+    how.y = args.finite(3, "y");
     if (lua_gettop(L) > 3) {
-        how.sourceX = toFloat(args.number(4, "源横坐标", 0));
-        how.sourceY = toFloat(args.number(5, "源纵坐标", 0));
-        how.sourceWidth = toFloat(args.number(6, "源宽", -1));
-        how.sourceHeight = toFloat(args.number(7, "源高", -1));
-        how.scaleX = toFloat(args.number(8, "横向缩放", 1));
-        how.scaleY = toFloat(args.number(9, "纵向缩放", 1));
-        how.angle = args.number(10, "角度", 0);
-        how.originX = toFloat(args.number(11, "中心横坐标", 0));
-        how.originY = toFloat(args.number(12, "中心纵坐标", 0));
-        how.flip = static_cast<int>(args.number(13, "翻转", 0));
+        how.sourceX = args.finite(4, "源x", 0);
+        how.sourceY = args.finite(5, "源y", 0);
+        how.sourceWidth = args.finite(6, "源宽", -1);
+        how.sourceHeight = args.finite(7, "源高", -1);
+        how.scaleX = args.finite(8, "横向比例", 1);
+        how.scaleY = args.finite(9, "纵向比例", 1);
+        how.angle = args.finite(10, "角度", 0);
+        how.originX = args.finite(11, "中心x", 0);
+        how.originY = args.finite(12, "中心y", 0);
+        how.flip = static_cast<int>(colourBits(args.finite(13, "翻转方式", 0)) & 3);
         how.tint = args.colour(14, "颜色", 0xFFFFFFFFu);
-        how.plain = how.scaleX == 1 && how.scaleY == 1 && how.angle == 0 && (how.flip & 3) == 0;
+        how.plain = how.scaleX == 1 && how.scaleY == 1 && how.angle == 0 && how.flip == 0;
     }
     if (!runtime.window.isOpen()) luaL_error(L, "%s", kNoWindow);
     return catchErrors(L, [&] {
@@ -84,24 +83,25 @@ void openImage(lua_State* L, Runtime& runtime) {
 // A freed picture is still a valid object that draws nothing.
 
 KEL_FAST_ENTRY int KelImage_draw(void* runtime, void* image, double x, double y) {
-    return kel::fastCall(runtime, [&](kel::Runtime& r) {
+    return kel::fastCall(runtime, kel::allFinite(x, y), [&](kel::Runtime& r) {
         kel::ImageDraw how;
-        how.x = static_cast<float>(x);
-        how.y = static_cast<float>(y);
+        how.x = x;
+        how.y = y;
         static_cast<kel::Image*>(image)->draw(r.window, how);
     });
 }
 
 KEL_FAST_ENTRY int KelImage_drawPart(void* runtime, void* image, double x, double y, double sourceX, double sourceY,
                                      double sourceWidth, double sourceHeight) {
-    return kel::fastCall(runtime, [&](kel::Runtime& r) {
-        kel::ImageDraw how;
-        how.x = static_cast<float>(x);
-        how.y = static_cast<float>(y);
-        how.sourceX = static_cast<float>(sourceX);
-        how.sourceY = static_cast<float>(sourceY);
-        how.sourceWidth = static_cast<float>(sourceWidth);
-        how.sourceHeight = static_cast<float>(sourceHeight);
-        static_cast<kel::Image*>(image)->draw(r.window, how);
-    });
+    return kel::fastCall(runtime, kel::allFinite(x, y, sourceX, sourceY, sourceWidth, sourceHeight),
+                         [&](kel::Runtime& r) {
+                             kel::ImageDraw how;
+                             how.x = x;
+                             how.y = y;
+                             how.sourceX = sourceX;
+                             how.sourceY = sourceY;
+                             how.sourceWidth = sourceWidth;
+                             how.sourceHeight = sourceHeight;
+                             static_cast<kel::Image*>(image)->draw(r.window, how);
+                         });
 }

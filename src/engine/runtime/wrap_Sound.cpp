@@ -22,7 +22,7 @@ void openDevice(lua_State* L, Sound& sound) {
     lua_call(L, 1, 0);
 }
 
-double volume(const Args& args, int index) { return args.number(index, "音量", 100); }
+double volume(const Args& args, int index) { return args.finite(index, "音量", 100); }
 
 int w_load(lua_State* L) {
     Sound& sound = runtimeOf(L).sound;

@@ -10,10 +10,9 @@ int w_draw(lua_State* L) {
     const Args args(L, "写字");
     std::size_t length = 0;
     const char* text = args.text(1, "文字", &length);
-    const float x = static_cast<float>(args.number(2, "横坐标"));
-    const float y = static_cast<float>(args.number(3, "纵坐标"));
+    const double x = args.finite(2, "x"), y = args.finite(3, "y");
     const std::uint32_t colour = args.colour(4, "颜色", 0xFFFFFFFFu);
-    const int size = Text::clampSize(args.number(5, "字号", 16));
+    const int size = Text::clampSize(args.finite(5, "字号", 16));
     return catchErrors(L, [&] {
         runtime.text.draw({text, length}, x, y, colour, size);
         return 0;
@@ -25,7 +24,7 @@ int w_width(lua_State* L) {
     const Args args(L, "取文字宽度");
     std::size_t length = 0;
     const char* text = args.text(1, "文字", &length);
-    const int size = Text::clampSize(args.number(2, "字号", 16));
+    const int size = Text::clampSize(args.finite(2, "字号", 16));
     return catchErrors(L, [&] {
         lua_pushinteger(L, runtime.text.width({text, length}, size));
         return 1;
@@ -34,7 +33,7 @@ int w_width(lua_State* L) {
 
 int w_height(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
-    const int size = Text::clampSize(Args(L, "取文字高度").number(1, "字号", 16));
+    const int size = Text::clampSize(Args(L, "取文字高度").finite(1, "字号", 16));
     return catchErrors(L, [&] {
         lua_pushinteger(L, runtime.text.height(size));
         return 1;

@@ -21,7 +21,12 @@ int w_fps(lua_State* L) {
 }
 
 int w_sleep(lua_State* L) {
-    Time::sleep(Args(L, "延时").number(1, "毫秒"));
+    const Args args(L, "延时");
+    const double milliseconds = args.finite(1, "毫秒数");
+    if (milliseconds > Time::kLongestSleep)
+        args.refuse(1, "毫秒数",
+                    "应不超过 " + numberText(Time::kLongestSleep) + "（一天），实际是 " + numberText(milliseconds));
+    Time::sleep(milliseconds);
     return 0;
 }
 

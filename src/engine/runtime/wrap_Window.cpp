@@ -1,38 +1,49 @@
 // kel.window, kel.run and kel.quit.
-#include <cstdlib>
-
+#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 
 namespace kel {
 
 namespace {
 
+/// The frame rate at `index`: 0 (as fast as it can) or from Time::kSlowestRate to
+/// Time::kFastestRate frames a second, 60 when missing.
+double frameRate(const Args& args, int index) {
+    const double rate = args.finite(index, "帧率", 60);
+    if (rate != 0 && !(rate >= Time::kSlowestRate && rate <= Time::kFastestRate))
+        args.refuse(index, "帧率",
+                    "应为 0（不限速）或 " + numberText(Time::kSlowestRate) + " 到 " + numberText(Time::kFastestRate) +
+                        " 之间的数，实际是 " + numberText(rate));
+    return rate;
+}
+
+// Parameters carry the names the standard library's commands give them (see Args). The
+// frame rate (argument 8) is only checked here, so that a wrong one is said where it is given.
 int w_open(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "创建");
     WindowSettings settings;
     settings.title = args.text(1, "标题", settings.title.c_str());
-    const lua_Number width = args.number(2, "宽", settings.width);
-    const lua_Number height = args.number(3, "高", settings.height);
-    if (!(width >= 1 && width <= 16384)) args.fail("宽应在 1 到 16384 之间");
-    if (!(height >= 1 && height <= 16384)) args.fail("高应在 1 到 16384 之间");
-    settings.width = static_cast<int>(width);
-    settings.height = static_cast<int>(height);
+    settings.width = static_cast<int>(args.within(2, "宽", 1, qmr::kMaxPictureSide, settings.width));
+    settings.height = static_cast<int>(args.within(3, "高", 1, qmr::kMaxPictureSide, settings.height));
     settings.fullscreen = args.flag(4, false);
     settings.hideMouse = args.flag(5, false);
     settings.vsync = args.flag(6, false);
     settings.resizable = args.flag(7, false);
+    frameRate(args, 8);
     return catchErrors(L, [&] {
         runtime.window.open(settings);
+        runtime.frameBegins();
         runtime.input.reset();
         runtime.graphics.beginFrame();
+        runtime.framesShown = 0;
         return 0;
     });
 }
 
 int w_close(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
-    runtime.window.close();
+    runtime.closeWindow();
     runtime.input.reset();
     return 0;
 }
@@ -65,14 +76,6 @@ int w_showMouse(lua_State* L) {
     return 0;
 }
 
-/// The frame limit QMR_FRAMES sets, 0 for none.
-long frameLimit() {
-    const char* text = std::getenv("QMR_FRAMES");
-    if (!text || !*text) return 0;
-    const long frames = std::strtol(text, nullptr, 10);
-    return frames > 0 ? frames : 0;
-}
-
 /// Calls the global function `name` when the game defines it; true when it returned true.
 bool callGame(lua_State* L, const char* name, int results) {
     lua_getfield(L, LUA_GLOBALSINDEX, name);
@@ -90,10 +93,10 @@ bool callGame(lua_State* L, const char* name, int results) {
 int w_run(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "启动");
-    const lua_Number fps = args.number(1, "帧率", 60);
+    const double fps = frameRate(args, 1);
     if (!runtime.window.isOpen()) luaL_error(L, "%s", kNoWindow);
     if (runtime.running) args.fail("游戏已在运行");
-    const long limit = frameLimit();
+    const long limit = Runtime::frameLimit();
 
     // Errors of the game's functions pass through as they are; this closes the window either way.
     struct Loop {
@@ -105,7 +108,7 @@ int w_run(lua_State* L) {
         }
         ~Loop() {
             runtime.running = false;
-            runtime.window.close();
+            runtime.closeWindow();
             runtime.input.reset();
         }
     } loop(runtime);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -275,7 +277,14 @@ void DebugRun::endRun() {
 
 void DebugRun::StopRun() {
     stopped_ = true;
-    if (process_ && process_->state() != QProcess::NotRunning) process_->kill();
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        // The runner first writes where the game stands and ends (SIGUSR1, see
+        // Kel_stopandreport); one waiting inside a C function cannot, and is ended a moment later.
+        ::kill(static_cast<pid_t>(process_->processId()), SIGUSR1);
+        QTimer::singleShot(kStopGraceMilliseconds, process_.data(), [process = process_] {
+            if (process && process->state() != QProcess::NotRunning) process->kill();
+        });
+    }
     if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
 }
 

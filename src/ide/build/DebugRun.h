@@ -44,7 +44,9 @@ public:
     /// Checks the project, then compiles the current page into a ".qlb" file at the
     /// place the save dialog gives; a failed check or write is reported in the pane.
     void CompileLibrary();
-    /// F6: ends the runner and deletes its file; the end line follows when the run has ended.
+    /// F6: has the runner say where the game stands and end (ending it after
+    /// `kStopGraceMilliseconds` when it cannot), and deletes its file; the end line follows
+    /// when the run has ended.
     void StopRun();
     /// The timer "调试检测": the run has ended once the runner file can be opened again.
     void Tick();

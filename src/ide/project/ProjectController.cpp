@@ -99,8 +99,8 @@ bool ProjectController::OpenProject(const std::string& folder) {
     readProjectFile(trimmed, state_.project);
     state_.project.folder = folder;
     // 5.
-    if (!isRegularFile(state_.project.entryPath)) {
-        message("入口文件 " + state_.project.entryPath + " 不存在，请检查！", kIconInformation);
+    if (const std::string problem = entryFileProblem(state_.project.entryPath); !problem.empty()) {
+        message(problem, kIconInformation);
         return false;
     }
     // 6.

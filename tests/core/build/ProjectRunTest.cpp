@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "build/EngineBridge.h"
 #include "platform/Codec.h"
+#include "platform/Files.h"
 #include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
@@ -104,6 +107,24 @@ TEST(ProjectRun, ReportsAndFailures) {
         EXPECT_FALSE(s.run.ProjectCheck(s.request(), CheckMode::Report)) << c.what;
         EXPECT_EQ(s.lines, (V{"[调试信息] -> 程序调试开始...", c.line})) << c.what;
     }
+
+    // Scripts that are no readable files say what they are, before the engine reads them.
+    std::filesystem::create_directory(s.folder + "/目录.lua");
+    s.dir.write("game/main.lua", "require \"目录\"\n");
+    s.lines.clear();
+    EXPECT_FALSE(s.run.ProjectCheck(s.request(), CheckMode::Run));
+    EXPECT_EQ(s.lines.back(), "[调试信息] -> 文件无法读取 " + s.folder + "/目录.lua（是一个目录）");
+    std::filesystem::remove(s.folder + "/main.lua");
+    std::filesystem::create_directory(s.folder + "/main.lua");
+    s.lines.clear();
+    EXPECT_FALSE(s.run.ProjectCheck(s.request(), CheckMode::Run));
+    EXPECT_EQ(s.lines, (V{"[调试信息] -> 程序调试开始...", "[调试信息] -> 文件无法读取 " + s.folder + "/main.lua（是一个目录）"}));
+    std::filesystem::remove(s.folder + "/main.lua");
+    s.dir.write("game/main.lua", "");
+    std::filesystem::resize_file(s.folder + "/main.lua", kMaxReadBytes + 1);  // sparse: takes no room
+    s.lines.clear();
+    EXPECT_FALSE(s.run.ProjectCheck(s.request(), CheckMode::Run));
+    EXPECT_EQ(s.lines.back(), "[调试信息] -> 文件无法读取 " + s.folder + "/main.lua（文件过大（超过 256 MiB））");
 }
 
 TEST(ProjectRun, TheProjectLibrariesAreTheListedOnesInTheLibFolder) {

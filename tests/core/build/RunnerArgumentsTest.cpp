@@ -47,5 +47,21 @@ TEST(RunnerArguments, PathFields) {
     EXPECT_EQ(splitPaths(""), V{});
 }
 
+TEST(RunnerArguments, WholeNumbersOfTheRunOptions) {
+    struct Case {
+        const char* text;
+        std::optional<long> value;
+    };
+    const Case cases[] = {
+        {"1", 1},          {"60", 60},          {"1000000000", 1000000000}, {"007", 7},
+        {"", {}},          {"0", {}},           {"-1", {}},                 {"+5", {}},
+        {"abc", {}},       {"1e99", {}},        {"1.5", {}},                {" 5", {}},
+        {"5 ", {}},        {"0x10", {}},        {"1000000001", {}},         {"99999999999999999999", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseWholeNumber(c.text, 1, kMaxFrameLimit), c.value) << c.text;
+    EXPECT_EQ(parseWholeNumber("86400", 1, kMaxTimeoutSeconds), 86400);
+    EXPECT_EQ(parseWholeNumber("86401", 1, kMaxTimeoutSeconds), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qmr

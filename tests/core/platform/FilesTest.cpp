@@ -112,6 +112,9 @@ TEST(Files, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
             std::string reason;
             c.expect(!readFileBytes(k.path, &reason).has_value(), "read " + k.path);
             c.expect(contains(reason, k.reason), "read reason for " + k.path + ": " + reason);
+            c.expect(contains(readRefusalOf(k.path), k.reason), "refusal of " + k.path);
+            reason.clear();
+            c.expect(openRegularFile(k.path, &reason) < 0 && contains(reason, k.reason), "opened " + k.path);
             if (!k.write) continue;
             reason.clear();
             c.expect(!writeFileAtomic(k.path, "data", &reason), "written " + k.path);
@@ -137,6 +140,12 @@ TEST(Files, FilesOverTheLimitAreNotRead) {
     EXPECT_EQ(reason, "文件过大（超过 256 MiB）");
     EXPECT_FALSE(readFileBytes(dir.file("none"), &reason).has_value());
     EXPECT_EQ(reason, "没有那个文件或目录");
+    // Said without reading; opened for reading a part of it, as a picture is.
+    EXPECT_EQ(readRefusalOf(path), "文件过大（超过 256 MiB）");
+    EXPECT_EQ(readRefusalOf(dir.file("none")), "没有那个文件或目录");
+    const int opened = openRegularFile(path);
+    EXPECT_GE(opened, 0);
+    if (opened >= 0) ::close(opened);
 }
 
 TEST(Files, ReadOnlyFilesAreRefused) {

@@ -12,6 +12,7 @@
 
 #include "app/History.h"
 #include "platform/Codec.h"
+#include "platform/Files.h"
 #include "platform/Ini.h"
 #include "support/ChildProcess.h"
 #include "support/TempProgramFolder.h"
@@ -70,6 +71,23 @@ TEST(ProjectFile, AFolderWithoutAReadableProjectFileIsNoProject) {
     std::filesystem::create_directories(dir.file("fifo"));
     ASSERT_EQ(::mkfifo(dir.file("fifo/Project.qmp").c_str(), 0600), 0);
     EXPECT_NE(notAProjectFolder(dir.file("fifo")).find("Project.qmp：是一个命名管道"), std::string::npos);
+}
+
+TEST(ProjectFile, AnEntryFileThatIsNoReadableFileSaysWhatItIs) {
+    test::TempProgramFolder dir;
+    dir.write("main.lua", "");
+    std::filesystem::create_directory(dir.file("folder.lua"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo.lua").c_str(), 0600), 0);
+    dir.write("huge.lua", "");
+    std::filesystem::resize_file(dir.file("huge.lua"), kMaxReadBytes + 1);  // sparse: takes no room
+    EXPECT_EQ(entryFileProblem(dir.file("main.lua")), "");
+    EXPECT_EQ(entryFileProblem(dir.file("none.lua")), "入口文件 " + dir.file("none.lua") + " 不存在，请检查！");
+    EXPECT_EQ(entryFileProblem(dir.file("folder.lua")),
+              "入口文件 " + dir.file("folder.lua") + " 无法读取（是一个目录），请检查！");
+    EXPECT_EQ(entryFileProblem(dir.file("fifo.lua")),
+              "入口文件 " + dir.file("fifo.lua") + " 无法读取（是一个命名管道，不是普通文件），请检查！");
+    EXPECT_EQ(entryFileProblem(dir.file("huge.lua")),
+              "入口文件 " + dir.file("huge.lua") + " 无法读取（文件过大（超过 256 MiB）），请检查！");
 }
 
 TEST(FileNames, ShownDecodedAndScriptsThatCannotBeShown) {
