@@ -91,18 +91,19 @@ inline std::string hugePng(std::uint32_t width, std::uint32_t height) {
     return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
 }
 
-/// One crafted file: its name (the extension gives the format) and bytes.
+/// One crafted file: its name (the extension gives the format), bytes and why it is refused.
 struct HugePicture {
     std::string name;
     std::string bytes;
+    std::string refusal;
 };
 
 /// The four kinds, each claiming far more than the picture limits allow.
 inline std::vector<HugePicture> hugePictures() {
-    return {{"huge.tga", hugeTga(65535, 65535)},
-            {"huge.bmp", hugeBmp(40000, 40000)},
-            {"huge.gif", hugeGif(65535, 65535)},
-            {"huge.png", hugePng(24000, 24000)}};
+    return {{"huge.tga", hugeTga(65535, 65535), "图片太大：65535×65535，最大 16384×16384"},
+            {"huge.bmp", hugeBmp(40000, 40000), "图片太大：40000×40000，最大 16384×16384"},
+            {"huge.gif", hugeGif(65535, 65535), "图片太大：65535×65535，最大 16384×16384"},
+            {"huge.png", hugePng(24000, 24000), "图片太大：24000×24000，最大 16384×16384"}};
 }
 
 }  // namespace qmr::test

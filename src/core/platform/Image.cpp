@@ -16,6 +16,7 @@
 
 #include "platform/Colour.h"
 #include "platform/Files.h"
+#include "platform/PictureHeader.h"
 #include "platform/PictureLimits.h"
 
 namespace qmr {
@@ -226,6 +227,15 @@ bool Image::decode(const std::string& path, int format, std::string* error) {
     auto bytes = readFileBytes(path, &reason);
     if (!bytes) return fail(error, "无法读取：" + reason);
     if (bytes->empty()) return fail(error, "文件是空的");
+    // The game's header reader first: it tells the size of pictures whose header
+    // ImageMagick refuses without saying why (a PNG beyond its side limit, for one). Only
+    // the first picture counts, as only that one is decoded.
+    {
+        MemoryPictureBytes view(*bytes);
+        const PictureHeader declared = readPictureHeader(view);
+        if (declared.oversized && !pictureSizeAllowed(declared.width, declared.height))
+            return fail(error, pictureTooLargeMessage(declared.width, declared.height));
+    }
     const Magick::Blob blob(bytes->data(), bytes->size());
     bytes.reset();
     // Only the first picture of the file is read, and its size from the header before

@@ -115,8 +115,10 @@ struct Result {
         }
         if (width < 1 || height < 1)
             header.refusal = "图片的宽或高不是正数：" + std::to_string(width) + "×" + std::to_string(height);
-        else if (!pictureSizeAllowed(width, height))
+        else if (!pictureSizeAllowed(width, height)) {
             header.refusal = pictureTooLargeMessage(width, height);
+            header.oversized = true;
+        }
         return !refused();
     }
     /// Refuses the picture as cut short or damaged; returns the header.

@@ -52,6 +52,8 @@ struct PictureHeader {
     std::int64_t width = 0, height = 0;
     /// Why the picture is not to be decoded, in words the user can read; "" when it may be.
     std::string refusal;
+    /// The refusal is a size the picture declares over the picture limits.
+    bool oversized = false;
 };
 
 /// Reads the header of the picture in `bytes`. The format is told by the picture's first bytes

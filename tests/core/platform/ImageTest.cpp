@@ -133,8 +133,9 @@ TEST_F(ImageTest, PicturesBeyondTheLimitsAreRefusedBeforeDecoding) {
             std::string reason;
             EXPECT_FALSE(image.decode(dir.file(huge.name), format, &reason));
             EXPECT_FALSE(image.loaded());
-            // The picture library may refuse by its own side limit before the size is known.
-            EXPECT_TRUE(reason.starts_with("图片太大：") || reason.find("宽或高超过") != std::string::npos) << reason;
+            // The size is read from the header, also where the picture library would refuse
+            // the header by its own side limit without telling it.
+            EXPECT_EQ(reason, huge.refusal);
         }
     }
     // Where the size is read, the message gives it; over the pixel total but within the sides too.

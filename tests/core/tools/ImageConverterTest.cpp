@@ -291,7 +291,8 @@ TEST_F(ImageConverterTest, UndecodableFileFailsAlone) {
 
 TEST_F(ImageConverterTest, PicturesBeyondTheLimitsFailWithTheReason) {
     std::vector<std::string> names;
-    for (const test::HugePicture& huge : test::hugePictures()) {
+    const std::vector<test::HugePicture> pictures = test::hugePictures();
+    for (const test::HugePicture& huge : pictures) {
         dir.write(huge.name, huge.bytes);
         names.push_back(huge.name);
     }
@@ -310,9 +311,7 @@ TEST_F(ImageConverterTest, PicturesBeyondTheLimitsFailWithTheReason) {
     for (std::size_t row = 0; row + 1 < sources.size(); ++row) {
         SCOPED_TRACE(names[row]);
         EXPECT_EQ(states[row], ConvertState::Failed);
-        // The picture library gives no size for a PNG header it will not take, only its limit.
-        EXPECT_NE(reasons[row].find(names[row].ends_with(".png") ? "宽或高超过" : "图片太大："), std::string::npos)
-            << reasons[row];
+        EXPECT_NE(reasons[row].find(pictures[row].refusal), std::string::npos) << reasons[row];
     }
     EXPECT_EQ(reasons[0], "图片太大：65535×65535，最大 16384×16384");
 }

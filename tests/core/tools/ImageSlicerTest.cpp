@@ -300,11 +300,7 @@ TEST_F(ImageSlicerTest, PicturesBeyondTheLimitsAreRefusedAndNamed) {
         EXPECT_EQ(lines[3 * i + 1], "文件处理出错..\r\n");
         const std::string& line = lines[3 * i + 2];
         EXPECT_TRUE(line.starts_with("错误信息：无法解码图像文件 " + files[i] + "：")) << line;
-        // The picture library tells no size for a PNG header it will not take, only its limit.
-        if (files[i].ends_with(".png"))
-            EXPECT_NE(line.find("宽或高超过"), std::string::npos) << line;
-        else
-            EXPECT_NE(line.find("：图片太大："), std::string::npos) << line;
+        EXPECT_NE(line.find("：" + test::hugePictures()[i].refusal), std::string::npos) << line;
     }
     EXPECT_EQ(lines[2], "错误信息：无法解码图像文件 " + files[0] + "：图片太大：65535×65535，最大 16384×16384..\r\n");
     EXPECT_FALSE(fs::exists(dir.file("huge")));
@@ -339,7 +335,9 @@ TEST_F(ImageSlicerTest, UnwritableProgramFolderPutsTheTilesBesideThePicture) {
     fs::create_directories(program);
     ::chmod(program.c_str(), 0555);
     // The pictures' folder is the user's own.
-    if (::geteuid() == 0) ASSERT_EQ(::chown(dir.file("in").c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.file("in").c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
+    }
     test::ChildResult result = test::runUnprivileged(dir.path(), [&](test::ChildChecks& c) {
         std::vector<std::string> lines = sliceInto(program, {source}, 40, 30);
         c.expect(lines.size() == 4, "lines: " + std::to_string(lines.size()));
