@@ -33,6 +33,20 @@ struct Expected {
     std::uint32_t colour;
 };
 
+/// Draws the four-colour picture with `arguments` (after the picture) on a black 40 x 40
+/// frame and checks `pixels`.
+void expectDrawn(const std::string& arguments, const std::vector<Expected>& pixels) {
+    GameState game;
+    writeQuadrants(game.file("q.png"));
+    ASSERT_EQ(game.run("kel.window.open('image', 40, 40) kel.graphics.clear(-16777216) "
+                       "local image = kel.image.load('" + game.file("q.png") + "') "
+                       "kel.image.draw(image, " + arguments + ")"),
+              "");
+    for (const Expected& e : pixels)
+        EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
+            << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for " << hexColour(e.colour);
+}
+
 TEST(Image, DrawsWholePartScaledTurnedFlippedAndTinted) {
     struct Case {
         const char* what;
@@ -64,16 +78,7 @@ TEST(Image, DrawsWholePartScaledTurnedFlippedAndTinted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameState game;
-        writeQuadrants(game.file("q.png"));
-        ASSERT_EQ(game.run("kel.window.open('image', 40, 40) kel.graphics.clear(-16777216) "
-                           "local image = kel.image.load('" + game.file("q.png") + "') "
-                           "kel.image.draw(image, 10, 10" + c.arguments + ")"),
-                  "");
-        for (const Expected& e : c.pixels)
-            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
-                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
-                << hexColour(e.colour);
+        expectDrawn(std::string("10, 10") + c.arguments, c.pixels);
     }
 }
 
@@ -101,16 +106,7 @@ TEST(Image, PicturesFarLargerThanTheFrameShowTheirVisiblePart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameState game;
-        writeQuadrants(game.file("q.png"));
-        ASSERT_EQ(game.run("kel.window.open('image', 40, 40) kel.graphics.clear(-16777216) "
-                           "local image = kel.image.load('" + game.file("q.png") + "') "
-                           "kel.image.draw(image, " + c.arguments + ")"),
-                  "");
-        for (const Expected& e : c.pixels)
-            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
-                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
-                << hexColour(e.colour);
+        expectDrawn(c.arguments, c.pixels);
     }
 }
 
