@@ -102,9 +102,12 @@ grep -qx '\[编译信息\] -> 调试器被信号 SIGSEGV (11) 终止' <<<"$out" 
 # Ending quillmoor run ends its game, whichever signal, even SIGKILL.
 printf '函数 入口()\n  打印("开始")\n  判断首 真 执行 结束\nend\n' > "$work/exits/main.lua"
 for sig in TERM INT HUP KILL; do
+  # Gone before the start: the loop below must not read the last round's line before the
+  # new run has emptied the file.
+  rm -f "$work/run.out"
   "$program" run "$work/exits" > "$work/run.out" &
   front=$!
-  for _ in $(seq 100); do grep -q -- '-> 开始$' "$work/run.out" && break; sleep 0.05; done
+  for _ in $(seq 400); do grep -qs -- '-> 开始$' "$work/run.out" && break; sleep 0.05; done
   runner=$(pgrep -P "$front" qmr-runner)
   [ -n "$runner" ] || { fail "SIG$sig: no runner under quillmoor run"; kill -9 "$front"; continue; }
   kill -"$sig" "$front"; wait "$front" 2>/dev/null
