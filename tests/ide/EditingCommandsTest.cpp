@@ -31,6 +31,7 @@ struct Fixture : test::ProgramFixture {
     void load(const QString& text) {
         editor()->setText(text);
         send(Sci::SCI_EMPTYUNDOBUFFER);
+        send(Sci::SCI_SETSAVEPOINT);  // as a page loaded from its file
     }
     /// `load`, then selects from `anchor` to `caret`.
     void setText(const QString& text, long anchor, long caret) {
@@ -83,7 +84,8 @@ private slots:
         }
         (comment ? f.commands().CommentSelection : f.commands().UncommentSelection)();
         QCOMPARE(f.editor()->text(), result);
-        QCOMPARE(f.caption(), QStringLiteral("main.lua"));  // not marked modified
+        // Marked as any change is; a command that changed nothing leaves no mark.
+        QCOMPARE(f.caption(), result == text ? QStringLiteral("main.lua") : QStringLiteral("main.lua(*)"));
         // One undo step takes the command back.
         f.commands().UndoEdit();
         QCOMPARE(f.editor()->text(), text);
@@ -129,7 +131,7 @@ private slots:
         };
         QCOMPARE(from(f.anchor()), anchorOn);
         QCOMPARE(from(f.caret()), caretOn);
-        QCOMPARE(f.caption(), QStringLiteral("main.lua"));
+        QCOMPARE(f.caption(), f.editor()->text() == text ? QStringLiteral("main.lua") : QStringLiteral("main.lua(*)"));
     }
 
     void indentationButtonsAndKeys() {
@@ -198,7 +200,7 @@ private slots:
         f.setText(QStringLiteral("a"), 1, 1);
         f.commands().InsertFunctionBody();
         QCOMPARE(f.editor()->text(), QStringLiteral("a\r\n函数 ()\r\n\r\n结束"));
-        QCOMPARE(f.caption(), QStringLiteral("main.lua"));
+        QCOMPARE(f.caption(), QStringLiteral("main.lua(*)"));
         // A file whose lines end with a line feed keeps them that way.
         f.editor()->setText(QStringLiteral("a\nb\n"));
         f.editor()->adoptLineEnding();
@@ -237,7 +239,7 @@ private slots:
         f.commands().InsertCurrentTime();
         QCOMPARE(f.editor()->text(), QStringLiteral("-- ") + inserted + QStringLiteral("!"));
         QCOMPARE(f.caret(), 3 + inserted.toUtf8().size());
-        QCOMPARE(f.caption(), QStringLiteral("main.lua"));
+        QCOMPARE(f.caption(), QStringLiteral("main.lua(*)"));
     }
 
     void bookmarks() {

@@ -52,6 +52,7 @@ struct Fixture : test::ProgramFixture {
     void open(const QString& text, long caret, const QString& what, const QString& replacement = QString()) {
         editor()->setText(text);
         send(Sci::SCI_EMPTYUNDOBUFFER);
+        send(Sci::SCI_SETSAVEPOINT);  // as a page loaded from its file
         select(caret, caret);
         program->commands().OpenFindWindow();
         findField()->setEditText(what);
@@ -231,7 +232,7 @@ private slots:
         f.select(0, 1);
         f.click("替换");
         QCOMPARE(f.editor()->text(), QStringLiteral("Xb X"));
-        QCOMPARE(f.program->pages().caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.program->pages().caption(0), QStringLiteral("main.lua(*)"));
         // "替换后关闭" closes the window after replacing.
         f.check("替换后关闭");
         f.select(1, 2);
@@ -272,7 +273,7 @@ private slots:
         QCOMPARE(f.status(), status);
         QCOMPARE(f.control<QLabel>("替换结果")->accessibleDescription(), status);
         QVERIFY(f.dialogs.messages.empty());
-        QCOMPARE(f.program->pages().caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.program->pages().caption(0), result == text ? QStringLiteral("main.lua") : QStringLiteral("main.lua(*)"));
         QVERIFY(f.find().searchHistory().empty());
         // One undo step brings the whole text back.
         f.program->commands().UndoEdit();

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -67,6 +68,43 @@ struct Fixture : test::ProgramFixture {
     std::string mainFile() const { return folder.read("p/main.lua"); }
 };
 
+/// One way of changing a page's text besides typing.
+struct TextChange {
+    const char* name;
+    void (*make)(EditorControl& editor);
+};
+const TextChange kChanges[] = {
+    {"typed", [](EditorControl& e) { QTest::keyClicks(&e, QStringLiteral("x")); }},
+    {"pasted",
+     [](EditorControl& e) {
+         QApplication::clipboard()->setText(QStringLiteral("粘贴"));
+         e.paste();
+     }},
+    {"cut",
+     [](EditorControl& e) {
+         e.selectAll();
+         e.cut();
+     }},
+    {"deleted", [](EditorControl& e) { QTest::keyClick(&e, Qt::Key_Delete); }},
+    {"replaced",
+     [](EditorControl& e) {
+         e.selectAll();
+         e.replaceSelectedText(QStringLiteral("局部"));
+     }},
+    {"dropped",
+     [](EditorControl& e) {
+         QMimeData data;
+         data.setText(QStringLiteral("拖入"));
+         QWidget* view = e.viewport();
+         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(view, &enter);
+         QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(view, &move);
+         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(view, &drop);
+     }},
+};
+
 const std::string kOriginal = utf8ToGbk("函数 入口()\r\n结束\r\n");
 const std::string kOtherEdit = "BEDIT=2\r\n";
 
@@ -129,18 +167,75 @@ private slots:
         QCOMPARE(f.pages().count(), 3);
     }
 
-    void typingMarksPastingDoesNot() {
+    void everyChangeMarksThePage_data() {
+        QTest::addColumn<int>("change");
+        for (std::size_t i = 0; i < std::size(kChanges); ++i) QTest::newRow(kChanges[i].name) << int(i);
+    }
+
+    void everyChangeMarksThePage() {
+        QFETCH(int, change);
         Fixture f;
+        f.pages().NewDocument();
+        f.program->workstation()->workTab()->setCurrentIndex(0);
         f.editor()->setFocus();
-        QApplication::clipboard()->setText(QStringLiteral("粘贴"));
-        f.editor()->paste();
+        const QString saved = f.editor()->text();
+        kChanges[change].make(*f.editor());
+        QVERIFY(f.editor()->text() != saved);
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
+        QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua"));
+        QCOMPARE(f.state.project.modified, 1);
+        QVERIFY(f.pages().hasUnsavedChanges(0));
+        // Undone back to the file's text: nothing left to save; redone: marked again.
+        while (f.editor()->isUndoAvailable()) f.editor()->undo();
+        QCOMPARE(f.editor()->text(), saved);
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
         QCOMPARE(f.state.project.modified, 0);
-        f.type(QStringLiteral("x"));
+        QVERIFY(!f.pages().hasUnsavedChanges(0));
+        f.editor()->redo();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
         QCOMPARE(f.state.project.modified, 1);
-        f.type(QStringLiteral("y"));
+        // Saved: the new text is the one undo comes back to.
+        f.pages().SavePage();
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.state.project.modified, 0);
+        f.editor()->undo();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
+        QCOMPARE(f.state.project.modified, 1);
+        f.editor()->redo();
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.state.project.modified, 0);
+    }
+
+    void theMarkFollowsEachPage() {
+        Fixture f;
+        f.pages().NewDocument();
+        f.type(QStringLiteral("n"));
+        f.program->workstation()->workTab()->setCurrentIndex(0);
+        f.type(QStringLiteral("m"));
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
+        QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua(*)"));
+        // The first page back to its text: the other one still keeps the project modified.
+        f.editor()->undo();
+        QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
+        QCOMPARE(f.state.project.modified, 1);
+        // The changed page closed unsaved: nothing is left to save.
+        f.program->workstation()->workTab()->setCurrentIndex(1);
+        f.dialogs.messageAnswers = {kResultNo};
+        f.pages().ClosePage();
+        QCOMPARE(f.pages().count(), 1);
+        QCOMPARE(f.state.project.modified, 0);
+        // A rename keeps the mark as the page's state, whatever the new name says.
+        f.type(QStringLiteral("r"));
+        f.pages().RenamePage();
+        kit::KitWindow* w = f.pages().renameWindow();
+        w->findChild<QLineEdit*>(QStringLiteral("文档名称"))->setText(QStringLiteral("x.lua"));
+        QTest::mouseClick(w->findChild<kit::KitButton*>(QStringLiteral("应用")), Qt::LeftButton);
+        QCOMPARE(f.caption(0), QStringLiteral("x.lua(*)"));
+        f.editor()->undo();
+        w->findChild<QLineEdit*>(QStringLiteral("文档名称"))->setText(QStringLiteral("y.lua(*)"));
+        QTest::mouseClick(w->findChild<kit::KitButton*>(QStringLiteral("应用")), Qt::LeftButton);
+        QCOMPARE(f.caption(0), QStringLiteral("y.lua"));
+        delete w;
     }
 
     void savingCleansPunctuationAndKeepsABackup() {
@@ -614,13 +709,13 @@ private slots:
         Fixture f;
         f.type(QStringLiteral("A"));
         f.writeElsewhere("main.lua", kOtherEdit);
-        // "确认" to the closing question, then Escape to the file's: nothing closes.
-        f.dialogs.messageAnswers = {kResultOk, kAnswerEscape};
+        // "是" to the closing question, then Escape to the file's: nothing closes.
+        f.dialogs.messageAnswers = {kResultYes, kAnswerEscape};
         QVERIFY(!f.program->projects().QueryCloseWorkstation());
         QVERIFY(f.state.project.isOpen());
         QCOMPARE(f.mainFile(), kOtherEdit);
         // The disk's version: the page has nothing left to save, and the workstation closes.
-        f.dialogs.messageAnswers = {kResultOk, kAnswerDefaultButton};
+        f.dialogs.messageAnswers = {kResultYes, kAnswerDefaultButton};
         QVERIFY(f.program->projects().QueryCloseWorkstation());
         QVERIFY(!f.state.project.isOpen());
         QCOMPARE(f.mainFile(), kOtherEdit);

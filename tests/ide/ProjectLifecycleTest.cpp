@@ -191,7 +191,7 @@ private slots:
     void discardingAndFailedSaves() {
         Fixture f;
         const std::string a = f.makeProject("a"), b = f.makeProject("b");
-        // A pasted change counts too, though it leaves no "(*)".
+        // A pasted change is asked about as a typed one.
         QVERIFY(f.projects().OpenProject(a));
         QApplication::clipboard()->setText(QStringLiteral("pasted"));
         f.pages().currentEditor()->paste();
@@ -377,23 +377,40 @@ private slots:
         QCOMPARE(saved, 1);
         QVERIFY(f.dialogs.messages.empty());
         QVERIFY(!f.state.project.isOpen());
-        // After typing: asked, and "取消" keeps everything open.
+        // After a change: asked; "取消", Enter and Escape keep everything open.
         QVERIFY(f.projects().OpenProject(f.makeProject("c")));
-        f.state.project.modified = 1;
-        f.dialogs.messageAnswers = {kResultCancel, kResultOk};
-        QVERIFY(!f.projects().QueryCloseWorkstation());
-        QCOMPARE(f.lastMessage(), QStringLiteral("当前文件未被保存，是否退出！\r\n确认为保存后退出，取消为放弃退出操作。"));
-        QCOMPARE(f.dialogs.messages.back().kind, int(kBoxOkCancel));
-        QVERIFY(f.state.project.isOpen());
-        QCOMPARE(saved, 1);
+        for (const int answer : {int(kResultCancel), kAnswerDefaultButton, kAnswerEscape}) {
+            f.state.project.modified = 1;
+            f.dialogs.messageAnswers = {answer};
+            QVERIFY(!f.projects().QueryCloseWorkstation());
+            QCOMPARE(f.lastMessage(),
+                     QStringLiteral("当前工程有未保存的修改，是否保存后退出？\r\n“是”保存后退出，“否”放弃修改并退出，“取消”不退出。"));
+            QCOMPARE(f.dialogs.messages.back().kind, int(kBoxYesNoCancel));
+            QVERIFY(f.state.project.isOpen());
+            QCOMPARE(saved, 1);
+        }
+        // "是": saved, then closed.
+        f.dialogs.messageAnswers = {kResultYes};
         QVERIFY(f.projects().QueryCloseWorkstation());
         QCOMPARE(saved, 2);
+        QVERIFY(!f.state.project.isOpen());
+        // "否": closed without saving and without another question.
+        QVERIFY(f.projects().OpenProject(f.makeProject("c")));
+        f.type(QStringLiteral("d"));
+        QCOMPARE(f.state.project.modified, 1);
+        const std::size_t asked = f.dialogs.messages.size();
+        f.dialogs.messageAnswers = {kResultNo};
+        QVERIFY(f.projects().QueryCloseWorkstation());
+        QCOMPARE(f.dialogs.messages.size(), asked + 1);
+        QCOMPARE(saved, 2);
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(gbkToUtf8(f.folder.read("projects/c/Game.lua")), std::string("函数 入口()\r\n结束\r\n"));
         // What saving all pages passes over (a new document) is asked about once more.
         f.projects().SaveAllPages = [&] { return f.pages().SaveAllPages(); };
         QVERIFY(f.projects().OpenProject(f.makeProject("c")));
         f.pages().NewDocument();
         f.type(QStringLiteral("n"));
-        f.dialogs.messageAnswers = {kResultOk, kResultCancel};
+        f.dialogs.messageAnswers = {kResultYes, kResultCancel};
         QVERIFY(!f.projects().QueryCloseWorkstation());
         QVERIFY(f.lastMessage().contains(QStringLiteral("新建文档.lua")));
         QVERIFY(f.state.project.isOpen());

@@ -208,8 +208,13 @@ void Pages::OpenPage(const std::string& path, bool load) {
     editor->onCharAdded = [this, editor](int ch) {
         assist_.CharAdded(editor);
         if (isLineBreakTyped(*editor, ch)) AutoIndent(*editor);
-        MarkModified();
     };
+    // The editor's save point is the one record of unsaved changes: every change to
+    // the text (typed, pasted, dropped, replaced, undone, redone) leaves or reaches it.
+    connect(editor, &QsciScintilla::modificationChanged, this, [this, editor] {
+        for (int i = 0; i < count(); ++i)
+            if (pages_[static_cast<std::size_t>(i)].editor == editor) showModified(i);
+    });
     editor->onCompletionChosen = [this, editor](const std::string& item) { assist_.AcceptCompletion(editor, item); };
     editor->onCaretStatus = [this](int line, int column, int lines) { onCaretStatus(line, column, lines); };
     pages_.push_back(p);
@@ -257,14 +262,16 @@ void Pages::OpenDocument() {
     if (path && !path->empty()) OpenPage(*path, true);
 }
 
-void Pages::MarkModified() {
-    const int index = currentIndex();
-    // The editor tells of a key typed even where its read-only text took nothing.
-    if (index >= 0 && pages_[static_cast<std::size_t>(index)].readOnly) return;
-    state_.project.modified = 1;
-    if (index < 0) return;
-    const QString text = caption(index);
-    if (!text.contains(kModifiedMark)) setCaption(index, text + kModifiedMark);
+void Pages::showModified(int index) {
+    const QString plain = plainCaption(index);
+    setCaption(index, hasUnsavedChanges(index) ? plain + kModifiedMark : plain);
+    noteProjectModified();
+}
+
+void Pages::noteProjectModified() {
+    bool anyModified = false;
+    for (int i = 0; i < count(); ++i) anyModified |= hasUnsavedChanges(i);
+    state_.project.modified = anyModified ? 1 : 0;
 }
 
 std::string Pages::fileBytes(const DocumentPage& p) const {
@@ -318,14 +325,13 @@ Pages::SaveOutcome Pages::saveOne(int index, SaveKind kind, std::string* reason)
             break;
         case SaveAction::Write: break;
     }
-    const QString c = plainCaption(index);
     if (state_.settings.backupOnSave == "1") {
         const std::string from = backupSource(index);
         if (auto bytes = readFileBytes(from)) writeFileAtomic(from + ".bak", *bytes);
     }
     if (!WriteScriptFile(p, reason)) return SaveOutcome::Failed;
-    setCaption(index, c);
     p.editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
+    showModified(index);
     refreshWatches();
     return SaveOutcome::Written;
 }
@@ -374,10 +380,7 @@ void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprin
     p.readOnly = !shown.unshowable.empty();
     editor->setReadOnly(p.readOnly);
     p.disk = p.told = fingerprint;
-    setCaption(index, plainCaption(index));
-    bool anyModified = false;
-    for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
-    state_.project.modified = anyModified ? 1 : 0;
+    showModified(index);
 }
 
 void Pages::tell(const std::string& text) {
@@ -496,7 +499,7 @@ void Pages::reportSaveFailure(int index, const std::string& reason) {
 bool Pages::hasUnsavedChanges(int index) const {
     const DocumentPage* p = page(index);
     if (!p || !p->editor || p->readOnly) return false;
-    return caption(index).contains(kModifiedMark) || p->editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
+    return p->editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
 }
 
 Pages::SaveOutcome Pages::saveAsking(int index) {
@@ -525,9 +528,6 @@ void Pages::SavePage() {
         return;
     }
     if (saveAsking(index) != SaveOutcome::Written) return;
-    bool anyModified = false;
-    for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
-    state_.project.modified = anyModified ? 1 : 0;
     kit::KitMessageBox(dialogs_, workstation_(), "当前文档保存成功！", kBoxOk, "Qmr 程序提示！", kIconInformation);
 }
 
@@ -555,9 +555,6 @@ bool Pages::SaveAllPages(SaveKind kind) {
         }
     }
     --asking_;
-    bool anyModified = false;
-    for (int i = 0; i < count(); ++i) anyModified |= caption(i).contains(kModifiedMark);
-    state_.project.modified = anyModified ? 1 : 0;
     Workstation* w = workstation_();
     if (!failed && !cancelled && w && w->statusBar()->paneCount() > 0)
         w->statusBar()->findChild<QWidget*>(QStringLiteral("pane0"))->setToolTip(
@@ -603,7 +600,10 @@ void Pages::RenamePage() {
     auto* apply = kit::createButton(window, 150, 40, 80, 28, QStringLiteral("应用"));
     apply->BindEvent(kit::kEventClick, [this, edit] {
         const int current = currentIndex();
-        if (current >= 0) setCaption(current, edit->text());
+        if (current < 0) return;
+        // The mark is the page's state, not part of its name.
+        setCaption(current, edit->text().remove(kModifiedMark));
+        showModified(current);
     });
     window->ShowWithEffect(7);
     renameWindow_ = window;
@@ -632,6 +632,7 @@ void Pages::ClosePage() {
     delete p.outlineItem;
     pages_.erase(pages_.begin() + index);
     w->workTab()->removePage(index);  // the host and its editor go with the tab's page
+    noteProjectModified();
     refreshWatches();
 }
 

@@ -72,8 +72,6 @@ public:
     bool ShowScriptAt(const std::string& path, int line, int column = 0, int length = 0);
     void NewDocument();
     void OpenDocument();
-    /// A typed character: the project and the current page are modified.
-    void MarkModified();
     /// Writes a page's text (punctuation cleaned) to its path, atomically, in the
     /// file's own encoding, and remembers the file as written; false when it cannot be
     /// written, with the reason in `error`. A read-only page is never written (false).
@@ -102,8 +100,9 @@ public:
     void scheduleDiskCheck();
     /// The watcher of the pages' files and their folders.
     QFileSystemWatcher* watcher() const { return watcher_; }
-    /// Whether a page holds changes not saved: typed ("(*)") or otherwise made
-    /// since it was opened or saved. Never for a read-only page.
+    /// Whether a page's text differs from what was last loaded or saved: any change
+    /// (typed, pasted, dropped, replaced, undone or redone) since the editor's save
+    /// point; undoing back to it is no change. Never for a read-only page.
     bool hasUnsavedChanges(int index) const;
     /// Before the project closes: asks once about every page with unsaved changes,
     /// listing them, to save ("是"), discard ("否") or keep the project open
@@ -165,6 +164,11 @@ private:
     /// Tells of a failed save: an output line with the reason.
     void reportSaveFailure(int index, const std::string& reason);
     void setCaption(int index, const QString& caption);
+    /// Shows whether the page holds unsaved changes ("(*)" after its caption) and sets
+    /// the project's modified flag from all pages.
+    void showModified(int index);
+    /// Sets the project's modified flag: 1 while any page holds unsaved changes.
+    void noteProjectModified();
     /// The caption without its "(*)" mark: the page's file name.
     QString plainCaption(int index) const;
     /// The file in the project folder the ".bak" copy is taken from: the one named as

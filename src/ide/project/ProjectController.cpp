@@ -171,10 +171,17 @@ bool ProjectController::QueryCloseProject() {
 bool ProjectController::QueryCloseWorkstation() {
     if (!state_.project.isOpen()) return true;
     if (state_.project.modified == 1) {
+        // Quitting throws away nothing by a slip of Enter or Escape: both keep the
+        // workstation open, and "否" is the only way to quit without saving.
         const int answer = kit::KitMessageBox(
-            dialogs_, workstation_(), "当前文件未被保存，是否退出！\r\n确认为保存后退出，取消为放弃退出操作。",
-            kBoxOkCancel, state_.MessageTitle, kIconNone);
-        if (answer == kResultCancel) return false;
+            dialogs_, workstation_(),
+            "当前工程有未保存的修改，是否保存后退出？\r\n“是”保存后退出，“否”放弃修改并退出，“取消”不退出。",
+            kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultCancel);
+        if (answer == kResultNo) {
+            CloseProject();
+            return true;
+        }
+        if (answer != kResultYes) return false;
     }
     if (!SaveAllPages()) return false;
     // What saving all pages leaves (new documents, files that could not be written)

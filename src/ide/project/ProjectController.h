@@ -40,7 +40,10 @@ public:
     void CloseProject();
     /// "关闭工程": asks about unsaved pages first; false when the project stays open.
     bool QueryCloseProject();
-    /// Whether the workstation may close: asks about unsaved work, saves and closes the project.
+    /// Whether the workstation may close. With unsaved pages it first asks to save ("是"),
+    /// discard ("否": the project closes unsaved) or stay ("取消", also Enter and Escape);
+    /// after "是" all pages are saved and the project closes as "关闭工程" does. False
+    /// when the user cancelled, here or in a later question, or a save failed.
     bool QueryCloseWorkstation();
     /// Double click on an item of the file tree: a file item whose path holds ".lua",
     /// or ".txt" and not ".bak", opens as a page under the path its listing gave.
