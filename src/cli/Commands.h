@@ -29,7 +29,8 @@ int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostr
 int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor publish PROJECT -o FILE.qlb`: a library project checked and its entry
-/// file compiled into FILE.qlb, with the lines the output pane shows. Exit 1 for a failed
+/// file compiled into FILE.qlb (".qlb" appended to a name without it, as the save dialog
+/// does), with the lines the output pane shows. Exit 1 for a failed
 /// check or write, and for a game project (not published by this build).
 int runPublish(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 

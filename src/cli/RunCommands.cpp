@@ -180,7 +180,9 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
         err << "quillmoor: cannot read " << info->entryPath << ": " << reason << "\n";
         return kExitFailure;
     }
-    const bool written = compileLibraryText(decodeText(*bytes).text, [&] { return target; }, sink);
+    // A name typed without the extension gets it, as the save dialog gives it.
+    const std::string file = withDefaultExtension(target, kLibraryExtension);
+    const bool written = compileLibraryText(decodeText(*bytes).text, [&] { return file; }, sink);
     return written ? kExitOk : kExitFailure;
 }
 

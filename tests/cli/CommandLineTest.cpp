@@ -141,7 +141,7 @@ TEST(CommandLine, ResListShowsEachResourceAndTheVersionStrings) {
              std::string("type 14 (group icon)  name DEFAULT_ICON  language 0  size ") + groupSize + "\n",
              "type 3 (icon)  name 8  language 0  size " + imageSize + "\n",
              std::string("  CompanyName = 岚舟网\n"), std::string("  FileVersion = 1.0.0.0\n"),
-             std::string("  OriginalFilename = Run.exe\n"), std::string("  ProductName = 我的游戏.\n")})
+             std::string("  OriginalFilename = Run\n"), std::string("  ProductName = 我的游戏.\n")})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
     EXPECT_TRUE(r.out.starts_with("type 16 (version)  name 1  language 2052  size ")) << r.out;
 

@@ -28,6 +28,7 @@ done
 for f in Game.lua Project.qmp; do [ -e "$out_folder/$f" ] && fail "$f copied"; done
 res=$("$program/quillmoor" res list "$out_folder/Run" 2>&1) || fail "res list: $res"
 grep -q 'ProductName.*我的游戏\.' <<<"$res" || fail "no version strings: $res"
+grep -qx '  OriginalFilename = Run' <<<"$res" || fail "OriginalFilename names another file: $res"
 [ "$("$out_folder/Run" --version)" = '我的游戏. 1.0.0.0' ] || fail "--version: $("$out_folder/Run" --version)"
 
 # A copy of the folder in another place runs from there, started from elsewhere, and

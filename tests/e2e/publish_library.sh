@@ -15,6 +15,15 @@ mapfile -t lines <<<"$out"
 [[ "${lines[4]}" == '[编译信息] -> 共耗时:'*' 秒' ]] || fail "time line: ${lines[4]}"
 "$program" lib unpack "$work/out.qlb" | cmp -s - "$work/库/Qlb.lua" || fail "the library is not the entry file"
 
+# A name without the extension gets ".qlb", as the save dialog adds it; one that has it, in
+# any case, is kept.
+out=$("$program" publish "$work/库" -o "$work/mylib") || fail "publish without extension exit $?"
+grep -qx "\[编译信息\] -> 编译成功..输出地址:$work/mylib.qlb" <<<"$out" || fail "no-extension success line: $out"
+[ -e "$work/mylib" ] && fail "written without its extension"
+"$program" lib info "$work/mylib.qlb" >/dev/null || fail "lib info of the published mylib.qlb"
+"$program" publish "$work/库" -o "$work/UPPER.QLB" >/dev/null || fail "publish UPPER.QLB exit $?"
+[ -f "$work/UPPER.QLB" ] && [ ! -e "$work/UPPER.QLB.qlb" ] || fail "UPPER.QLB renamed: $(ls "$work")"
+
 # A place that cannot be written: the reason, no success line, exit 1.
 echo keep > "$work/plain"
 out=$("$program" publish "$work/库" -o "$work/plain/x.qlb") && fail "a write under a file succeeded"

@@ -223,13 +223,13 @@ private slots:
         QCOMPARE(f.dialogs.messages.size(), std::size_t{1});
         QVERIFY2(f.lastMessage().startsWith(QStringLiteral("以下文件转换失败：\r\n    %1：无法解码：").arg(f.file("broken.png"))),
                  qPrintable(f.lastMessage()));
-        for (const char* name : {"out/photo.GIF", "out/bitmap.GIF"}) {
+        for (const char* name : {"out/photo.gif", "out/bitmap.gif"}) {
             Image written;
             QVERIFY2(written.decode(f.work.file(name), FormatGif), name);
             QCOMPARE(written.width(), 64);
             QCOMPARE(written.height(), 32);
         }
-        QVERIFY(f.work.read("out/broken.GIF").empty());
+        QVERIFY(f.work.read("out/broken.gif").empty());
 
         // The default target, the program folder: the path holds "//" and the files land there.
         f.control<QLineEdit>("编辑框3")->setText(QString::fromStdString(f.state.ProgramFolder));
@@ -239,7 +239,7 @@ private slots:
         f.click("按钮8");
         QTRY_VERIFY(!f.window()->converting());
         Image half;
-        QVERIFY(half.decode(f.folder.file("photo.PNG"), FormatPng));
+        QVERIFY(half.decode(f.folder.file("photo.png"), FormatPng));
         QCOMPARE(half.width(), 20);
 
         // A target folder that does not exist fails every row.
@@ -281,7 +281,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!f.window());
         int written = 0;
-        for (int i = 0; i < 40; ++i) written += f.work.read("out/copy" + std::to_string(i) + ".PNG").empty() ? 0 : 1;
+        for (int i = 0; i < 40; ++i) written += f.work.read("out/copy" + std::to_string(i) + ".png").empty() ? 0 : 1;
         QVERIFY(written >= 1);
         QVERIFY(written < 40);
         QCoreApplication::processEvents();  // calls the workers queued for the window go with it

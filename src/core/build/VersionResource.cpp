@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "build/GamePublish.h"
 #include "build/ResourceBlock.h"
 #include "build/LittleEndian.h"
 
@@ -258,7 +259,7 @@ std::optional<std::string> encodeNode(const Node& node, std::string& error) {
 const std::vector<VersionValue>& VersionRecord() {
     static const std::vector<VersionValue> record = {
         {"公司", "岚舟网"},   {"描述", "我的游戏."},   {"版权", ""},
-        {"内部名称", "我的游戏."}, {"源文件名", "Run.exe"}, {"产品名称", "我的游戏."},
+        {"内部名称", "我的游戏."}, {"源文件名", kPublishedRunnerName}, {"产品名称", "我的游戏."},
         {"产品版本", "1.0.0.0"}, {"文件版本", "1.0.0.0"},
     };
     return record;

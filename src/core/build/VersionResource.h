@@ -18,7 +18,8 @@ struct VersionValue {
 };
 
 /// The values of a published game's version strings, in the order they fill the template:
-/// 公司, 描述, 版权, 内部名称, 源文件名, 产品名称, 产品版本, then 文件版本. The template has
+/// 公司, 描述, 版权, 内部名称, 源文件名, 产品名称, 产品版本, then 文件版本. 源文件名 is the
+/// name of the published runner file as it is written ("Run"). The template has
 /// no copyright line, so 版权 (empty) changes nothing; 文件版本 gets "1.0.0.0", the version
 /// the fixed part states.
 const std::vector<VersionValue>& VersionRecord();

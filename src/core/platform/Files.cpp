@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -346,6 +347,19 @@ bool isDirectory(const std::string& path) {
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string withDefaultExtension(const std::string& path, std::string_view extension) {
+    if (extension.empty()) return path;
+    // Only the name counts: a folder "out.qlb" does not give its files the extension.
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const auto sameLetter = [](char a, char b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(a) == lower(b);
+    };
+    const bool named = std::search(name.begin(), name.end(), extension.begin(), extension.end(), sameLetter) != name.end();
+    return named ? path : path + std::string(extension);
 }
 
 bool copyFileAtomic(const std::string& from, const std::string& to, mode_t mode, std::string* error) {

@@ -99,4 +99,10 @@ bool isDirectory(const std::string& path);
 /// The folder part of `path` with its trailing "/" ("" when there is none).
 std::string folderOf(const std::string& path);
 
+/// `path` with `extension` (".qlb") appended, unless its file name (the part after the
+/// last "/") already holds it somewhere, in any case ("a.QLB" and "a.qlb.bak" are kept);
+/// an empty extension leaves the path as it is. What a save dialog and the command line do
+/// to a name typed without its extension.
+std::string withDefaultExtension(const std::string& path, std::string_view extension);
+
 }  // namespace qmr

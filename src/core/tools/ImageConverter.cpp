@@ -106,7 +106,7 @@ std::optional<std::pair<int, int>> convertedSize(int width, int height, const Co
 std::string convertTarget(const std::string& source, const ConvertSettings& settings) {
     std::string_view base = fileNameOf(source);
     if (const std::size_t dot = base.rfind('.'); dot != std::string_view::npos) base = base.substr(0, dot);
-    return settings.targetFolder + "/" + std::string(base) + settings.extension;
+    return settings.targetFolder + "/" + std::string(base) + lowerAscii(settings.extension);
 }
 
 ConvertState convertImage(Image& work, const std::string& source, const ConvertSettings& settings, FileSync sync,

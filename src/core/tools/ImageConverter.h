@@ -20,7 +20,7 @@ namespace qmr {
 /// other extension and for a name without "." (a "." only in a folder name does not count).
 int ExtensionFormat(std::string_view text);
 
-/// The output extensions offered, in the order shown; the file names get them as written.
+/// The output extensions offered, in the order shown; the file names get them in lower case.
 inline constexpr std::array<const char*, 4> kOutputExtensions = {".PNG", ".GIF", ".BMP", ".JPG"};
 
 /// A list row's state.
@@ -53,7 +53,8 @@ std::optional<std::pair<int, int>> convertedSize(int width, int height, const Co
                                                  std::string* error = nullptr);
 
 /// Where `source` is written: the target folder, "/", the file name without its extension
-/// (the part from the last ".") and the output extension. The separator is added even when
+/// (the part from the last ".") and the output extension in lower case (".PNG" writes
+/// "photo.png"). The separator is added even when
 /// the folder ends with one; the file system takes the double one as a single.
 std::string convertTarget(const std::string& source, const ConvertSettings& settings);
 

@@ -10,6 +10,8 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include "platform/Files.h"
+
 namespace qmr {
 
 std::vector<MessageBoxButton> messageBoxButtons(int kind) {
@@ -177,9 +179,7 @@ bool ScriptedDialogService::openUrl(const std::string& url) {
 std::string FileDialog(DialogService& dialogs, const FileRequest& request, const std::string& defaultExtension) {
     auto chosen = dialogs.chooseFile(request);
     if (!chosen || chosen->empty()) return {};
-    std::string path = *chosen;
-    if (!defaultExtension.empty() && path.find(defaultExtension) == std::string::npos) path += defaultExtension;
-    return path;
+    return withDefaultExtension(*chosen, defaultExtension);
 }
 
 std::string qtFileFilter(const std::string& filter) {

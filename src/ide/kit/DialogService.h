@@ -147,7 +147,8 @@ public:
 };
 
 /// The open/save dialog through `dialogs`: the chosen path, or "" when cancelled.
-/// When `defaultExtension` is given and the path does not contain it anywhere, it is appended.
+/// When `defaultExtension` is given and the file name does not hold it, it is appended
+/// (`withDefaultExtension`).
 std::string FileDialog(DialogService& dialogs, const FileRequest& request, const std::string& defaultExtension);
 
 /// Turns a filter of "description|patterns|" pairs into Qt's ";;"-separated form,

@@ -69,7 +69,7 @@ TEST(VersionResource, TheFilledTemplateRoundTrips) {
     ASSERT_TRUE(info) << error;
     const std::vector<std::pair<std::string, std::string>> strings = {
         {"CompanyName", "岚舟网"},       {"FileDescription", "我的游戏."}, {"FileVersion", "1.0.0.0"},
-        {"InternalName", "我的游戏."},   {"OriginalFilename", "Run.exe"},  {"ProductName", "我的游戏."},
+        {"InternalName", "我的游戏."},   {"OriginalFilename", "Run"},  {"ProductName", "我的游戏."},
         {"ProductVersion", "1.0.0.0"},
     };
     EXPECT_EQ(info->strings, strings);

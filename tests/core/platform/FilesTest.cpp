@@ -295,6 +295,17 @@ TEST(Files, ReadingWhatIsNotAFile) {
     EXPECT_EQ(folderOf("c.lua"), "");
 }
 
+TEST(Files, DefaultExtensionIsAddedOnlyWhenTheFileNameLacksIt) {
+    struct Case { const char* path; const char* extension; const char* expected; };
+    const Case cases[] = {
+        {"/out/mylib", ".qlb", "/out/mylib.qlb"},         {"/out/mylib.qlb", ".qlb", "/out/mylib.qlb"},
+        {"/out/mylib.QLB", ".qlb", "/out/mylib.QLB"},     {"/out/a.qlb.old", ".qlb", "/out/a.qlb.old"},
+        {"/out.qlb/mylib", ".qlb", "/out.qlb/mylib.qlb"}, {"/out/my.lib", ".qlb", "/out/my.lib.qlb"},
+        {"mylib", ".qlb", "mylib.qlb"},                   {"/out/mylib", "", "/out/mylib"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(withDefaultExtension(c.path, c.extension), c.expected) << c.path;
+}
+
 TEST(TimeText, SecondsUseThirteenSignificantDigits) {
     struct Case { std::int64_t ms; const char* text; };
     const Case cases[] = {{1500, "1.5"}, {2000, "2"}, {16, "0.016"}, {0, "0"},

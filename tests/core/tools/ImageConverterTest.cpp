@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <mutex>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/Colour.h"
+#include "platform/Files.h"
 #include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 
@@ -149,10 +151,10 @@ TEST_F(ImageConverterTest, SizesAndNamesOfTheOutput) {
         const char* written;
         int outWidth, outHeight;
     } cases[] = {
-        {"photo.JPEG", true, 100, 0, "photo.PNG", 40, 30},
-        {"photo.JPEG", false, 64, 32, "photo.PNG", 64, 32},
-        {"photo.JPEG", true, 50, 0, "photo.PNG", 20, 15},
-        {"four.png", true, 250, 0, "four.PNG", 5, 5},
+        {"photo.JPEG", true, 100, 0, "photo.png", 40, 30},
+        {"photo.JPEG", false, 64, 32, "photo.png", 64, 32},
+        {"photo.JPEG", true, 50, 0, "photo.png", 20, 15},
+        {"four.png", true, 250, 0, "four.png", 5, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.width));
@@ -166,7 +168,7 @@ TEST_F(ImageConverterTest, SizesAndNamesOfTheOutput) {
         EXPECT_EQ(written.height(), c.outHeight);
     }
     const std::set<int> sourceColours = {opaque(kRed), opaque(kGreen), opaque(kBlue), opaque(kWhite)};
-    const auto rows = pixelRows(output("four.PNG"));
+    const auto rows = pixelRows(output("four.png"));
     for (const auto& row : rows)
         for (int colour : row) EXPECT_TRUE(sourceColours.count(colour)) << std::hex << colour;
     EXPECT_EQ(rows[0][0], opaque(kRed));
@@ -175,13 +177,16 @@ TEST_F(ImageConverterTest, SizesAndNamesOfTheOutput) {
 
 TEST_F(ImageConverterTest, OutputFormatsByExtension) {
     picture("a.png", 3, filled(6, kGreen), FormatPng);
-    for (const char* extension : kOutputExtensions) {
+    // The list shows the extensions in capitals; the files get them in lower case.
+    const std::array<const char*, kOutputExtensions.size()> written = {"a.png", "a.gif", "a.bmp", "a.jpg"};
+    for (std::size_t i = 0; i < kOutputExtensions.size(); ++i) {
+        const std::string extension = kOutputExtensions[i];
         SCOPED_TRACE(extension);
         ConvertSettings s = settings();
         s.extension = extension;
         ASSERT_EQ(convert({"a.png"}, s), std::vector{ConvertState::Done});
-        const Image written = output(std::string("a") + extension, ExtensionFormat(extension));
-        EXPECT_EQ(written.width(), 3);
+        EXPECT_FALSE(pathExists(out.file("a" + extension)));
+        EXPECT_EQ(output(written[i], ExtensionFormat(extension)).width(), 3);
     }
 }
 
@@ -208,7 +213,7 @@ TEST_F(ImageConverterTest, MirrorThenFlip) {
             expected.emplace_back();
             for (Rgb p : row) expected.back().push_back(opaque(p));
         }
-        EXPECT_EQ(pixelRows(output("six.PNG")), expected);
+        EXPECT_EQ(pixelRows(output("six.png")), expected);
     }
 }
 
@@ -216,14 +221,14 @@ TEST_F(ImageConverterTest, TargetPathKeepsTheDoubleSeparator) {
     picture("photo.jpg", 4, filled(8, kRed), FormatJpeg);
     ConvertSettings s = settings();  // the folder ends with "/", as the program folder does
     const std::string target = convertTarget(dir.file("photo.jpg"), s);
-    EXPECT_EQ(target, out.path() + "/photo.PNG");
+    EXPECT_EQ(target, out.path() + "/photo.png");
     EXPECT_EQ(convert({"photo.jpg"}, s), std::vector{ConvertState::Done});
-    EXPECT_EQ(output("photo.PNG").width(), 4);
+    EXPECT_EQ(output("photo.png").width(), 4);
 
     s.targetFolder = "/p/out";
     s.extension = ".GIF";
-    EXPECT_EQ(convertTarget("/src.d/archive.tar.jpg", s), "/p/out/archive.tar.GIF");
-    EXPECT_EQ(convertTarget("/src.d/picture", s), "/p/out/picture.GIF");
+    EXPECT_EQ(convertTarget("/src.d/archive.tar.jpg", s), "/p/out/archive.tar.gif");
+    EXPECT_EQ(convertTarget("/src.d/picture", s), "/p/out/picture.gif");
 }
 
 TEST_F(ImageConverterTest, NameWithoutDotIsDecodedAsBmp) {
@@ -231,8 +236,8 @@ TEST_F(ImageConverterTest, NameWithoutDotIsDecodedAsBmp) {
     picture("portable", 2, filled(4, kBlue), FormatPng);
     EXPECT_EQ(convert({"bitmap", "portable"}, settings()),
               (std::vector{ConvertState::Done, ConvertState::Failed}));
-    EXPECT_EQ(output("bitmap.PNG").pixel(1, 1), opaque(kBlue));
-    EXPECT_FALSE(out.read("portable.PNG").size());
+    EXPECT_EQ(output("bitmap.png").pixel(1, 1), opaque(kBlue));
+    EXPECT_FALSE(out.read("portable.png").size());
 }
 
 TEST_F(ImageConverterTest, GifOfADeepPictureIsReducedWithoutDiffusion) {
@@ -245,7 +250,7 @@ TEST_F(ImageConverterTest, GifOfADeepPictureIsReducedWithoutDiffusion) {
     ConvertSettings s = settings();
     s.extension = ".GIF";
     ASSERT_EQ(convert({"deep.png"}, s), std::vector{ConvertState::Done});
-    const Image gif = output("deep.GIF", FormatGif);
+    const Image gif = output("deep.gif", FormatGif);
     EXPECT_EQ(gif.bitsPerPixel(), 8);
     std::set<int> colours;
     for (const auto& row : pixelRows(gif)) {
@@ -271,7 +276,7 @@ TEST_F(ImageConverterTest, GifOfAFourBitPictureKeepsItsColours) {
     ConvertSettings s = settings();
     s.extension = ".GIF";
     ASSERT_EQ(convert({"four.bmp"}, s), std::vector{ConvertState::Done});
-    EXPECT_EQ(pixelRows(output("four.GIF", FormatGif)), pixelRows(four));
+    EXPECT_EQ(pixelRows(output("four.gif", FormatGif)), pixelRows(four));
 }
 
 TEST_F(ImageConverterTest, UndecodableFileFailsAlone) {
@@ -282,8 +287,8 @@ TEST_F(ImageConverterTest, UndecodableFileFailsAlone) {
         SCOPED_TRACE(workers);
         EXPECT_EQ(convert({"red.png", "broken.png", "blue.bmp"}, settings(), workers),
                   (std::vector{ConvertState::Done, ConvertState::Failed, ConvertState::Done}));
-        EXPECT_FALSE(out.read("broken.PNG").size());
-        const Image blue = output("blue.PNG");
+        EXPECT_FALSE(out.read("broken.png").size());
+        const Image blue = output("blue.png");
         EXPECT_EQ(blue.width(), 3);
         EXPECT_EQ(blue.pixel(0, 0), opaque(kBlue));
     }
@@ -338,7 +343,7 @@ TEST_F(ImageConverterTest, SixtyMegapixelPicturesConvert) {
     const std::vector<ConvertState> states =
         ConvertImages({dir.file("large.ppm"), dir.file("other.ppm")}, s, report, {}, 2);
     EXPECT_EQ(states, (std::vector{ConvertState::Done, ConvertState::Done})) << reasons[0] << reasons[1];
-    for (const char* name : {"large.JPG", "other.JPG"}) {
+    for (const char* name : {"large.jpg", "other.jpg"}) {
         const Image written = output(name, FormatJpeg);
         EXPECT_EQ(written.width(), 10000);
         EXPECT_EQ(written.height(), 6000);
@@ -351,7 +356,7 @@ TEST_F(ImageConverterTest, SixtyMegapixelPicturesConvert) {
     reasons = {"", ""};
     const std::vector<ConvertState> png = ConvertImages({dir.file("large.ppm")}, s, report, {}, 1);
     EXPECT_EQ(png[0], ConvertState::Done) << reasons[0];
-    EXPECT_EQ(output("large.PNG").width(), 10000);
+    EXPECT_EQ(output("large.png").width(), 10000);
 }
 
 TEST_F(ImageConverterTest, MissingTargetFolderFailsEveryRow) {
@@ -398,7 +403,7 @@ TEST_F(ImageConverterTest, RowsWithOneTargetAreWrittenInOrder) {
     picture("c.png", 2, filled(4, kGreen), FormatPng);
     EXPECT_EQ(convert({"a.png", "c.png", "a.bmp"}, settings(), 2),
               (std::vector{ConvertState::Done, ConvertState::Done, ConvertState::Done}));
-    EXPECT_EQ(output("a.PNG").pixel(0, 0), opaque(kBlue));
+    EXPECT_EQ(output("a.png").pixel(0, 0), opaque(kBlue));
 }
 
 TEST_F(ImageConverterTest, StopLeavesTheRestWaiting) {
