@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "platform/Files.h"
 #include "platform/PictureLimits.h"
@@ -147,6 +150,17 @@ std::vector<ConvertState> ConvertImages(const std::vector<std::string>& sources,
     }
     const bool folderThere = isDirectory(settings.targetFolder);
     const std::string noFolder = "目标文件夹不存在：" + settings.targetFolder;
+    // A target that is one of the pictures being converted would be overwritten before or
+    // while it is read: such a job writes nothing.
+    std::set<std::pair<dev_t, ino_t>> sourceFiles;
+    for (const std::string& source : sources)
+        if (struct stat st; ::stat(source.c_str(), &st) == 0) sourceFiles.emplace(st.st_dev, st.st_ino);
+    std::vector<std::string> overwritesSource(jobs.size());
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+        const std::string target = convertTarget(sources[jobs[job].front()], settings);
+        if (struct stat st; ::stat(target.c_str(), &st) == 0 && sourceFiles.contains({st.st_dev, st.st_ino}))
+            overwritesSource[job] = "目标文件就是要转换的图片：" + target + "（请另选目标文件夹或格式）";
+    }
     if (workers <= 0) workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     workers = static_cast<int>(std::min<std::size_t>(workers, std::max<std::size_t>(jobs.size(), 1)));
     // Jobs whose picture did not fit beside the others' pictures, from the row that failed on.
@@ -158,8 +172,8 @@ std::vector<ConvertState> ConvertImages(const std::vector<std::string>& sources,
             const std::size_t row = rows[i];
             if (stop.stop_requested()) return;
             if (report && !(alone && i == first)) report(row, ConvertState::Working, {});
-            std::string reason = noFolder;
-            const ConvertState state = folderThere
+            std::string reason = folderThere ? overwritesSource[job] : noFolder;
+            const ConvertState state = reason.empty()
                                            ? convertImage(image, sources[row], settings, FileSync::Later, &reason)
                                            : ConvertState::Failed;
             if (state == ConvertState::Failed && !alone && workers > 1 && outOfPictureResources(reason)) {

@@ -372,6 +372,24 @@ TEST_F(ImageConverterTest, MissingTargetFolderFailsEveryRow) {
     EXPECT_EQ(out.read("a-file"), "x");
 }
 
+TEST_F(ImageConverterTest, ATargetThatIsAPictureOfTheListIsNotWritten) {
+    // In the sources' own folder: a.png as PNG would write over itself, and b.jpg as PNG
+    // over b.png, which the list converts too; c.jpg has a target of its own.
+    picture("a.png", 2, filled(4, kRed), FormatPng);
+    picture("b.png", 2, filled(4, kRed), FormatPng);
+    picture("b.jpg", 2, filled(4, kBlue), FormatJpeg);
+    picture("c.jpg", 2, filled(4, kBlue), FormatJpeg);
+    const std::string a = dir.read("a.png"), b = dir.read("b.png");
+    ConvertSettings s = settings();
+    s.targetFolder = dir.path();
+    s.mirror = true;
+    EXPECT_EQ(convert({"a.png", "b.jpg", "b.png", "c.jpg"}, s),
+              (std::vector{ConvertState::Failed, ConvertState::Failed, ConvertState::Failed, ConvertState::Done}));
+    EXPECT_EQ(dir.read("a.png"), a);
+    EXPECT_EQ(dir.read("b.png"), b);
+    EXPECT_TRUE(pathExists(dir.file("c.png")));
+}
+
 TEST_F(ImageConverterTest, StatesAreReportedPerRow) {
     picture("a.png", 2, filled(4, kRed), FormatPng);
     dir.write("b.png", "junk");
