@@ -96,4 +96,12 @@ ChildResult runUnprivileged(const std::string& owned, const std::function<void(C
     return run(drop, body, seconds);
 }
 
+ChildResult runHereAndUnprivileged(const std::string& owned, const std::function<void(ChildChecks&)>& body) {
+    ChildChecks here;
+    body(here);
+    ChildResult result = runUnprivileged(owned, body);
+    result.failures = here.failures + result.failures;
+    return result;
+}
+
 }  // namespace qmr::test

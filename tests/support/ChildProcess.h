@@ -36,4 +36,9 @@ ChildResult runInChild(const std::function<void(ChildChecks&)>& body, int second
 ChildResult runUnprivileged(const std::string& owned, const std::function<void(ChildChecks&)>& body,
                             int seconds = 20);
 
+/// Runs `body` here (as whoever runs the tests, the superuser too) and then through
+/// `runUnprivileged`: the failures of both, the ones from here first, and why the
+/// unprivileged run was skipped.
+ChildResult runHereAndUnprivileged(const std::string& owned, const std::function<void(ChildChecks&)>& body);
+
 }  // namespace qmr::test

@@ -161,13 +161,11 @@ TEST(Files, ReadOnlyFilesAreRefused) {
         c.expect(!writeIni(dir.file("Config.ini"), "配置", "A", "2"), "a read-only Config.ini was written");
         c.expect(dir.read("ro.txt") == "keep" && dir.read("Config.ini") == "[配置]\r\nA=1\r\n", "content changed");
     };
-    test::ChildChecks here;
-    check(here);  // the superuser too leaves a file without write bits alone
-    EXPECT_EQ(here.failures, "");
-    // An ordinary user owns the folder, so a rename over the file would have worked.
-    test::ChildResult result = test::runUnprivileged(dir.path(), check);
-    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
+    // The superuser too leaves a file without write bits alone; as an ordinary user who owns
+    // the folder, a rename over the file would have worked.
+    const test::ChildResult result = test::runHereAndUnprivileged(dir.path(), check);
     EXPECT_EQ(result.failures, "");
+    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
 }
 
 TEST(Files, WriteRefusalTellsBeforeWriting) {

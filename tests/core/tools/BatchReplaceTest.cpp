@@ -208,12 +208,11 @@ TEST(TextReplace, ReadOnlyFilesAreRefusedWithOrWithoutBackup) {
         c.expect(dir.read("ro.txt") == "old text", "content: " + dir.read("ro.txt"));
         c.expect(!pathExists(dir.file("ro.txt.bak")), "a backup was made of a file not written");
     };
-    test::ChildChecks here;
-    check(here);  // the superuser too leaves a file without write bits alone
-    EXPECT_EQ(here.failures, "");
-    test::ChildResult result = test::runUnprivileged(dir.path(), check);
-    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
+    // The superuser too leaves a file without write bits alone; as an ordinary user who owns
+    // the folder, a rename over the file would have worked.
+    const test::ChildResult result = test::runHereAndUnprivileged(dir.path(), check);
     EXPECT_EQ(result.failures, "");
+    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
 }
 
 TEST(TextReplace, ALinkStaysALinkWithOrWithoutBackup) {
