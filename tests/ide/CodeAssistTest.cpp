@@ -122,7 +122,7 @@ private slots:
     }
 
     void jumpToAFunction() {
-        Fixture f("-- 函数 甲() 用在前面\r\n甲()\r\n函数 类 : 甲()\r\n结束\r\n函数 甲()\r\n结束\r\n");
+        Fixture f("-- 函数 甲() 用在前面\r\n甲()\r\n函数 类 : 甲()\r\n  局部 x = 1\r\n  x = 2\r\n  函数 甲()\r\n  结束\r\n结束\r\n");
         f.program->pages().OpenPage(f.project + "/second.lua", true);
         QCOMPARE(f.program->pages().currentIndex(), 1);
         QTreeWidgetItem* top = f.outline()->topLevelItem(0);
@@ -130,13 +130,18 @@ private slots:
         // The page's own item does nothing.
         emit f.outline()->itemDoubleClicked(top, 0);
         QCOMPARE(f.program->pages().currentIndex(), 1);
-        // Each item selects the name in its own definition, as written there.
+        // Each item selects the name in its own definition, as written there, also
+        // inside a folded function.
+        EditorControl* first = f.program->pages().page(0)->editor;
+        first->UpdateFoldLevels();
+        first->SendScintilla(QsciScintilla::SCI_FOLDLINE, 2UL, long(QsciScintilla::SC_FOLDACTION_CONTRACT));
+        QVERIFY(!first->SendScintilla(QsciScintilla::SCI_GETLINEVISIBLE, 5UL));
         struct Case {
             int child;
             QString selected;
             int line, index;
         };
-        const Case cases[] = {{0, QStringLiteral("类 : 甲"), 2, 3}, {1, QStringLiteral("甲"), 4, 3}};
+        const Case cases[] = {{0, QStringLiteral("类 : 甲"), 2, 3}, {1, QStringLiteral("甲"), 5, 5}};
         for (const Case& c : cases) {
             emit f.outline()->itemDoubleClicked(top->child(c.child), 0);
             QCOMPARE(f.program->pages().currentIndex(), 0);
@@ -145,6 +150,7 @@ private slots:
             f.editor()->getSelection(&line, &index, &lineTo, &indexTo);
             QCOMPARE(line, c.line);
             QCOMPARE(index, c.index);
+            QVERIFY(f.editor()->SendScintilla(QsciScintilla::SCI_GETLINEVISIBLE, static_cast<unsigned long>(c.line)));
         }
     }
 

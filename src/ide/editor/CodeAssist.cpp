@@ -79,6 +79,10 @@ void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
     const int row = item->parent()->indexOfChild(item);
     if (row >= 0 && static_cast<std::size_t>(row) < entries.size() && entries[static_cast<std::size_t>(row)].name == name) {
         const OutlineEntry& entry = entries[static_cast<std::size_t>(row)];
+        // A function inside a folded one is unfolded first.
+        editor->SendScintilla(QsciScintilla::SCI_ENSUREVISIBLEENFORCEPOLICY,
+                              editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION,
+                                                    static_cast<unsigned long>(entry.nameStart)));
         editor->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(entry.nameStart),
                               static_cast<long>(entry.nameEnd));
         editor->setFocus();
