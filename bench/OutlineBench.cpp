@@ -81,10 +81,8 @@ void keystrokeWithOutline(benchmark::State& state) {
     qmr::EditorControl* plain = makeEditor(&host, text);
     qmr::EditorControl* outlined = makeEditor(&host, text);
     qmr::EditorControl* assisted = makeEditor(&host, text);
-    qmr::SharedPatterns patterns;
-    patterns.compile();
-    outlined->startOutline(patterns.FunctionPattern);
-    assisted->startOutline(patterns.FunctionPattern);
+    outlined->startOutline();
+    assisted->startOutline();
     // The libraries a game usually loads give a global list of some hundred commands.
     qmr::CompletionLists lists;
     std::string global;
@@ -109,7 +107,7 @@ void keystrokeWithOutline(benchmark::State& state) {
             assisted->updateOutline();
             timed(completionOnly, [&] {
                 qmr::RegisterLineVariable(assisted->caretLine(true), lists, typing);
-                benchmark::DoNotOptimize(qmr::OfferCompletion(assisted->caretLine(false), lists, typing));
+                benchmark::DoNotOptimize(qmr::OfferCompletion(assisted->textBeforeCaret(), lists, typing));
             });
         }));
         functions = outlined->outlineEntries().size();

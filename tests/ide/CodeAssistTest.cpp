@@ -7,6 +7,7 @@
 
 #include "editor/EditorControl.h"
 #include "library/LibraryFormat.h"
+#include "project/NewProject.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;
@@ -87,7 +88,6 @@ private slots:
         QTreeWidgetItem* top = f.outline()->topLevelItem(0);
         QCOMPARE(top->text(0), QStringLiteral("main.lua"));
         QVERIFY(top->isExpanded());
-        // 乙's body holds 如果 … 结束: the pattern ends 乙 there and still finds 丙.
         QCOMPARE(childTexts(top), (QStringList{"甲", "乙", "丙"}));
         f.program->pages().OpenPage(f.project + "/second.lua", true);
         QCOMPARE(f.outline()->topLevelItemCount(), 2);
@@ -110,29 +110,48 @@ private slots:
         QTest::keyClicks(f.editor(), "x");
         QTRY_COMPARE(childTexts(top), (QStringList{"甲x", "乙", "丙", "戊"}));
         QCOMPARE(top->child(1), second);
-        // Removing a function's end merges it into the next one.
-        f.editor()->SendScintilla(QsciScintilla::SCI_SETSEL, 0L, 0L);
-        f.editor()->setSelection(1, 0, 1, 2);
-        f.editor()->removeSelectedText();
+        // Turning a definition into a comment takes its item away.
+        f.editor()->setCursorPosition(2, 0);
+        QTest::keyClicks(f.editor(), "--");
         QTRY_COMPARE(childTexts(top), (QStringList{"甲x", "丙", "戊"}));
     }
 
+    void outlineOfTheGameTemplate() {
+        Fixture f(gameTemplate());
+        QCOMPARE(childTexts(f.outline()->topLevelItem(0)), (QStringList{"入口", "更新游戏", "显示游戏"}));
+    }
+
     void jumpToAFunction() {
-        Fixture f("-- 甲甲 用在前面\r\n甲()\r\n函数 甲()\r\n结束\r\n");
+        Fixture f("-- 函数 甲() 用在前面\r\n甲()\r\n函数 类 : 甲()\r\n  局部 x = 1\r\n  x = 2\r\n  函数 甲()\r\n  结束\r\n结束\r\n");
         f.program->pages().OpenPage(f.project + "/second.lua", true);
         QCOMPARE(f.program->pages().currentIndex(), 1);
         QTreeWidgetItem* top = f.outline()->topLevelItem(0);
+        QCOMPARE(childTexts(top), (QStringList{"类:甲", "甲"}));
         // The page's own item does nothing.
         emit f.outline()->itemDoubleClicked(top, 0);
         QCOMPARE(f.program->pages().currentIndex(), 1);
-        emit f.outline()->itemDoubleClicked(top->child(0), 0);
-        QCOMPARE(f.program->pages().currentIndex(), 0);
-        // The first whole-word occurrence: a use before the definition.
-        QCOMPARE(f.editor()->selectedText(), QStringLiteral("甲"));
-        int line = 0, index = 0, lineTo = 0, indexTo = 0;
-        f.editor()->getSelection(&line, &index, &lineTo, &indexTo);
-        QCOMPARE(line, 1);
-        QCOMPARE(index, 0);
+        // Each item selects the name in its own definition, as written there, also
+        // inside a folded function.
+        EditorControl* first = f.program->pages().page(0)->editor;
+        first->UpdateFoldLevels();
+        first->SendScintilla(QsciScintilla::SCI_FOLDLINE, 2UL, long(QsciScintilla::SC_FOLDACTION_CONTRACT));
+        QVERIFY(!first->SendScintilla(QsciScintilla::SCI_GETLINEVISIBLE, 5UL));
+        struct Case {
+            int child;
+            QString selected;
+            int line, index;
+        };
+        const Case cases[] = {{0, QStringLiteral("类 : 甲"), 2, 3}, {1, QStringLiteral("甲"), 5, 5}};
+        for (const Case& c : cases) {
+            emit f.outline()->itemDoubleClicked(top->child(c.child), 0);
+            QCOMPARE(f.program->pages().currentIndex(), 0);
+            QCOMPARE(f.editor()->selectedText(), c.selected);
+            int line = 0, index = 0, lineTo = 0, indexTo = 0;
+            f.editor()->getSelection(&line, &index, &lineTo, &indexTo);
+            QCOMPARE(line, c.line);
+            QCOMPARE(index, c.index);
+            QVERIFY(f.editor()->SendScintilla(QsciScintilla::SCI_GETLINEVISIBLE, static_cast<unsigned long>(c.line)));
+        }
     }
 
     void completionOffersWords() {
@@ -160,16 +179,32 @@ private slots:
         }
     }
 
-    void completionOfTheLastWordOfTheLine() {
+    void completionOfTheWordBeforeTheCaret() {
         Fixture f("x = 1\r\n");
-        f.editor()->setText(QStringLiteral("y = rg"));
-        f.editor()->setCursorPosition(0, 1);
-        QTest::keyClicks(f.editor(), "z");
-        QCOMPARE(f.shownItems(), QStringList{"如果"});
-        // Picking it replaces the line's last word, not the text at the caret.
-        QTest::keyClick(f.editor(), Qt::Key_Return);
-        QCOMPARE(f.editor()->text(), QStringLiteral("yz = 如果"));
-        QVERIFY(!f.listShown());
+        struct Case {
+            const char* name;
+            QString text;
+            int caret;
+            QString typed;
+            QStringList items;
+            QString accepted;
+        };
+        const Case cases[] = {
+            {"in the middle of a line", QStringLiteral("y =  结束"), 4, "rg", {"如果"}, QStringLiteral("y = 如果 结束")},
+            {"before the last word", QStringLiteral("a = jb"), 0, "rg", {"如果"}, QStringLiteral("如果a = jb")},
+            {"a word cut at the caret", QStringLiteral("x(r)"), 3, "g", {"如果"}, QStringLiteral("x(如果)")},
+            {"on a line before others", QStringLiteral("\r\n局部 a = q"), 0, "rg", {"如果"}, QStringLiteral("如果\r\n局部 a = q")},
+        };
+        for (const Case& c : cases) {
+            f.editor()->setText(c.text);
+            f.editor()->setCursorPosition(0, c.caret);
+            QTest::keyClicks(f.editor(), c.typed);
+            QVERIFY2(f.shownItems() == c.items, qPrintable(QString(c.name) + ": " + f.shownItems().join('|')));
+            // Picking the item replaces the typed word and nothing else.
+            QTest::keyClick(f.editor(), Qt::Key_Return);
+            QCOMPARE(f.editor()->text(), c.accepted);
+            QVERIFY(!f.listShown());
+        }
     }
 
     void acceptingReplacesTheTypedWord() {

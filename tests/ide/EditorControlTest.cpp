@@ -107,28 +107,39 @@ private slots:
     void foldLevels() {
         Host h;
         const int H = kFoldBase | kFoldHeader, B = kFoldBase;
-        h.setText(QStringLiteral("函数 甲()\n  x\n结束\n 函数 乙()\n结束\n函数 丙()\n结束"));
-        h.editor->UpdateFoldLevels();
-        QList<int> levels;
-        for (int l = 0; l < h.editor->lines(); ++l) levels << int(h.send(QsciScintilla::SCI_GETFOLDLEVEL, l));
-        QCOMPARE(levels, (QList<int>{H, B + 1, B + 1, B, B, H, B + 1}));
-        // Typing inside a function visits a few lines; an extra "结束" changes the
-        // rest, and the levels follow either way.
-        h.editor->setCursorPosition(1, 0);
+        auto levels = [&] {
+            h.editor->UpdateFoldLevels();
+            QList<int> out;
+            for (int l = 0; l < h.editor->lines(); ++l) out << int(h.send(QsciScintilla::SCI_GETFOLDLEVEL, l));
+            return out;
+        };
+        // The inner 如果 folds on its own; the function's fold ends at its own 结束.
+        h.setText(QStringLiteral("函数 甲()\n  如果 x 则\n    y()\n  结束\n  返回 1\n结束\nz"));
+        QCOMPARE(levels(), (QList<int>{H, (B + 1) | H, B + 2, B + 2, B + 1, B + 1, B}));
+        // Typing inside a function visits a few lines.
+        h.editor->setCursorPosition(4, 0);
         h.editor->insert(QStringLiteral("y = 1\n"));
         h.editor->UpdateFoldLevels();
         QVERIFY2(h.editor->lastFoldVisits() <= 4, QByteArray::number(h.editor->lastFoldVisits()));
-        h.editor->insert(QStringLiteral("结束\n"));
-        h.editor->UpdateFoldLevels();
-        std::vector<LineKind> kinds;
-        std::vector<int> expected;
-        for (int l = 0; l < h.editor->lines(); ++l) {
-            kinds.push_back(lineKind(h.editor->text(l).toStdString()));
-            expected.push_back(int(h.send(QsciScintilla::SCI_GETFOLDLEVEL, l)));
-        }
-        std::vector<int> whole = expected;
-        qmr::UpdateFoldLevels(kinds, whole);
-        QCOMPARE(expected, whole);
+        // Opening a long comment hides the words of the lines after it; taking it back shows them again.
+        const QList<int> typed{H, (B + 1) | H, B + 2, B + 2, B + 1, B + 1, B + 1, B};
+        QCOMPARE(levels(), typed);
+        h.editor->setCursorPosition(1, 0);
+        h.editor->insert(QStringLiteral("--[["));
+        QCOMPARE(levels(), (QList<int>{H, B + 1, B + 1, B + 1, B + 1, B + 1, B + 1, B + 1}));
+        h.editor->setCursorPosition(2, 7);
+        h.editor->insert(QStringLiteral("]]"));
+        QCOMPARE(levels(), (QList<int>{H, B + 1, B + 1, B + 1, B, B, B, B}));
+        h.editor->undo();
+        h.editor->undo();
+        QCOMPARE(levels(), typed);
+        // Whatever was typed, the levels are those of the whole pass over the text.
+        h.editor->setCursorPosition(0, 0);
+        h.editor->insert(QStringLiteral("结束\n重复\n"));
+        const QList<int> shown = levels();
+        std::vector<int> whole;
+        qmr::UpdateFoldLevels(textBlocks(h.editor->text().toStdString()), whole);
+        QCOMPARE(shown, QList<int>(whole.begin(), whole.end()));
     }
 
     void enclosingParenthesis() {

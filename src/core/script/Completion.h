@@ -1,5 +1,5 @@
-// Auto-completion while typing: the variable scan, the word before the end of the
-// caret line, and the items a completion list offers.
+// Auto-completion while typing: the variable scan, the word before the caret, and the
+// items a completion list offers.
 #pragma once
 
 #include <cstddef>
@@ -112,8 +112,8 @@ std::string_view completionWord(std::string_view line);
 std::vector<std::string_view> ShowCompletionList(std::string_view prefix, std::string_view listText,
                                             bool validUtf8 = false);
 
-/// A typed character: the items to offer for the word at the end of the caret line
-/// (`line`, without its line end), or nothing (no list, or the list shown stays).
+/// A typed character: the items to offer for the word at the end of `line`, the caret
+/// line from its start to the caret, or nothing (no list, or the list shown stays).
 /// "name:part" offers the members of name's type for "part"; any other word offers
 /// the global list followed by the variables, while a library is loaded. After those
 /// items come the words whose whole pinyin starts with the typed letters and that are

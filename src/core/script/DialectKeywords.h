@@ -128,4 +128,14 @@ inline std::string_view reservedLuaKeyword(std::string_view word) {
     return k && k->lua != k->word ? k->lua : std::string_view();
 }
 
+/// The Lua keyword a name stands for: a reserved word of the dialect gives its own
+/// ("结束" -> "end"), one of Lua's keywords (they stay valid) itself, any other name "".
+inline std::string_view luaKeywordOf(std::string_view word) {
+    if (word.empty()) return {};
+    if (static_cast<unsigned char>(word[0]) >= 0x80) return reservedLuaKeyword(word);
+    for (const DialectKeyword& k : kDialectKeywords)
+        if (k.lua == word) return k.lua;
+    return {};
+}
+
 }  // namespace qmr

@@ -1,40 +1,51 @@
-// The fold pass over the dialect's function blocks.
+// The fold pass over the dialect's blocks.
 #include "script/FoldLevels.h"
 
-#include <algorithm>
+#include "script/DialectKeywords.h"
+#include "script/DialectLexer.h"
 
 namespace qmr {
 
-LineKind lineKind(std::string_view lineStart) {
-    if (lineStart.starts_with("函数")) return LineKind::Head;
-    if (lineStart.starts_with("结束")) return LineKind::End;
-    return LineKind::Plain;
-}
-
-void UpdateFoldLevels(const std::vector<LineKind>& kinds, std::vector<int>& levels) {
-    if (levels.size() < kinds.size()) levels.resize(kinds.size(), kFoldBase);
-    int D = 0;
-    for (std::size_t L = 0; L < kinds.size(); ++L) {
-        switch (kinds[L]) {
-            case LineKind::Head:
-                if (D == 0) {
-                    levels[L] = kFoldBase | kFoldHeader;
-                    D = 1;
-                } else if (D < 0) {
-                    if (L > 0) levels[L - 1] = kFoldBase;
-                    levels[L] = kFoldBase | kFoldHeader;
-                    D = 1;
-                }
-                break;
-            case LineKind::Plain:
-                levels[L] = kFoldBase + D;
-                break;
-            case LineKind::End:
-                levels[L] = kFoldBase + D;
-                --D;
-                break;
+LineBlocks lineBlocks(std::string_view line, ScanState& state) {
+    DialectScanner scanner(line, state);
+    LineBlocks blocks;
+    Token token{};
+    while (scanner.next(token)) {
+        if (token.kind != TokenKind::Name) continue;
+        const std::string_view lua = luaKeywordOf(line.substr(token.begin, token.end - token.begin));
+        if (lua.empty()) continue;
+        // "while … do" and "for … do" open their block with "do", as every "do" opens one.
+        if (lua == "function" || lua == "if" || lua == "do" || lua == "repeat") {
+            ++blocks.net;
+        } else if (lua == "end" || lua == "until") {
+            --blocks.net;
+            blocks.low = std::min(blocks.low, blocks.net);
         }
     }
+    state = scanner.state();
+    return blocks;
+}
+
+std::vector<LineBlocks> textBlocks(std::string_view text) {
+    std::vector<LineBlocks> blocks;
+    ScanState state = ScanState::textStart();
+    for (std::size_t start = 0;;) {
+        const std::size_t end = lineEndAt(text, start);
+        blocks.push_back(lineBlocks(text.substr(start, end - start), state));
+        if (end >= text.size()) {
+            // A text that ends with a line break has an empty last line.
+            if (end > start && (text[end - 1] == '\n' || text[end - 1] == '\r')) blocks.push_back(lineBlocks({}, state));
+            break;
+        }
+        start = end;
+    }
+    return blocks;
+}
+
+void UpdateFoldLevels(const std::vector<LineBlocks>& blocks, std::vector<int>& levels) {
+    if (levels.size() < blocks.size()) levels.resize(blocks.size(), kFoldBase);
+    int depth = 0;
+    for (std::size_t L = 0; L < blocks.size(); ++L) levels[L] = foldLevelStep(depth, blocks[L]);
 }
 
 void FoldTracker::linesChanged(int line, int count) {

@@ -1,4 +1,5 @@
-// The outline of a script: the functions the function pattern finds, kept current as the text changes.
+// The outline of a script: the functions it defines, read from the dialect's tokens,
+// kept current as the text changes.
 #pragma once
 
 #include <cstddef>
@@ -7,25 +8,25 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/RegExp.h"
-
 namespace qmr {
 
-/// One function of the outline: the name the outline shows and where the pattern's match lies.
+/// One function of the outline: its name and where its definition lies.
 struct OutlineEntry {
-    std::string name;
-    std::size_t start = 0;  ///< byte offset of the match
-    std::size_t end = 0;    ///< byte offset just after it
+    std::string name;          ///< "甲", "表.方法", "类:方法": the name's parts joined without spaces
+    std::size_t start = 0;     ///< byte offset of the definition's first token
+    std::size_t end = 0;       ///< byte offset just after the last token the definition was read from
+    std::size_t nameStart = 0; ///< the name as written in the text: [nameStart, nameEnd)
+    std::size_t nameEnd = 0;
     bool operator==(const OutlineEntry&) const = default;
 };
 
-/// The outline name of one match of the function pattern: sub-match 2 (the name in
-/// "函数 name(") when it is not empty, else sub-match 1 (what stands before "="),
-/// without ASCII and full-width spaces at either end.
-std::string outlineName(const RegexMatch& match);
-
-/// Every match of `pattern` over `text`, in order. A pattern that does not compile gives none.
-std::vector<OutlineEntry> BuildOutline(std::string_view text, const RegExp& pattern, Utf8 utf8 = Utf8::Unchecked);
+/// The functions that `text` defines, in order, read from the tokens of the dialect's
+/// scanner (comments and strings define nothing): "函数 name(" (also after "局部"),
+/// where name is names joined by "." with at most one ":" before the last, and
+/// "name = 函数" with names joined by "." (the definition then starts at the name).
+/// Other anonymous functions are not listed; a function inside another is listed
+/// after it. Lua's "function" counts as "函数". Never fails.
+std::vector<OutlineEntry> BuildOutline(std::string_view text);
 
 /// Which entries an update replaced: `removed` entries from `first` on gave way to
 /// `added` new ones. Nothing changed when both are 0.
@@ -41,27 +42,25 @@ struct OutlineText {
     std::size_t length = 0;
     /// The text from `from` to the end.
     std::function<std::string_view(std::size_t from)> tail;
-    /// The offset at which the line holding `position` starts, lines ending at line
-    /// feeds only (as "." of the pattern stops there and nowhere else).
+    /// The offset at which the line holding `position` starts (after a line feed; a
+    /// line may also be taken to start earlier, which only costs time).
     std::function<std::size_t(std::size_t position)> lineStart;
-    /// Whether the whole text is known to be valid UTF-8.
-    bool validUtf8 = false;
 };
 
 /// A script's outline kept current through its edits. Edits are recorded as they
-/// happen; `update` then runs the pattern again only from the function before the
+/// happen; `update` then reads the text again only from the function before the
 /// first change up to the first function after the last change that comes out as it
-/// was, so a keystroke in a long script costs about one function's match.
+/// was, so a keystroke in a long script costs about one function's reading.
 class OutlineTracker {
 public:
     /// Builds the outline of the whole `text` afresh.
-    void reset(const OutlineText& text, const RegExp& pattern);
+    void reset(const OutlineText& text);
     /// Records that `removed` bytes at `position` were replaced by `inserted` bytes.
     void edited(std::size_t position, std::size_t removed, std::size_t inserted);
     /// Whether edits wait for `update`.
     bool dirty() const { return dirty_; }
     /// Brings the entries up to date with `text`, the text after the recorded edits.
-    OutlineChange update(const OutlineText& text, const RegExp& pattern);
+    OutlineChange update(const OutlineText& text);
     const std::vector<OutlineEntry>& entries() const { return entries_; }
 
 private:

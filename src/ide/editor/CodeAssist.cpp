@@ -30,11 +30,11 @@ CodeAssist::CodeAssist(AppState& state, Pages& pages, std::function<Workstation*
 void CodeAssist::BuildOutline(DocumentPage& page, const QString& caption) {
     Workstation* w = workstation_();
     EditorControl* editor = page.editor;
-    if (!w || !editor || !state_.patterns.compiled()) return;
+    if (!w || !editor) return;
     auto* top = new QTreeWidgetItem(w->outlineTree(), {caption});
     top->setIcon(0, kit::treeIcon(kImagePage));
     page.outlineItem = top;
-    editor->startOutline(state_.patterns.FunctionPattern);
+    editor->startOutline();
     QList<QTreeWidgetItem*> children;
     for (const OutlineEntry& entry : editor->outlineEntries()) children.append(functionItem(entry));
     top->addChildren(children);
@@ -74,6 +74,20 @@ void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
     if (!editor) return;
     w->workTab()->setCurrentIndex(index);
     const std::string name = item->text(0).toStdString();
+    // The items stand in the order of the outline's entries: the definition itself is selected.
+    const auto& entries = editor->outlineEntries();
+    const int row = item->parent()->indexOfChild(item);
+    if (row >= 0 && static_cast<std::size_t>(row) < entries.size() && entries[static_cast<std::size_t>(row)].name == name) {
+        const OutlineEntry& entry = entries[static_cast<std::size_t>(row)];
+        // A function inside a folded one is unfolded first.
+        editor->SendScintilla(QsciScintilla::SCI_ENSUREVISIBLEENFORCEPOLICY,
+                              editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION,
+                                                    static_cast<unsigned long>(entry.nameStart)));
+        editor->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(entry.nameStart),
+                              static_cast<long>(entry.nameEnd));
+        editor->setFocus();
+        return;
+    }
     editor->SendScintilla(QsciScintilla::SCI_SETTARGETSTART, 0L);
     editor->SendScintilla(QsciScintilla::SCI_SETTARGETEND, editor->SendScintilla(QsciScintilla::SCI_GETLENGTH));
     editor->SendScintilla(QsciScintilla::SCI_SETSEARCHFLAGS, static_cast<long>(QsciScintilla::SCFIND_WHOLEWORD));
@@ -114,13 +128,13 @@ void CodeAssist::showVariables() {
 void CodeAssist::CharAdded(EditorControl* editor) {
     if (!editor || editor->composing() || !state_.project.isOpen()) return;
     if (RegisterLineVariable(editor->caretLine(true), state_.completion, state_.typing)) showVariables();
-    if (const auto items = OfferCompletion(editor->caretLine(false), state_.completion, state_.typing))
+    if (const auto items = OfferCompletion(editor->textBeforeCaret(), state_.completion, state_.typing))
         editor->showCompletion(*items);
 }
 
 void CodeAssist::AcceptCompletion(EditorControl* editor, const std::string& item) {
     if (!editor) return;
-    editor->replaceWordAtLineEnd(state_.typing.currentWord, item);
+    editor->replaceWordBeforeCaret(state_.typing.currentWord, item);
     state_.typing.currentWord = item;
 }
 

@@ -22,18 +22,20 @@ public:
     CodeAssist(AppState& state, Pages& pages, std::function<Workstation*()> workstation);
 
     /// Adds `page`'s top item (text `caption`, image 7) at the end of "框代码", one child
-    /// per function of its text (image 10), expanded; from then on the children follow
-    /// the text as it is edited. Nothing before the shared patterns are compiled.
+    /// per function its text defines (image 10), expanded; from then on the children
+    /// follow the text as it is edited.
     void BuildOutline(DocumentPage& page, const QString& caption);
     /// A double click in "框代码": a function's item makes its page current and selects
-    /// the first whole-word occurrence of its name there. Other items do nothing.
+    /// the function's name in its definition (the first whole-word occurrence of the
+    /// name should the item not match its entry). Other items do nothing.
     void JumpToFunction(QTreeWidgetItem* item);
     /// The project was opened: empties the variables and scans the current page.
     void ScanVariables();
     /// A character typed into `editor`: the caret line's variable is registered and a
-    /// completion list offered, unless an input method is composing.
+    /// completion list offered for the word before the caret, unless an input method is composing.
     void CharAdded(EditorControl* editor);
-    /// The user picked `item` from `editor`'s completion list: it takes the current word's place.
+    /// The user picked `item` from `editor`'s completion list: it takes the place of the
+    /// current word before the caret.
     void AcceptCompletion(EditorControl* editor, const std::string& item);
 
 private:

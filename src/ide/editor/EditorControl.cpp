@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Codec.h"
 
 namespace qmr {
 
@@ -109,8 +108,8 @@ EditorControl::EditorControl(QWidget* host, bool wrap) : QsciScintilla(host), le
     connect(this, &QsciScintillaBase::SCN_DWELLEND, this,
             [this](int, int, int) { SendScintilla(SCI_CALLTIPCANCEL); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int linesAdded, int, int, int, int, int) {
-                textModified(position, type, text, length, linesAdded);
+            [this](int position, int type, const char*, int length, int linesAdded, int, int, int, int, int) {
+                textModified(position, type, length, linesAdded);
             });
     connect(this, qOverload<const char*, int>(&QsciScintillaBase::SCN_AUTOCSELECTION), this,
             [this](const char* selection, int) {
@@ -186,7 +185,9 @@ void EditorControl::configure(bool wrap) {
     SendScintilla(SCI_CALLTIPSETFORE, 0L);
     SendScintilla(SCI_SETCARETLINEVISIBLE, 1L);
     SendScintilla(SCI_SETCARETLINEBACK, QColor(255, 255, 176));
-    kinds_.assign(static_cast<std::size_t>(lines()), LineKind::Plain);
+    blocks_.assign(static_cast<std::size_t>(lines()), LineBlocks{});
+    lineEnds_.assign(static_cast<std::size_t>(lines()), kUnknownEnd);
+    scanLines(0, lines() - 1);
     folds_.reset();
     // New files end their lines as the templates do; pasted text follows the page.
     SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_CRLF));
@@ -215,28 +216,48 @@ void EditorControl::adoptLineEnding() {
     SendScintilla(SCI_SETEOLMODE, mode);
 }
 
-LineKind EditorControl::kindOfLine(int line) {
-    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
-    const long length = std::min<long>(6, end - start);
-    if (length < 6) return LineKind::Plain;
-    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, length));
-    return text ? lineKind(std::string_view(text, static_cast<std::size_t>(length))) : LineKind::Plain;
+void EditorControl::scanLines(int first, int last) {
+    const int n = lines();
+    if (static_cast<int>(blocks_.size()) != n || static_cast<int>(lineEnds_.size()) != n) {
+        blocks_.assign(static_cast<std::size_t>(n), LineBlocks{});
+        lineEnds_.assign(static_cast<std::size_t>(n), kUnknownEnd);
+        folds_.reset();
+        first = 0;
+        last = n - 1;
+    }
+    first = std::max(0, first);
+    ScanState state = first > 0 && lineEnds_[static_cast<std::size_t>(first - 1)] != kUnknownEnd
+                          ? ScanState::fromBits(lineEnds_[static_cast<std::size_t>(first - 1)])
+                          : ScanState::textStart();
+    if (first > 0 && lineEnds_[static_cast<std::size_t>(first - 1)] == kUnknownEnd) first = 0;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    for (int line = first; line < n; ++line) {
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+        const long end = line + 1 < n ? SendScintilla(SCI_POSITIONFROMLINE, line + 1) : length;
+        const auto* text = end > start ? reinterpret_cast<const char*>(
+                                             SendScintilla(SCI_GETRANGEPOINTER, start, end - start))
+                                       : nullptr;
+        const LineBlocks blocks =
+            lineBlocks(text ? std::string_view(text, static_cast<std::size_t>(end - start)) : std::string_view(), state);
+        auto& known = blocks_[static_cast<std::size_t>(line)];
+        if (known != blocks) {
+            known = blocks;
+            folds_.markDirty(line, line);
+        }
+        auto& endState = lineEnds_[static_cast<std::size_t>(line)];
+        const bool sameEnd = endState == state.bits();
+        endState = state.bits();
+        // A string or comment opened or closed here changes the lines after it.
+        if (line >= last && sameEnd) break;
+    }
 }
 
-void EditorControl::textModified(int position, int type, const char* text, int length, int linesAdded) {
+void EditorControl::textModified(int position, int type, int length, int linesAdded) {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
-    if (outlinePattern_) {
+    if (outlineStarted_) {
         const bool inserted = type & SC_MOD_INSERTTEXT;
         outline_.edited(static_cast<std::size_t>(position), inserted ? 0 : static_cast<std::size_t>(length),
                         inserted ? static_cast<std::size_t>(length) : 0);
-        // The outline's pattern runs without checking the whole text again only while
-        // every change is known to keep it valid UTF-8.
-        if (validUtf8_) {
-            validUtf8_ = wholeCharactersAround(position) &&
-                         (!inserted || ((!text || isValidUtf8(std::string_view(text, static_cast<std::size_t>(length)))) &&
-                                        wholeCharactersAround(position + length)));
-        }
         if (!outlineQueued_) {
             outlineQueued_ = true;
             QMetaObject::invokeMethod(this, [this] { updateOutline(); }, Qt::QueuedConnection);
@@ -244,40 +265,25 @@ void EditorControl::textModified(int position, int type, const char* text, int l
     }
     const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
     const int count = lines();
+    const std::size_t from = std::min<std::size_t>(blocks_.size(), static_cast<std::size_t>(line + 1));
     if (linesAdded > 0) {
-        kinds_.insert(kinds_.begin() + std::min<std::size_t>(kinds_.size(), static_cast<std::size_t>(line + 1)),
-                      static_cast<std::size_t>(linesAdded), LineKind::Plain);
+        blocks_.insert(blocks_.begin() + static_cast<long>(from), static_cast<std::size_t>(linesAdded), LineBlocks{});
+        lineEnds_.insert(lineEnds_.begin() + static_cast<long>(std::min(from, lineEnds_.size())),
+                         static_cast<std::size_t>(linesAdded), kUnknownEnd);
         folds_.linesChanged(line + 1, linesAdded);
     } else if (linesAdded < 0) {
-        const std::size_t from = std::min<std::size_t>(kinds_.size(), static_cast<std::size_t>(line + 1));
-        const std::size_t to = std::min<std::size_t>(kinds_.size(), from + static_cast<std::size_t>(-linesAdded));
-        kinds_.erase(kinds_.begin() + static_cast<long>(from), kinds_.begin() + static_cast<long>(to));
+        const std::size_t to = std::min<std::size_t>(blocks_.size(), from + static_cast<std::size_t>(-linesAdded));
+        blocks_.erase(blocks_.begin() + static_cast<long>(from), blocks_.begin() + static_cast<long>(to));
+        if (to <= lineEnds_.size())
+            lineEnds_.erase(lineEnds_.begin() + static_cast<long>(from), lineEnds_.begin() + static_cast<long>(to));
         folds_.linesChanged(line + 1, linesAdded);
     }
-    kinds_.resize(static_cast<std::size_t>(count), LineKind::Plain);
-    const int last = std::min(count - 1, line + std::max(0, linesAdded));
-    for (int l = line; l <= last; ++l) kinds_[static_cast<std::size_t>(l)] = kindOfLine(l);
-    folds_.markDirty(line, last);
-}
-
-bool EditorControl::wholeCharactersAround(long position) {
-    const long length = SendScintilla(SCI_GETLENGTH);
-    auto byteAt = [this](long at) { return static_cast<unsigned char>(SendScintilla(SCI_GETCHARAT, at)); };
-    if (position < length && (byteAt(position) & 0xC0) == 0x80) return false;
-    if (position <= 0) return true;
-    // The character before must end here: its lead byte announces as many bytes as lie before `position`.
-    long lead = position - 1;
-    while (lead >= 0 && position - lead < 4 && (byteAt(lead) & 0xC0) == 0x80) --lead;
-    if (lead < 0) return false;
-    const unsigned char c = byteAt(lead);
-    const long expected = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    return expected == position - lead;
+    scanLines(line, std::min(count - 1, line + std::max(0, linesAdded)));
 }
 
 OutlineText EditorControl::outlineText() {
     OutlineText text;
     text.length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
-    text.validUtf8 = validUtf8_;
     text.tail = [this, length = text.length](std::size_t from) -> std::string_view {
         if (from >= length) return {};
         // Only the gap inside the range moves, not the whole text.
@@ -286,7 +292,7 @@ OutlineText EditorControl::outlineText() {
         return data ? std::string_view(data, length - from) : std::string_view();
     };
     text.lineStart = [this](std::size_t position) -> std::size_t {
-        // The outline's pattern ends lines at line feeds only; the editor also at a lone CR.
+        // A line taken to start at a line feed only: one after a lone CR starts earlier, which is safe.
         for (long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)); line > 0; --line) {
             const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
             if (SendScintilla(SCI_GETCHARAT, start - 1) == '\n') return static_cast<std::size_t>(start);
@@ -296,24 +302,15 @@ OutlineText EditorControl::outlineText() {
     return text;
 }
 
-void EditorControl::startOutline(const RegExp& pattern) {
-    outlinePattern_ = &pattern;
-    const long length = SendScintilla(SCI_GETLENGTH);
-    const auto* all = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    validUtf8_ = !all || isValidUtf8(std::string_view(all, static_cast<std::size_t>(length)));
-    outline_.reset(outlineText(), pattern);
+void EditorControl::startOutline() {
+    outlineStarted_ = true;
+    outline_.reset(outlineText());
 }
 
 void EditorControl::updateOutline() {
     outlineQueued_ = false;
-    if (!outlinePattern_ || !outline_.dirty()) return;
-    if (!validUtf8_) {
-        // Text that was not valid may have become valid again; then the quick way serves.
-        const long length = SendScintilla(SCI_GETLENGTH);
-        const auto* all = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-        validUtf8_ = all && isValidUtf8(std::string_view(all, static_cast<std::size_t>(length)));
-    }
-    const OutlineChange change = outline_.update(outlineText(), *outlinePattern_);
+    if (!outlineStarted_ || !outline_.dirty()) return;
+    const OutlineChange change = outline_.update(outlineText());
     if (!change.empty()) onOutlineChanged(change);
 }
 
@@ -338,18 +335,22 @@ std::string EditorControl::caretLine(bool withLineEnd) {
     return data ? std::string(data, static_cast<std::size_t>(stop - start)) : std::string();
 }
 
-void EditorControl::replaceWordAtLineEnd(const std::string& word, const std::string& item) {
+std::string EditorControl::textBeforeCaret() {
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
-    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, caret));
-    long from = caret, to = caret;
-    const std::string line = caretLine(false);
-    if (!word.empty() && line.ends_with(word)) {
-        from = lineEnd - static_cast<long>(word.size());
-        to = lineEnd;
-    }
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, SendScintilla(SCI_LINEFROMPOSITION, caret));
+    if (caret <= start) return {};
+    const auto* data = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), caret - start));
+    return data ? std::string(data, static_cast<std::size_t>(caret - start)) : std::string();
+}
+
+void EditorControl::replaceWordBeforeCaret(const std::string& word, const std::string& item) {
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long from = caret;
+    if (!word.empty() && textBeforeCaret().ends_with(word)) from = caret - static_cast<long>(word.size());
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETSTART, from);
-    SendScintilla(SCI_SETTARGETEND, to);
+    SendScintilla(SCI_SETTARGETEND, caret);
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(item.size()), item.c_str());
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_GOTOPOS, from + static_cast<long>(item.size()));
@@ -365,13 +366,9 @@ void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void EditorControl::UpdateFoldLevels() {
-    if (static_cast<int>(kinds_.size()) != lines()) {
-        kinds_.resize(static_cast<std::size_t>(lines()), LineKind::Plain);
-        for (int l = 0; l < lines(); ++l) kinds_[static_cast<std::size_t>(l)] = kindOfLine(l);
-        folds_.reset();
-    }
+    if (static_cast<int>(blocks_.size()) != lines()) scanLines(0, lines() - 1);
     lastFoldVisits_ = folds_.update(
-        kinds_, [this](int line) { return static_cast<int>(SendScintilla(SCI_GETFOLDLEVEL, line)); },
+        blocks_, [this](int line) { return static_cast<int>(SendScintilla(SCI_GETFOLDLEVEL, line)); },
         [this](int line, int level) { SendScintilla(SCI_SETFOLDLEVEL, line, static_cast<long>(level)); });
 }
 

@@ -1,5 +1,5 @@
 // A script's editor: QScintilla configured for the dialect, with its own lexer,
-// the fold pass over function blocks, the enclosing-parenthesis highlight and the
+// the fold pass over the dialect's blocks, the enclosing-parenthesis highlight and the
 // caret status.
 #pragma once
 
@@ -61,10 +61,9 @@ public:
     /// Lines the last fold pass visited.
     int lastFoldVisits() const { return lastFoldVisits_; }
 
-    /// Builds the outline of the text with `pattern` (which must outlive the editor)
-    /// and from now on keeps it current: edits are gathered and `updateOutline` runs
-    /// once the event that made them has been handled.
-    void startOutline(const RegExp& pattern);
+    /// Builds the outline of the text and from now on keeps it current: edits are
+    /// gathered and `updateOutline` runs once the event that made them has been handled.
+    void startOutline();
     /// Brings the outline up to date with the text now; `onOutlineChanged` hears of a change.
     void updateOutline();
     const std::vector<OutlineEntry>& outlineEntries() const { return outline_.entries(); }
@@ -75,11 +74,13 @@ public:
     void showCompletion(const std::vector<std::string_view>& items);
     /// Told of the item the user picked from a completion list; Scintilla inserts nothing itself.
     std::function<void(const std::string& item)> onCompletionChosen = [](const std::string&) {};
-    /// Puts `item` in place of `word` where the caret line ends with it (else at the
-    /// caret), as one undo step, and leaves the caret after it.
-    void replaceWordAtLineEnd(const std::string& word, const std::string& item);
+    /// Puts `item` in place of `word` where the text before the caret ends with it
+    /// (else at the caret), as one undo step, and leaves the caret after it.
+    void replaceWordBeforeCaret(const std::string& word, const std::string& item);
     /// The caret line's text, with its line end or without.
     std::string caretLine(bool withLineEnd);
+    /// The caret line's text from its start to the caret.
+    std::string textBeforeCaret();
     /// True while an input method composes text (its preedit is shown, nothing is committed yet).
     bool composing() const { return composing_; }
 
@@ -88,20 +89,23 @@ protected:
 
 private:
     void configure(bool wrap);
-    void textModified(int position, int type, const char* text, int length, int linesAdded);
-    /// Whether the characters around `position` are whole (no UTF-8 sequence cut there).
-    bool wholeCharactersAround(long position);
+    void textModified(int position, int type, int length, int linesAdded);
     OutlineText outlineText();
-    LineKind kindOfLine(int line);
+    /// Reads the blocks of lines `first`..`last` again, and of the lines after them
+    /// as long as a string or comment left open at a line's end changed.
+    void scanLines(int first, int last);
+
+    /// The end state of a line not read yet (no scanner state has these bits).
+    static constexpr std::uint32_t kUnknownEnd = UINT32_MAX;
 
     DialectLexer* lexer_;
     FoldTracker folds_;
-    std::vector<LineKind> kinds_;
+    std::vector<LineBlocks> blocks_;
+    std::vector<std::uint32_t> lineEnds_;  ///< the scanner's state at each line's end
     int lastFoldVisits_ = 0;
     OutlineTracker outline_;
-    const RegExp* outlinePattern_ = nullptr;
+    bool outlineStarted_ = false;
     bool outlineQueued_ = false;
-    bool validUtf8_ = true;
     bool composing_ = false;
 };
 
