@@ -21,6 +21,7 @@
  * `标题` and `消息` hold the title and the text; Enter, Escape, Space, the button "确定" or
  * closing the window ends it. */
 static const char kErrorWindowScript[] =
+    "local kel = require(\"kel\")\n"
     "local size, margin, gap = 16, 24, 6\n"
     "local lineHeight = kel.text.height(size) + gap\n"
     "local width = 640\n"

@@ -106,7 +106,7 @@ grep -q '不应运行' <<<"$out" && fail "ran on after a syntax error: $out"
 
 # A frame that runs longer than 5 seconds says where it is, as in a debug run; the game goes on.
 cat > "$work/slow.lua" <<'LUA'
-帧 = 0
+帧 = 0 局部 kel = require("kel")
 函数 入口()
   kel.window.open("慢", 32, 32)
   kel.run(0)

@@ -18,7 +18,7 @@ namespace {
 /// A game whose second frame busies itself for `seconds` (the game's own clock, so nothing of it
 /// waits in C), then ends after its fourth frame.
 std::string slowFrame(double seconds) {
-    return "kel.window.open('slow', 32, 32)\n"
+    return "local kel = require('kel') kel.window.open('slow', 32, 32)\n"
            "local frames = 0\n"
            "function 更新游戏()\n"
            "  frames = frames + 1\n"
