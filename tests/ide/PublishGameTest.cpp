@@ -64,8 +64,9 @@ private slots:
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QStringLiteral("[调试信息] -> 程序调试开始..."));
         QCOMPARE(lines[1], kCompiling);
-        QCOMPARE(lines[2], QStringLiteral("[正在处理] -> ") + QString::fromStdString(f.folder.file("p/main.lua")));
-        QCOMPARE(lines[3], QStringLiteral("[正在处理] -> ") + QString::fromStdString(f.folder.file("p/lib/b.lua")));
+        // The pane shows the project's scripts relative to it.
+        QCOMPARE(lines[2], QStringLiteral("[正在处理] -> main.lua"));
+        QCOMPARE(lines[3], QStringLiteral("[正在处理] -> lib/b.lua"));
         QVERIFY2(lines[4].startsWith(QStringLiteral("[编译信息] -> 编译完成!正在打开工程目录...耗时 ")), qPrintable(lines[4]));
 
         std::string error;
@@ -122,16 +123,14 @@ private slots:
         f.folder.write("qmr-pack", "#!/bin/sh\necho 'cannot pack this' >&2\nexit 3\n");
         fs::permissions(f.folder.file("qmr-pack"), fs::perms::owner_all);
         f.publish();
-        QCOMPARE(f.pane().last(), QStringLiteral("[编译信息] -> 编译失败..压缩程序出错 ") +
-                                      QString::fromStdString(f.out("Run")) + QStringLiteral(" : cannot pack this"));
+        QCOMPARE(f.pane().last(), QStringLiteral("[编译信息] -> 编译失败..压缩程序出错 编译/Run : cannot pack this"));
 
         // "Run" cannot be written where a folder stands.
         copyPacker(f);
         fs::remove(f.out("Run"));
         fs::create_directories(f.out("Run"));
         f.publish();
-        QVERIFY2(f.pane().last().startsWith(QStringLiteral("[编译信息] -> 编译失败..无法写出 ") +
-                                            QString::fromStdString(f.out("Run")) + QStringLiteral(" : ")),
+        QVERIFY2(f.pane().last().startsWith(QStringLiteral("[编译信息] -> 编译失败..无法写出 编译/Run : ")),
                  qPrintable(f.pane().last()));
         QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("编译完成")));
     }
