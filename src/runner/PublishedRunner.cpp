@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "build/DesktopEntry.h"
 #include "build/PublishData.h"
 #include "build/ResourceBlock.h"
 #include "build/VersionResource.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
         reportFailure(folder, "游戏目录无法进入：" + folder);
         return 1;
     }
+    // A folder copied or moved elsewhere: its desktop entry starts and shows this game.
+    qmr::refreshDesktopEntries(folder);
     lua_State* L = Kel_newstate();
     if (!L) {
         const std::string message = "引擎无法创建运行环境(内存不足)";

@@ -72,19 +72,6 @@ bool writeExecutable(const std::string& path, std::string_view bytes, mode_t mod
     return true;
 }
 
-/// A desktop entry's value: a line break or a backslash would end or change it.
-std::string desktopValue(const std::string& text) {
-    std::string value;
-    for (char c : text) {
-        if (c == '\\') value += "\\\\";
-        else if (c == '\n') value += "\\n";
-        else if (c == '\r') value += "\\r";
-        else if (c == '\t') value += "\\t";
-        else value += c;
-    }
-    return value;
-}
-
 /// True for a project file, by its path relative to the project ("/" separated), that a
 /// published game carries: not hidden, not in the output folder, not a script, a backup
 /// or the project file.
@@ -399,29 +386,6 @@ std::vector<std::string> projectAssetFiles(const std::string& projectFolder) {
     return files;
 }
 
-std::string desktopEntryText(const std::string& name, const std::string& iconPath, const std::string& folder) {
-    // A file manager names the entry's own file (%k), so "Run" is found beside it wherever
-    // the folder was moved; a launcher that does not falls back to where it was published.
-    std::string quotedFolder = "'";
-    for (char c : folder) quotedFolder += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quotedFolder += "'";
-    const std::string script = "d=$(dirname \"$1\"); [ -x \"$d/Run\" ] || d=" + quotedFolder + "; exec \"$d/Run\"";
-    // Inside a quoted argument of Exec, '"', '`', '$' and '\\' are escaped by a backslash.
-    std::string argument = "\"";
-    for (char c : script) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
-        argument += c;
-    }
-    argument += '"';
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + desktopValue(name) + "\n"
-           "Exec=sh -c " + desktopValue(argument) + " sh %k\n"
-           "Icon=" + desktopValue(iconPath) + "\n"
-           "Terminal=false\n"
-           "Categories=Game;\n";
-}
-
 PublishResult Publish(const PublishRequest& request, const SharedPatterns& patterns, const OutputSink& out,
                       const std::function<void()>& pump) {
     out("正在执行编译...", kOutputCompile);
@@ -497,10 +461,9 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
             return fail("无法复制 " + request.programFolder + name, error);
     if (!copyRuntimeLibraries(libraries, work, &error)) return fail("无法复制引擎所需的库", error);
     if (!copyProjectAssets(request.projectFolder, assets, work, out, failure)) return failWith(failure);
-    const std::string icon = folder + "/" + kPublishedIconName;
     if (!copyFileAtomic(request.programFolder + kProgramIconPicture, work + "/" + kPublishedIconName, 0644, &error))
         return fail("无法复制 " + request.programFolder + kProgramIconPicture, error);
-    if (!writeExecutable(work + "/" + entryFile, desktopEntryText(entryName, icon, folder), 0755, &error))
+    if (!writeExecutable(work + "/" + entryFile, desktopEntryText(entryName, folder), 0755, &error))
         return fail("无法写出 " + folder + "/" + entryFile, error);
 
     if (!placePublishedFolder(work, folder, failure)) return failWith(failure);
