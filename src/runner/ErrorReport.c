@@ -124,10 +124,10 @@ static void ignoreOutput(void* userdata, const char* text, size_t length, int ki
     (void)userdata, (void)text, (void)length, (void)kind;
 }
 
-/* The window the engine in `folder` draws; 1 when it ran. */
+/* The window the engine of the game in `folder` draws; 1 when it ran. */
 static int showEngineWindow(const char* folder, const char* title, const char* message) {
     char path[PATH_MAX];
-    if (snprintf(path, sizeof path, "%s/libkel.so", folder) >= (int)sizeof path) return 0;
+    if (snprintf(path, sizeof path, "%s/" QMR_LIBRARY_FOLDER "/libkel.so", folder) >= (int)sizeof path) return 0;
     void* engine = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!engine) return 0;
     lua_State* (*newState)(void) = (lua_State * (*)(void)) dlsym(engine, "Kel_newstate");

@@ -56,6 +56,7 @@ private slots:
         f.folder.write("p/.git/config", "vcs");
         f.folder.write("p/编译/说明.txt", "kept");
         f.folder.write("p/编译/Run", "an old runner");
+        f.folder.write("p/编译/libkel2d.so", "an engine published before the libraries had their folder");
         f.state.LoadedLibraries.push_back(
             ParseLibrary(f.folder.file("lib/x.qlb"), "--&库&1.0&\n函数 库函数() 返回 2 结束\n", f.state.patterns));
         f.publish();
@@ -80,9 +81,10 @@ private slots:
         QVERIFY(fs::status(f.out("Run")).permissions() == (fs::perms::owner_all | fs::perms::group_read |
                                                             fs::perms::group_exec | fs::perms::others_read |
                                                             fs::perms::others_exec));
-        for (const char* present : {"libkel.so", "libkel2d.so", "图/球.png", "Run.png", "弹球.desktop", "说明.txt"})
+        for (const char* present : {"lib/libkel.so", "lib/libkel2d.so", "图/球.png", "Run.png", "弹球.desktop", "说明.txt"})
             QVERIFY2(fs::exists(f.out(present)), present);
-        for (const char* absent : {"main.lua", "lib/b.lua", "main.lua.bak", "Project.qmp", ".git", "编译"})
+        for (const char* absent : {"main.lua", "lib/b.lua", "main.lua.bak", "Project.qmp", ".git", "编译", "libkel.so",
+                                   "libkel2d.so"})
             QVERIFY2(!fs::exists(f.out(absent)), absent);
         QCOMPARE(f.dialogs.openedUrls.size(), std::size_t(1));
         QCOMPARE(QUrl(QString::fromStdString(f.dialogs.openedUrls[0])).toLocalFile(),

@@ -9,6 +9,10 @@ namespace qmr {
 
 /// The published runner in the game's folder.
 inline constexpr const char* kPublishedRunnerName = "Run";
+/// The folder beside "Run" that holds the engine and the libraries it needs ("Run" finds
+/// them there by its run path, the packed runner's start by the library path; the C side
+/// names it QMR_LIBRARY_FOLDER).
+inline constexpr const char* kPublishedLibraryFolder = "lib";
 /// The game's icon beside "Run", which its desktop entry shows.
 inline constexpr const char* kPublishedIconName = "Run.png";
 

@@ -199,7 +199,7 @@ std::optional<PublishFailure> outputFolderRefusal(const std::string& folder) {
 std::string clashingAsset(const std::vector<std::string>& assets, const std::vector<std::string>& names) {
     for (const std::string& asset : assets)
         for (const std::string& name : names)
-            if (asset == name || asset.starts_with(name + "/")) return asset;
+            if (asset == name || asset.starts_with(name + "/") || name.starts_with(asset + "/")) return asset;
     return {};
 }
 
@@ -413,8 +413,9 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     const std::string entryFile = entryName + ".desktop";
     // A project file of the name of one publishing writes would take its place in the game.
     std::vector<std::string> written = {kPublishedRunnerName, kPublishedIconName, entryFile};
-    written.insert(written.end(), std::begin(kEngineFiles), std::end(kEngineFiles));
-    for (const RuntimeLibrary& library : libraries) written.push_back(library.soname);
+    const std::string libraryFolder = std::string(kPublishedLibraryFolder) + "/";
+    for (const char* name : kEngineFiles) written.push_back(libraryFolder + name);
+    for (const RuntimeLibrary& library : libraries) written.push_back(libraryFolder + library.soname);
     const std::vector<std::string> assets = projectAssetFiles(request.projectFolder);
     if (const std::string clash = clashingAsset(assets, written); !clash.empty())
         return fail("工程文件 " + clash + " 与编译生成的文件同名，请改名后再编译", "");
@@ -456,10 +457,14 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + shownRunner, error);
     if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + shownRunner, error);
 
+    // The engine and its libraries keep to one folder of their own, where "Run" looks for them.
+    const std::string libraryPath = work + "/" + kPublishedLibraryFolder;
+    if (std::error_code ec; !fs::create_directory(libraryPath, ec) && ec)
+        return fail("无法创建目录 " + folder + "/" + kPublishedLibraryFolder, systemErrorText(ec.value()));
     for (const char* name : kEngineFiles)
-        if (!copyFileAtomic(request.programFolder + name, work + "/" + name, 0755, &error))
+        if (!copyFileAtomic(request.programFolder + name, libraryPath + "/" + name, 0755, &error))
             return fail("无法复制 " + request.programFolder + name, error);
-    if (!copyRuntimeLibraries(libraries, work, &error)) return fail("无法复制引擎所需的库", error);
+    if (!copyRuntimeLibraries(libraries, libraryPath, &error)) return fail("无法复制引擎所需的库", error);
     if (!copyProjectAssets(request.projectFolder, assets, work, out, failure)) return failWith(failure);
     if (!copyFileAtomic(request.programFolder + kProgramIconPicture, work + "/" + kPublishedIconName, 0644, &error))
         return fail("无法复制 " + request.programFolder + kProgramIconPicture, error);
@@ -468,6 +473,14 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
 
     if (!placePublishedFolder(work, folder, failure)) return failWith(failure);
     building.path.clear();
+    // A folder published before the libraries went into their own folder had them beside
+    // "Run"; the old copies go (a folder of such a name is no copy of ours and stays).
+    for (const std::string& name : written) {
+        if (!name.starts_with(libraryFolder)) continue;
+        const std::string old = folder + "/" + name.substr(libraryFolder.size());
+        struct stat st {};
+        if (::lstat(old.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(old.c_str());
+    }
     out("编译完成!正在打开工程目录...耗时 " + secondsText(tickCount() - start) + " 秒!", kOutputCompile);
     return PublishResult::Done;
 }

@@ -96,14 +96,15 @@ TEST(GamePublish, AssetsKeepTheirModesAndLinksLeadingOutOfTheProjectStayBehind) 
 }
 
 TEST(GamePublish, AssetsNamedAsWhatPublishingWritesClash) {
-    const std::vector<std::string> written = {"Run", "Run.png", "libkel.so", "弹球.desktop"};
+    const std::vector<std::string> written = {"Run", "Run.png", "lib/libkel.so", "弹球.desktop"};
     struct Case { std::vector<std::string> assets; const char* clash; };
     const Case cases[] = {
         {{"图/球.png", "Run"}, "Run"},
         {{"Run/说明.txt"}, "Run/说明.txt"},
-        {{"libkel.so", "弹球.desktop"}, "libkel.so"},
+        {{"lib/libkel.so", "弹球.desktop"}, "lib/libkel.so"},
+        {{"图/a.png", "lib"}, "lib"},  // a file where the libraries' folder goes
         {{"Run.png"}, "Run.png"},
-        {{"Runner", "图/Run", "libkel.so.1", "Run.PNG"}, ""},
+        {{"Runner", "图/Run", "libkel.so", "lib/说明.txt", "lib/libkel.so.1", "Run.PNG"}, ""},
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(clashingAsset(c.assets, written), c.clash) << c.clash;
