@@ -70,8 +70,8 @@ int runResList(AppState&, const Args& operands, std::ostream& out, std::ostream&
     for (const Resource& r : list.resources) {
         out << "type " << r.type << " (" << typeName(r.type) << ")  name " << shownText(resourceNameText(r))
             << "  language " << r.language << "  size " << r.bytes.size() << "\n";
-        if (r.type == kResourceData && r.nameText == kScriptNamesResource) {
-            // Its lines, as the published runner reads them: entry number, tab, module name.
+        if (r.type == kResourceData && (r.nameText == kScriptNamesResource || r.nameText == kScriptFilesResource)) {
+            // Its lines, as the published runner reads them: entry number, tab, module or file name.
             for (const auto& [entry, names] : readScriptNamesText(r.bytes))
                 for (const std::string& name : names) out << "  " << entry << "\t" << shownText(name) << "\n";
             continue;

@@ -11,6 +11,7 @@
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
 #include "lua/RuntimeLoader.h"
+#include "lua/Traceback.h"
 #include "lua/Watch.h"
 #include "platform/Colour.h"
 #include "output/Output.h"
@@ -90,7 +91,7 @@ int traceback(lua_State* L) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
         message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
     }
-    luaL_traceback(L, L, message, 1);
+    kel::pushTraceback(L, L, message, 1);
     return 1;
 }
 }  // namespace

@@ -21,6 +21,7 @@
  * `标题` and `消息` hold the title and the text; Enter, Escape, Space, the button "确定" or
  * closing the window ends it. */
 static const char kErrorWindowScript[] =
+    "local kel = require(\"kel\")\n"
     "local size, margin, gap = 16, 24, 6\n"
     "local lineHeight = kel.text.height(size) + gap\n"
     "local width = 640\n"
@@ -123,10 +124,10 @@ static void ignoreOutput(void* userdata, const char* text, size_t length, int ki
     (void)userdata, (void)text, (void)length, (void)kind;
 }
 
-/* The window the engine in `folder` draws; 1 when it ran. */
+/* The window the engine of the game in `folder` draws; 1 when it ran. */
 static int showEngineWindow(const char* folder, const char* title, const char* message) {
     char path[PATH_MAX];
-    if (snprintf(path, sizeof path, "%s/libkel.so", folder) >= (int)sizeof path) return 0;
+    if (snprintf(path, sizeof path, "%s/" QMR_LIBRARY_FOLDER "/libkel.so", folder) >= (int)sizeof path) return 0;
     void* engine = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!engine) return 0;
     lua_State* (*newState)(void) = (lua_State * (*)(void)) dlsym(engine, "Kel_newstate");

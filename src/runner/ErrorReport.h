@@ -13,6 +13,9 @@ extern "C" {
 
 /* The log a published game writes its failure to, in its folder. */
 #define QMR_ERROR_LOG_NAME "错误日志.txt"
+/* The folder beside the game's "Run" that holds the engine and the libraries it needs
+ * (kPublishedLibraryFolder of the publisher). */
+#define QMR_LIBRARY_FOLDER "lib"
 /* The title of the window that shows a failure. */
 #define QMR_ERROR_TITLE "运行错误"
 
@@ -26,10 +29,10 @@ int qmrWriteErrorLog(const char* folder, const char* text, size_t length);
 int qmrDisplayAvailable(void);
 
 /// Shows `message` under `title` when a display is available: in a window the engine
-/// "libkel.so" in `folder` draws (Chinese text needs the CJK font it finds), else in SDL's
+/// "libkel.so" in the QMR_LIBRARY_FOLDER of the game's `folder` draws (Chinese text needs the CJK font it finds), else in SDL's
 /// own message box. Returns when the player has closed it; 1 when it was shown, 0 when
 /// there is no display or neither could be loaded. The libraries the engine needs must be
-/// found by the loader (the game's folder on the library path, or the engine loaded already).
+/// found by the loader (that folder on the library path, or the engine loaded already).
 int qmrShowErrorWindow(const char* folder, const char* title, const char* message);
 
 #ifdef __cplusplus

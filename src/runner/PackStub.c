@@ -96,13 +96,21 @@ static void runFromTemporaryFile(const char* folder, const unsigned char* runner
     errno = saved;
 }
 
-/// Tells the runner its file and puts the file's folder first on the library path, so the
-/// libraries beside the game are found before the system's, those they load in turn too:
+/// Tells the runner its file and puts the game's library folder (QMR_LIBRARY_FOLDER in the
+/// file's folder) first on the library path, so the libraries the game carries are found
+/// before the system's, those they load in turn too:
 /// run from memory, the runner's own run path no longer names that folder. The value
 /// before is kept for the runner to put back; a library path that was unset stays unset
 /// in the runner, one that was empty gets no empty element (which would name the
 /// working folder).
-static int prepareEnvironment(const char* self, const char* folder) {
+static int prepareEnvironment(const char* self, const char* gameFolder) {
+    char libraries[PATH_MAX];
+    if (snprintf(libraries, sizeof libraries, "%s/%s", strcmp(gameFolder, "/") == 0 ? "" : gameFolder,
+                 QMR_LIBRARY_FOLDER) >= (int)sizeof libraries) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const char* folder = libraries;
     // A ":" would split the folder in two on the library path: such a folder is named by
     // a descriptor that stays open across the start of the runner instead.
     char named[64];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "build/DesktopEntry.h"
 #include "build/PublishData.h"
 #include "build/ResourceBlock.h"
 #include "build/VersionResource.h"
@@ -48,20 +49,26 @@ std::string versionText() {
     return product + " " + version;
 }
 
-/// The name the n-th appended script (from 1) carries in error messages and tracebacks.
-std::string chunkName(std::size_t n) { return "=游戏脚本" + std::to_string(n); }
+/// The name the n-th appended script (from 1) carries in error messages and tracebacks: its
+/// file relative to the project ("Game.lua") as `files` names it, else "游戏脚本n".
+std::string chunkName(const qmr::ScriptNames& files, std::size_t n) {
+    const auto file = files.find(static_cast<std::uint32_t>(n));
+    if (file != files.end() && !file->second.empty()) return "@" + file->second.front();
+    return "=游戏脚本" + std::to_string(n);
+}
 
-/// The module names of the scripts the game requires for their value, by entry number,
-/// from the resource block in this program's file; none when it has no block or no such
-/// resource. nullopt, with the reason in `error`, for a block that is damaged.
-std::optional<qmr::ScriptNames> scriptNames(std::string* error) {
+/// The names of the resource `resourceName` in the resource block in this program's file:
+/// the module names of the scripts the game requires for their value, or the scripts' file
+/// names, by entry number; none when it has no block or no such resource. nullopt, with the
+/// reason in `error`, for a block that is damaged.
+std::optional<qmr::ScriptNames> scriptNames(std::string_view resourceName, std::string* error) {
     const qmr::ResourceList list = qmr::readResources(ownPath());
     if (list.status != qmr::ResourceList::Status::Ok && list.status != qmr::ResourceList::Status::NoBlock) {
         *error = list.error;
         return std::nullopt;
     }
     for (const qmr::Resource& resource : list.resources)
-        if (resource.type == qmr::kResourceData && resource.nameText == qmr::kScriptNamesResource)
+        if (resource.type == qmr::kResourceData && resource.nameText == resourceName)
             return qmr::readScriptNamesText(resource.bytes);
     return qmr::ScriptNames{};
 }
@@ -163,8 +170,9 @@ int main(int argc, char** argv) {
         reportFailure(folder, error);
         return 1;
     }
-    const auto names = scriptNames(&error);
-    if (!names) {
+    const auto names = scriptNames(qmr::kScriptNamesResource, &error);
+    const auto files = names ? scriptNames(qmr::kScriptFilesResource, &error) : std::nullopt;
+    if (!names || !files) {
         reportFailure(folder, error);
         return 1;
     }
@@ -172,6 +180,8 @@ int main(int argc, char** argv) {
         reportFailure(folder, "游戏目录无法进入：" + folder);
         return 1;
     }
+    // A folder copied or moved elsewhere: its desktop entry starts and shows this game.
+    qmr::refreshDesktopEntries(folder);
     lua_State* L = Kel_newstate();
     if (!L) {
         const std::string message = "引擎无法创建运行环境(内存不足)";
@@ -194,7 +204,7 @@ int main(int argc, char** argv) {
         if (entry == 0 || entry > texts->size()) continue;
         const std::string& text = (*texts)[entry - 1];
         for (const std::string& name : list)
-            Kel_preloadbuffer(L, name.c_str(), text.data(), text.size(), chunkName(entry).c_str());
+            Kel_preloadbuffer(L, name.c_str(), text.data(), text.size(), chunkName(*files, entry).c_str());
     }
     int failed = 0;
     for (std::size_t i = 0; i < texts->size() && failed == 0; ++i) {
@@ -202,7 +212,7 @@ int main(int argc, char** argv) {
         std::string required;
         const std::string* chunk = &(*texts)[i];
         if (named != names->end() && !named->second.empty()) chunk = &(required = requireChunk(named->second.front()));
-        failed = Kel_runbuffer(L, chunk->data(), chunk->size(), chunkName(i + 1).c_str());
+        failed = Kel_runbuffer(L, chunk->data(), chunk->size(), chunkName(*files, i + 1).c_str());
     }
     if (failed == 0) failed = Kel_callglobal(L, "入口");
     Kel_close(L);

@@ -76,7 +76,7 @@ printf '函数 入口()\n  error("出错了")\n结束\n' > "$work/crash/main.lua
 out=$("$program" run "$work/crash") && fail "a runtime error exited 0"
 grep -q '^\[运行错误\] -> .*main.lua:2: 出错了$' <<<"$out" || fail "runtime error line: $out"
 grep -q '^\[调试信息\] -> 调用经过：$' <<<"$out" || fail "traceback: $out"
-grep -qx "\[调试信息\] ->   $work/crash/main.lua:2: 在 $work/crash/main.lua:1 定义的函数中" <<<"$out" ||
+grep -qx "\[调试信息\] ->   $work/crash/main.lua:2: 在函数 '入口' 中" <<<"$out" ||
   fail "traceback line: $out"
 # LuaJIT's own runtime message in Chinese, and in English with QMR_ERRORS=en.
 printf '函数 入口()\n  未定义的引擎.创建()\n结束\n' > "$work/crash/main.lua"

@@ -11,11 +11,11 @@ unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QMR_FRAMES=2
 
 # A published folder as publishing makes it: "Run" with its version resource, packed
-# when QMR_PACK names the packer, then the scripts; the engine beside it.
+# when QMR_PACK names the packer, then the scripts; the engine in the folder "lib" beside it.
 publish() {  # FOLDER SCRIPT...
   local folder=$1; shift
-  mkdir -p "$folder"
-  cp "$program/libkel.so" "$program/libkel2d.so" "$folder/"
+  mkdir -p "$folder/lib"
+  cp "$program/libkel.so" "$program/libkel2d.so" "$folder/lib/"
   QMR_WITH_VERSION=1 "$make_published" "$program/qmr-published-runner" "$folder/Run" "$@" >/dev/null ||
     fail "making $folder"
   chmod +x "$folder/Run"
@@ -119,7 +119,7 @@ for case in "unset|-|无" "empty||" "set|/某处:/别处|/某处:/别处"; do
   grep -qx '\[调试信息\] -> 文件 无' <<<"$out" || fail "library path $name: the game saw the published file: $out"
   grep -qx '\[调试信息\] -> 之前 无' <<<"$out" || fail "library path $name: the game saw the path before: $out"
   grep -qxF "[调试信息] -> 路径 [$expected]" <<<"$out" || fail "library path $name: the game saw: $out"
-  grep -qxF "[调试信息] -> 引擎 $work/copies/environment/libkel.so" <<<"$out" ||
+  grep -qxF "[调试信息] -> 引擎 $work/copies/environment/lib/libkel.so" <<<"$out" ||
     fail "library path $name: the engine loaded: $out"
 done
 
@@ -127,7 +127,7 @@ done
 packed="$work/packed/Run"
 start=$(elf_end "$packed")
 [ "$(tail -c +$((start + 1)) "$packed" | head -c 8)" = QMRPACK1 ] || fail "no packed header after the stub"
-mkdir -p "$work/bad"; cp "$program/libkel.so" "$program/libkel2d.so" "$work/bad/"
+mkdir -p "$work/bad/lib"; cp "$program/libkel.so" "$program/libkel2d.so" "$work/bad/lib/"
 head -c $((start + 24 + 5000)) "$packed" > "$work/bad/truncated"
 { head -c $((start + 24 + 5000)) "$packed"; printf '\xff\xff\xff\xff'; tail -c +$((start + 24 + 5005)) "$packed"; } \
   > "$work/bad/corrupt"

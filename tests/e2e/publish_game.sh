@@ -9,6 +9,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cp -r "$program/Samples/打砖块" "$work/打砖块"
 out_folder="$work/打砖块/编译"
 mkdir -p "$out_folder" && echo kept > "$out_folder/说明.txt"
+# An engine beside Run, as publishing put it before the libraries had their own folder.
+echo old > "$out_folder/libkel.so"
 out=$("$program/quillmoor" publish "$work/打砖块" 2>&1)
 rc=$?; [ "$rc" -eq 0 ] || fail "publish exit $rc: $out"
 mapfile -t lines <<<"$out"
@@ -22,9 +24,13 @@ mapfile -t lines <<<"$out"
 run_size=$(stat -c %s "$out_folder/Run"); runner_size=$(stat -c %s "$program/qmr-published-runner")
 [ "$run_size" -lt "$runner_size" ] || fail "Run is $run_size bytes, the runner $runner_size"
 [ -x "$out_folder/Run" ] || fail "Run is not executable"
-for f in libkel.so libkel2d.so Run.png 打砖块.desktop 球.png 音乐.wav 说明.txt; do
+for f in lib/libkel.so lib/libkel2d.so Run.png 打砖块.desktop 球.png 音乐.wav 说明.txt; do
   [ -f "$out_folder/$f" ] || fail "missing $f"
 done
+# The engine's libraries keep to the folder "lib": beside Run lie only the game's own files.
+beside=$(cd "$out_folder" && ls -A | grep '\.so')
+[ -z "$beside" ] || fail "libraries beside Run: $beside"
+[ "$(ls "$out_folder/lib" | grep -c '\.so')" -ge 3 ] || fail "lib holds: $(ls "$out_folder/lib")"
 for f in Game.lua Project.qmp; do [ -e "$out_folder/$f" ] && fail "$f copied"; done
 res=$("$program/quillmoor" res list "$out_folder/Run" 2>&1) || fail "res list: $res"
 grep -q 'ProductName.*我的游戏\.' <<<"$res" || fail "no version strings: $res"
@@ -43,6 +49,11 @@ got=$(cd / && QMR_FRAMES=40 "$work/别处/打 砖 块/Run" 2>&1)
 rc=$?; [ "$rc" -eq 0 ] || fail "published run exit $rc: $got"
 [ "$got" = "$expected" ] || fail "published run printed: $got / expected: $expected"
 [ -e "$work/别处/打 砖 块/错误日志.txt" ] && fail "error log: $(cat "$work/别处/打 砖 块/错误日志.txt")"
+# Started from its new place, the copy's desktop entry starts and shows the copy, naming no other folder.
+entry="$work/别处/打 砖 块/打砖块.desktop"
+grep -qF "$out_folder" "$entry" && fail "the copy's entry names the original folder: $(cat "$entry")"
+grep -qxF "Icon=$work/别处/打 砖 块/Run.png" "$entry" || fail "the copy's entry icon: $(cat "$entry")"
+grep -qF "d='$work/别处/打 砖 块'" "$entry" || fail "the copy's entry start: $(cat "$entry")"
 # A folder whose name holds ":" (which separates the folders of a library path).
 mv "$work/别处/打 砖 块" "$work/别处/打:砖块"
 got=$(cd / && QMR_FRAMES=40 "$work/别处/打:砖块/Run" 2>&1)

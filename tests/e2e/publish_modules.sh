@@ -63,7 +63,8 @@ printf '\nerror("模块坏了")\n' > "$work/坏游戏/坏.lua"
 "$program/quillmoor" publish "$work/坏游戏" >/dev/null 2>&1 || fail "publish 坏游戏"
 got=$(QMR_FRAMES=3 "$work/坏游戏/编译/Run" 2>&1)
 rc=$?; [ "$rc" -eq 1 ] || fail "failing module exit $rc: $got"
-grep -q '游戏脚本[0-9]*:2: 模块坏了' "$work/坏游戏/编译/错误日志.txt" 2>/dev/null ||
+# The error names the script's own file and line.
+grep -q '坏.lua:2: 模块坏了' "$work/坏游戏/编译/错误日志.txt" 2>/dev/null ||
   fail "error log: $(cat "$work/坏游戏/编译/错误日志.txt" 2>&1) / $got"
 
 [ "$failures" -eq 0 ] && echo "publish_modules: ok"

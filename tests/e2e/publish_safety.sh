@@ -53,7 +53,7 @@ runs_whole "publish over links"
 # A project file named as a file publishing writes: a failure line naming it, the game
 # of the last publish left whole.
 cp "$folder/Run" "$work/Run.before"
-for name in Run libkel.so Run.png 游戏.desktop; do
+for name in Run lib Run.png 游戏.desktop; do
   echo 'not a game file' > "$project/$name"
   out=$(publish); rc=$?
   [ "$rc" -eq 1 ] || fail "$name: exit $rc: $out"

@@ -18,12 +18,12 @@ game="$work/打砖块/编译"
 expected=$("$program/quillmoor" run "$work/打砖块" --frames 40 2>&1 | sed '1d;$d')
 
 # What the folder's programs and libraries load from outside it, as the published game
-# loads them (its own folder first). Each must be a base or session library.
+# loads them (its folder "lib" first). Each must be a base or session library.
 root="$work/root"
 mkdir -p "$root/lib64" "$root/proc" "$root/dev" "$root/etc/fonts" "$root/usr/share/fonts" "$root/tmp" \
   "$root/var/cache/fontconfig"
-outside=$( { for f in "$game"/*.so* "$program/qmr-published-runner"; do
-               LD_LIBRARY_PATH="$game" ldd "$f" 2>&1; done; } |
+outside=$( { for f in "$game"/lib/*.so* "$program/qmr-published-runner"; do
+               LD_LIBRARY_PATH="$game/lib" ldd "$f" 2>&1; done; } |
            awk '/=>/ { print $3 } /^\t\/lib64\// { print $1 }' | sort -u | grep -v "^$game/")
 grep -q 'not found' <<<"$outside" && fail "unresolved: $outside"
 for lib in $outside; do

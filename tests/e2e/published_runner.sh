@@ -8,11 +8,11 @@ make_published=${QMR_MAKE_PUBLISHED:?the tool that appends scripts to a runner}
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# A published folder: the runner as "Run" with the scripts appended, the engine beside it.
+# A published folder: the runner as "Run" with the scripts appended, the engine in "lib" beside it.
 publish() {  # FOLDER SCRIPT...
   local folder=$1; shift
-  mkdir -p "$folder"
-  cp "$program/libkel.so" "$program/libkel2d.so" "$folder/"
+  mkdir -p "$folder/lib"
+  cp "$program/libkel.so" "$program/libkel2d.so" "$folder/lib/"
   "$make_published" "$program/qmr-published-runner" "$folder/Run" "$@" || fail "making $folder"
   chmod +x "$folder/Run"
 }
@@ -55,7 +55,7 @@ grep -qx '\[调试信息\] -> 结果 42' <<<"$out" || fail "a game with a versio
 # Damaged or missing payloads: a message naming the damage on stderr and in the log beside
 # the game, exit 1, no output.
 size=$(stat -c %s "$work/game/Run")
-mkdir -p "$work/bad"; cp "$program/libkel.so" "$program/libkel2d.so" "$work/bad/"
+mkdir -p "$work/bad/lib"; cp "$program/libkel.so" "$program/libkel2d.so" "$work/bad/lib/"
 head -c $((size - 3)) "$work/game/Run" > "$work/bad/truncated"
 { head -c $((size - 4)) "$work/game/Run"; printf '\x00\x00\x00\x03'; } > "$work/bad/wrong-count"
 { head -c $((size - 8)) "$work/game/Run"; printf '\x99\x99\x99\x99\x00\x00\x00\x02'; } > "$work/bad/wrong-n"
@@ -106,7 +106,7 @@ grep -q '不应运行' <<<"$out" && fail "ran on after a syntax error: $out"
 
 # A frame that runs longer than 5 seconds says where it is, as in a debug run; the game goes on.
 cat > "$work/slow.lua" <<'LUA'
-帧 = 0
+帧 = 0 局部 kel = require("kel")
 函数 入口()
   kel.window.open("慢", 32, 32)
   kel.run(0)

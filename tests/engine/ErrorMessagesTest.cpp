@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -295,6 +296,38 @@ std::vector<std::string> engineLines(const std::string& source, int language) {
     Kel_seterrors(state.L, language);
     state.run(source);
     return state.lines;
+}
+
+TEST(ErrorMessages, TheCallListNamesAFunctionByTheGlobalHoldingIt) {
+    // Called from C (as the frame loop calls 更新游戏), LuaJIT knows a function only by its place.
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* chinese;  ///< the frame of the failing function in the call list
+        const char* english;
+    };
+    const Case cases[] = {
+        {"a global", "函数 更新游戏() error('坏') 结束\nstring.gsub('a', 'a', 更新游戏)",
+         "0|  Game.lua:1: 在函数 '更新游戏' 中", "0|\tGame.lua:1: in function '更新游戏'"},
+        {"a field of a global table", "玩家 = {}\n函数 玩家.移动() error('坏') 结束\nstring.gsub('a', 'a', 玩家.移动)",
+         "0|  Game.lua:2: 在函数 '玩家.移动' 中", "0|\tGame.lua:2: in function '玩家.移动'"},
+        {"a local function keeps its place", "局部 函数 私有() error('坏') 结束\nstring.gsub('a', 'a', 私有)",
+         "0|  Game.lua:1: 在 Game.lua:1 定义的函数中", "0|\tGame.lua:1: in function <Game.lua:1>"},
+        {"one place, two functions: the place stays",
+         "函数 造() 返回 函数(深) 如果 深 == 真 则 error('坏') 结束 string.gsub('a', 'a', 函数() 造()(真) 结束) 结束 结束\n"
+         "甲 = 造()\nstring.gsub('a', 'a', 甲)",
+         "0|  Game.lua:1: 在 Game.lua:1 定义的函数中", "0|\tGame.lua:1: in function <Game.lua:1>"},
+        {"called by Lua, LuaJIT's own name", "局部 函数 近() error('坏') 结束\n近()",
+         "0|  Game.lua:1: 在函数 '近' 中", "0|\tGame.lua:1: in function '近'"},
+    };
+    for (const Case& c : cases) {
+        const auto chineseLines = engineLines(c.source, KEL_ERRORS_CHINESE);
+        EXPECT_NE(std::find(chineseLines.begin(), chineseLines.end(), c.chinese), chineseLines.end())
+            << c.what << "\n" << ::testing::PrintToString(chineseLines);
+        const auto englishLines = engineLines(c.source, KEL_ERRORS_ENGLISH);
+        EXPECT_NE(std::find(englishLines.begin(), englishLines.end(), c.english), englishLines.end())
+            << c.what << "\n" << ::testing::PrintToString(englishLines);
+    }
 }
 
 TEST(ErrorMessages, TheEngineShowsItsErrorsInTheChosenLanguage) {

@@ -25,6 +25,8 @@ public:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         Kel_openlibs(L);
+        // The runtime's tests call the engine's table by its short name, as the standard library does.
+        EXPECT_EQ(run("kel = require('kel')"), "");
     }
     ~GameState() { Kel_close(L); }
     GameState(const GameState&) = delete;

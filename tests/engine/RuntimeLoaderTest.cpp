@@ -1,4 +1,4 @@
-// The 2D runtime library loads when a script first uses `kel`, from beside the engine.
+// The 2D runtime library loads when a script first uses the module `kel`, from beside the engine.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -29,11 +29,43 @@ TEST(RuntimeLoader, SdlLoadsOnlyWhenAScriptUsesKel) {
         "local function loaded() local f = io.open('/proc/self/maps') local maps = f:read('*a') f:close()\n"
         "  return tostring(maps:find('libkel2d', 1, true) ~= nil) .. ' ' .. tostring(maps:find('libSDL2', 1, true) ~= nil) end\n"
         "print('before ' .. loaded())\n"
-        "print('kel ' .. type(kel) .. ' ' .. loaded())\n"
+        "local kel = require('kel') print('kel ' .. type(kel) .. ' ' .. loaded())\n"
         "print('window ' .. type(kel.window.open) .. ' ' .. loaded())\n");
     EXPECT_NE(output.find("before false false\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kel table false false\n"), std::string::npos) << output;
     EXPECT_NE(output.find("window function true true\n"), std::string::npos) << output;
+}
+
+/// The sorted names of the table `expression` evaluates to in `L`, joined by ":".
+std::string namesOf(lua_State* L, const std::string& expression) {
+    const std::string script = "local t = {} for k in pairs(" + expression + ") do t[#t + 1] = tostring(k) end "
+                               "table.sort(t) return table.concat(t, ':')";
+    if (luaL_loadstring(L, script.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) return lua_tostring(L, -1);
+    std::string names = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return names;
+}
+
+TEST(RuntimeLoader, TheEnginesTableIsAModuleNotAGlobal) {
+    // A game's globals and loaded modules are exactly those of LuaJIT's own libraries, as
+    // LuaJIT's own test suite (lib/contents.lua) checks.
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_State* L = Kel_newstate();
+    Kel_openlibs(L);
+    EXPECT_EQ(namesOf(L, "_G"), namesOf(plain, "_G"));
+    EXPECT_EQ(namesOf(L, "package.loaded"), namesOf(plain, "package.loaded"));
+    EXPECT_EQ(namesOf(L, "package"), namesOf(plain, "package"));
+    lua_close(plain);
+    // require gives one table, and only then is it a loaded module; SDL stays unloaded till it is read.
+    const std::string script =
+        "local kel = require('kel') "
+        "return table.concat({ type(kel), tostring(kel == require('kel')), tostring(package.loaded.kel == kel), "
+        "  tostring(rawget(kel, 'window') == nil), type(kel.window.open), tostring(rawget(_G, 'kel') == nil) }, ' ')";
+    ASSERT_EQ(Kel_loadbuffer(L, script.data(), script.size(), "=test"), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(Kel_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "table true true true function true");
+    Kel_close(L);
 }
 
 TEST(RuntimeLoader, MissingRuntimeLibraryIsAClearError) {
@@ -50,7 +82,7 @@ TEST(RuntimeLoader, MissingRuntimeLibraryIsAClearError) {
     ASSERT_TRUE(newState && openLibs && loadBuffer && pcall && close);
     lua_State* L = newState();
     openLibs(L);
-    const std::string script = "local ok, message = pcall(function() return kel.window end) return message";
+    const std::string script = "local ok, message = pcall(function() return require('kel').window end) return message";
     ASSERT_EQ(loadBuffer(L, script.data(), script.size(), "=test"), 0);
     ASSERT_EQ(pcall(L, 0, 1, 0), 0);
     const std::string message = lua_tostring(L, -1);

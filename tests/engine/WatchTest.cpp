@@ -18,7 +18,7 @@ namespace {
 /// A game whose second frame busies itself for `seconds` (the game's own clock, so nothing of it
 /// waits in C), then ends after its fourth frame.
 std::string slowFrame(double seconds) {
-    return "kel.window.open('slow', 32, 32)\n"
+    return "local kel = require('kel') kel.window.open('slow', 32, 32)\n"
            "local frames = 0\n"
            "function 更新游戏()\n"
            "  frames = frames + 1\n"
@@ -38,7 +38,7 @@ TEST(Watch, AFrameThatDoesNotEndIsReportedOnceWithItsPlace) {
     EXPECT_EQ(game.all(),
               "0|游戏已有 0.2 秒没有画出新的一帧，正在执行 Game.lua:7\n"
               "0|调用经过：\n"
-              "0|  Game.lua:7: 在 Game.lua:3 定义的函数中\n"
+              "0|  Game.lua:7: 在函数 '更新游戏' 中\n"
               "0|  [C]: 在函数 'run' 中\n"
               "0|  Game.lua:11: 在脚本主体中\n");
 }

@@ -89,13 +89,13 @@ private slots:
         f.program->commands().StartDebug();
         QVERIFY(!f.run().running());
         QCOMPARE(f.pane().size(), 2);
-        QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> " + f.folder.file("bad/main.lua") +
+        QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> main.lua"
                                                          ":2: 第 1 行的 '函数' 缺少对应的 '结束'（到了文件末尾）"));
         QCOMPARE(f.tmpFiles(), 0);
         // With "英文错误信息" the check shows LuaJIT's wording.
         f.state.settings.englishErrors = "1";
         f.program->commands().StartDebug();
-        QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> " + f.folder.file("bad/main.lua") +
+        QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> main.lua"
                                                          ":2: '结束' expected (to close '函数' at line 1) near '<eof>'"));
         f.state.settings.englishErrors = "0";
 
@@ -132,9 +132,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 5000);
         const QString text = f.w()->outputPane()->toPlainText();
         // Somewhere in the loop, with the call list after it.
-        const QRegularExpression place("\\[调试信息\\] -> 游戏停止时正在执行 " +
-                                       QRegularExpression::escape(QString::fromStdString(f.folder.file("frozen/main.lua"))) +
-                                       ":[456]\n\\[调试信息\\] -> 调用经过：\n");
+        const QRegularExpression place(QStringLiteral("\\[调试信息\\] -> 游戏停止时正在执行 main\\.lua:[456]\n"
+                                                      "\\[调试信息\\] -> 调用经过：\n"
+                                                      "\\[调试信息\\] ->   main\\.lua:[456]: 在函数 '入口' 中\n"));
         QVERIFY2(text.contains(place), qPrintable(text));
         QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
         QVERIFY(!text.contains(QStringLiteral("调试器被信号")));
@@ -165,9 +165,7 @@ private slots:
         const auto errorLine = lines.indexOf(QRegularExpression(QStringLiteral("^\\[运行错误\\] -> .*main.lua:2: 出错了$")));
         QVERIFY2(errorLine > 0, qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(lines[errorLine + 1], QStringLiteral("[调试信息] -> 调用经过："));
-        QCOMPARE(lines[errorLine + 3], QStringLiteral("[调试信息] ->   ") +
-                                           QString::fromStdString(f.folder.file("fails/main.lua")) +
-                                           QStringLiteral(":2: 在函数 '深' 中"));
+        QCOMPARE(lines[errorLine + 3], QStringLiteral("[调试信息] ->   main.lua:2: 在函数 '深' 中"));
         QVERIFY(lines.size() > errorLine + 8);  // a traceback long enough to push the error out of a small pane
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\[运行错误\\]"))).size(), 1);
 
@@ -189,7 +187,7 @@ private slots:
         f.program->commands().StartDebug();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         const QStringList english = f.pane();
-        QVERIFY2(english.contains(QString::fromStdString("[运行错误] -> " + f.folder.file("english/main.lua") +
+        QVERIFY2(english.contains(QString::fromStdString("[运行错误] -> main.lua"
                                                          ":3: attempt to index local 't' (a nil value)")),
                  qPrintable(english.join(QLatin1Char('\n'))));
         QVERIFY(english.contains(QStringLiteral("[调试信息] -> stack traceback:")));

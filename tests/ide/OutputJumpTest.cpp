@@ -84,7 +84,16 @@ private slots:
         const int second = f.block(QStringLiteral("^\\[调试信息\\] -> \\s.*层\\.lua:7: "));
         const int entry = f.block(QStringLiteral("^\\[调试信息\\] -> \\s.*main\\.lua:4: "));
         QVERIFY2(error > 0 && second > error && entry > second, qPrintable(f.dump()));
-        QVERIFY2(f.dump().contains(QStringLiteral("...")), "the paths were not shortened");
+        // LuaJIT shortened the paths; the pane shows them relative to the project, the tooltip whole.
+        const QString errorText = f.pane()->document()->findBlockByNumber(error).text();
+        QVERIFY2(errorText.startsWith(QStringLiteral("[运行错误] -> 脚本/层.lua:4: ")), qPrintable(f.dump()));
+        QVERIFY2(f.dump().contains(QStringLiteral("[调试信息] ->   脚本/层.lua:7: 在函数 '二' 中\n")), qPrintable(f.dump()));
+        QVERIFY2(!f.dump().contains(QString::fromStdString(f.folder.file(kProject))), qPrintable(f.dump()));
+        const QPoint onError = f.pane()->cursorRect(QTextCursor(f.pane()->document()->findBlockByNumber(error))).center();
+        QCOMPARE(f.jump().toolTipAt(onError), QString::fromStdString(f.folder.file(kProject) + "/脚本/层.lua:4"));
+        const int start = f.block(QStringLiteral("程序调试开始"));
+        const QPoint onStart = f.pane()->cursorRect(QTextCursor(f.pane()->document()->findBlockByNumber(start))).center();
+        QCOMPARE(f.jump().toolTipAt(onStart), QString());
 
         f.doubleClick(error);
         QCOMPARE(f.shown(), std::make_pair(QStringLiteral("脚本/层.lua"), 4));
@@ -107,7 +116,6 @@ private slots:
         QCOMPARE(f.jump().currentBlock(), entry);
 
         // Lines that name nothing change nothing.
-        const int start = f.block(QStringLiteral("程序调试开始"));
         f.doubleClick(start);
         QCOMPARE(f.shown(), std::make_pair(QStringLiteral("main.lua"), 4));
         QCOMPARE(f.jump().currentBlock(), entry);

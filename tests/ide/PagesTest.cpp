@@ -375,7 +375,8 @@ private slots:
         Fixture f;
         f.type(QStringLiteral("z"));
         f.blockWriting("main.lua");
-        const std::string line = "[编译信息] -> 文档未能保存：" + f.project + "/main.lua（";
+        // The pane names the project's file relative to it.
+        const std::string line = "[编译信息] -> 文档未能保存：main.lua（";
         f.pages().SavePage();
         QCOMPARE(f.lastMessage(), QStringLiteral("位置错误！"));
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));

@@ -56,6 +56,7 @@ private slots:
         f.folder.write("p/.git/config", "vcs");
         f.folder.write("p/编译/说明.txt", "kept");
         f.folder.write("p/编译/Run", "an old runner");
+        f.folder.write("p/编译/libkel2d.so", "an engine published before the libraries had their folder");
         f.state.LoadedLibraries.push_back(
             ParseLibrary(f.folder.file("lib/x.qlb"), "--&库&1.0&\n函数 库函数() 返回 2 结束\n", f.state.patterns));
         f.publish();
@@ -64,8 +65,9 @@ private slots:
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QStringLiteral("[调试信息] -> 程序调试开始..."));
         QCOMPARE(lines[1], kCompiling);
-        QCOMPARE(lines[2], QStringLiteral("[正在处理] -> ") + QString::fromStdString(f.folder.file("p/main.lua")));
-        QCOMPARE(lines[3], QStringLiteral("[正在处理] -> ") + QString::fromStdString(f.folder.file("p/lib/b.lua")));
+        // The pane shows the project's scripts relative to it.
+        QCOMPARE(lines[2], QStringLiteral("[正在处理] -> main.lua"));
+        QCOMPARE(lines[3], QStringLiteral("[正在处理] -> lib/b.lua"));
         QVERIFY2(lines[4].startsWith(QStringLiteral("[编译信息] -> 编译完成!正在打开工程目录...耗时 ")), qPrintable(lines[4]));
 
         std::string error;
@@ -79,9 +81,10 @@ private slots:
         QVERIFY(fs::status(f.out("Run")).permissions() == (fs::perms::owner_all | fs::perms::group_read |
                                                             fs::perms::group_exec | fs::perms::others_read |
                                                             fs::perms::others_exec));
-        for (const char* present : {"libkel.so", "libkel2d.so", "图/球.png", "Run.png", "弹球.desktop", "说明.txt"})
+        for (const char* present : {"lib/libkel.so", "lib/libkel2d.so", "图/球.png", "Run.png", "弹球.desktop", "说明.txt"})
             QVERIFY2(fs::exists(f.out(present)), present);
-        for (const char* absent : {"main.lua", "lib/b.lua", "main.lua.bak", "Project.qmp", ".git", "编译"})
+        for (const char* absent : {"main.lua", "lib/b.lua", "main.lua.bak", "Project.qmp", ".git", "编译", "libkel.so",
+                                   "libkel2d.so"})
             QVERIFY2(!fs::exists(f.out(absent)), absent);
         QCOMPARE(f.dialogs.openedUrls.size(), std::size_t(1));
         QCOMPARE(QUrl(QString::fromStdString(f.dialogs.openedUrls[0])).toLocalFile(),
@@ -122,16 +125,14 @@ private slots:
         f.folder.write("qmr-pack", "#!/bin/sh\necho 'cannot pack this' >&2\nexit 3\n");
         fs::permissions(f.folder.file("qmr-pack"), fs::perms::owner_all);
         f.publish();
-        QCOMPARE(f.pane().last(), QStringLiteral("[编译信息] -> 编译失败..压缩程序出错 ") +
-                                      QString::fromStdString(f.out("Run")) + QStringLiteral(" : cannot pack this"));
+        QCOMPARE(f.pane().last(), QStringLiteral("[编译信息] -> 编译失败..压缩程序出错 编译/Run : cannot pack this"));
 
         // "Run" cannot be written where a folder stands.
         copyPacker(f);
         fs::remove(f.out("Run"));
         fs::create_directories(f.out("Run"));
         f.publish();
-        QVERIFY2(f.pane().last().startsWith(QStringLiteral("[编译信息] -> 编译失败..无法写出 ") +
-                                            QString::fromStdString(f.out("Run")) + QStringLiteral(" : ")),
+        QVERIFY2(f.pane().last().startsWith(QStringLiteral("[编译信息] -> 编译失败..无法写出 编译/Run : ")),
                  qPrintable(f.pane().last()));
         QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("编译完成")));
     }

@@ -72,19 +72,6 @@ bool writeExecutable(const std::string& path, std::string_view bytes, mode_t mod
     return true;
 }
 
-/// A desktop entry's value: a line break or a backslash would end or change it.
-std::string desktopValue(const std::string& text) {
-    std::string value;
-    for (char c : text) {
-        if (c == '\\') value += "\\\\";
-        else if (c == '\n') value += "\\n";
-        else if (c == '\r') value += "\\r";
-        else if (c == '\t') value += "\\t";
-        else value += c;
-    }
-    return value;
-}
-
 /// True for a project file, by its path relative to the project ("/" separated), that a
 /// published game carries: not hidden, not in the output folder, not a script, a backup
 /// or the project file.
@@ -212,7 +199,7 @@ std::optional<PublishFailure> outputFolderRefusal(const std::string& folder) {
 std::string clashingAsset(const std::vector<std::string>& assets, const std::vector<std::string>& names) {
     for (const std::string& asset : assets)
         for (const std::string& name : names)
-            if (asset == name || asset.starts_with(name + "/")) return asset;
+            if (asset == name || asset.starts_with(name + "/") || name.starts_with(asset + "/")) return asset;
     return {};
 }
 
@@ -399,29 +386,6 @@ std::vector<std::string> projectAssetFiles(const std::string& projectFolder) {
     return files;
 }
 
-std::string desktopEntryText(const std::string& name, const std::string& iconPath, const std::string& folder) {
-    // A file manager names the entry's own file (%k), so "Run" is found beside it wherever
-    // the folder was moved; a launcher that does not falls back to where it was published.
-    std::string quotedFolder = "'";
-    for (char c : folder) quotedFolder += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quotedFolder += "'";
-    const std::string script = "d=$(dirname \"$1\"); [ -x \"$d/Run\" ] || d=" + quotedFolder + "; exec \"$d/Run\"";
-    // Inside a quoted argument of Exec, '"', '`', '$' and '\\' are escaped by a backslash.
-    std::string argument = "\"";
-    for (char c : script) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
-        argument += c;
-    }
-    argument += '"';
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + desktopValue(name) + "\n"
-           "Exec=sh -c " + desktopValue(argument) + " sh %k\n"
-           "Icon=" + desktopValue(iconPath) + "\n"
-           "Terminal=false\n"
-           "Categories=Game;\n";
-}
-
 PublishResult Publish(const PublishRequest& request, const SharedPatterns& patterns, const OutputSink& out,
                       const std::function<void()>& pump) {
     out("正在执行编译...", kOutputCompile);
@@ -449,8 +413,9 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     const std::string entryFile = entryName + ".desktop";
     // A project file of the name of one publishing writes would take its place in the game.
     std::vector<std::string> written = {kPublishedRunnerName, kPublishedIconName, entryFile};
-    written.insert(written.end(), std::begin(kEngineFiles), std::end(kEngineFiles));
-    for (const RuntimeLibrary& library : libraries) written.push_back(library.soname);
+    const std::string libraryFolder = std::string(kPublishedLibraryFolder) + "/";
+    for (const char* name : kEngineFiles) written.push_back(libraryFolder + name);
+    for (const RuntimeLibrary& library : libraries) written.push_back(libraryFolder + library.soname);
     const std::vector<std::string> assets = projectAssetFiles(request.projectFolder);
     if (const std::string clash = clashingAsset(assets, written); !clash.empty())
         return fail("工程文件 " + clash + " 与编译生成的文件同名，请改名后再编译", "");
@@ -488,22 +453,34 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
         return fail("无法写入图标 " + shownRunner, error);
     if (const ScriptNames names = scripts.scriptNames(); !names.empty() && !writeScriptNames(runner, names, &error))
         return fail("无法写入脚本名称 " + shownRunner, error);
+    if (!writeScriptFiles(runner, scripts.scriptFiles(), &error)) return fail("无法写入脚本名称 " + shownRunner, error);
     if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + shownRunner, error);
     if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + shownRunner, error);
 
+    // The engine and its libraries keep to one folder of their own, where "Run" looks for them.
+    const std::string libraryPath = work + "/" + kPublishedLibraryFolder;
+    if (std::error_code ec; !fs::create_directory(libraryPath, ec) && ec)
+        return fail("无法创建目录 " + folder + "/" + kPublishedLibraryFolder, systemErrorText(ec.value()));
     for (const char* name : kEngineFiles)
-        if (!copyFileAtomic(request.programFolder + name, work + "/" + name, 0755, &error))
+        if (!copyFileAtomic(request.programFolder + name, libraryPath + "/" + name, 0755, &error))
             return fail("无法复制 " + request.programFolder + name, error);
-    if (!copyRuntimeLibraries(libraries, work, &error)) return fail("无法复制引擎所需的库", error);
+    if (!copyRuntimeLibraries(libraries, libraryPath, &error)) return fail("无法复制引擎所需的库", error);
     if (!copyProjectAssets(request.projectFolder, assets, work, out, failure)) return failWith(failure);
-    const std::string icon = folder + "/" + kPublishedIconName;
     if (!copyFileAtomic(request.programFolder + kProgramIconPicture, work + "/" + kPublishedIconName, 0644, &error))
         return fail("无法复制 " + request.programFolder + kProgramIconPicture, error);
-    if (!writeExecutable(work + "/" + entryFile, desktopEntryText(entryName, icon, folder), 0755, &error))
+    if (!writeExecutable(work + "/" + entryFile, desktopEntryText(entryName, folder), 0755, &error))
         return fail("无法写出 " + folder + "/" + entryFile, error);
 
     if (!placePublishedFolder(work, folder, failure)) return failWith(failure);
     building.path.clear();
+    // A folder published before the libraries went into their own folder had them beside
+    // "Run"; the old copies go (a folder of such a name is no copy of ours and stays).
+    for (const std::string& name : written) {
+        if (!name.starts_with(libraryFolder)) continue;
+        const std::string old = folder + "/" + name.substr(libraryFolder.size());
+        struct stat st {};
+        if (::lstat(old.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(old.c_str());
+    }
     out("编译完成!正在打开工程目录...耗时 " + secondsText(tickCount() - start) + " 秒!", kOutputCompile);
     return PublishResult::Done;
 }

@@ -1,6 +1,6 @@
 // Publishing a game: the folder "编译" in the project, holding "Run" with the game's
-// libraries and scripts appended, the engine and the libraries it needs, the project's
-// pictures, sounds and data, and a desktop entry with the game's icon.
+// libraries and scripts appended, the folder "lib" with the engine and the libraries it
+// needs, the project's pictures, sounds and data, and a desktop entry with the game's icon.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build/DesktopEntry.h"
 #include "build/ProjectCheck.h"
 
 namespace qmr {
@@ -17,15 +18,13 @@ struct SharedPatterns;
 
 /// The published game's folder inside the project folder.
 inline constexpr const char* kPublishFolderName = "编译";
-/// The published runner as the program folder holds it, and as the game's folder does.
+/// The published runner as the program folder holds it (the game's folder holds it as
+/// `kPublishedRunnerName`).
 inline constexpr const char* kPublishedRunnerImage = "qmr-published-runner";
-inline constexpr const char* kPublishedRunnerName = "Run";
 /// The packer in the program folder, which makes "Run" smaller in place.
 inline constexpr const char* kPackerName = "qmr-pack";
-/// The engine's files in the program folder, copied beside "Run".
+/// The engine's files in the program folder, copied into the game's `kPublishedLibraryFolder`.
 inline constexpr const char* kEngineFiles[] = {"libkel.so", "libkel2d.so"};
-/// The game's icon beside "Run", which its desktop entry shows.
-inline constexpr const char* kPublishedIconName = "Run.png";
 
 /// The box shown when the packer is missing: the text, then the packer's name.
 inline constexpr const char* kPackerMissingText = "编译组件丢失.请重新安装本软件..\r\n";
@@ -83,8 +82,8 @@ private:
 std::optional<PublishFailure> outputFolderRefusal(const std::string& folder);
 
 /// The first of `assets` (project-relative, "/" separated) that stands where publishing
-/// writes one of `names` in the output folder (the file itself, or a folder of that
-/// name), or "" when none does.
+/// writes one of `names` in the output folder (the file itself, a folder of that name, or
+/// a file where a name's folder goes: "lib" for "lib/libkel.so"), or "" when none does.
 std::string clashingAsset(const std::vector<std::string>& assets, const std::vector<std::string>& names);
 
 /// Copies `assets` (from `projectAssetFiles`) from `projectFolder` to `toFolder` at their
@@ -120,21 +119,19 @@ std::vector<std::string> projectFiles(const std::string& projectFolder);
 /// backups (".bak"), the project file, hidden files and folders, and the output folder.
 std::vector<std::string> projectAssetFiles(const std::string& projectFolder);
 
-/// The desktop entry that starts the "Run" beside it (or, when the launcher does not
-/// say where the entry is, the one in `folder`), named `name`, showing `iconPath`.
-std::string desktopEntryText(const std::string& name, const std::string& iconPath, const std::string& folder);
-
 /// Publishes a game whose check has passed. Writes "正在执行编译...", then, with the
 /// packer present: takes the `PublishLock`, checks the output folder
 /// (`outputFolderRefusal`), the libraries the engine needs and that no asset file has the
-/// name of a file publishing writes (`clashingAsset`); builds the game's folder afresh
-/// under a hidden name beside the output folder: makes the entries (library code in load
-/// order, then the scripts by `ScriptPacker`, each shown as a kind-3 line), writes "Run"
-/// from the program folder's runner, its version information and icon, runs the packer
-/// (`pump` called while it runs), appends the entries, copies the engine and the
-/// libraries it needs, the project's asset files (`copyProjectAssets`), the icon and a
-/// desktop entry; puts that folder in place (`placePublishedFolder`, which keeps the
-/// other files of the old one) and writes the completion line with the seconds taken.
+/// name of a file publishing writes or of a folder it writes into (`clashingAsset`);
+/// builds the game's folder afresh under a hidden name beside the output folder: makes the
+/// entries (library code in load order, then the scripts by `ScriptPacker`, each shown as
+/// a kind-3 line), writes "Run" from the program folder's runner, its version information,
+/// icon and script names, runs the packer (`pump` called while it runs), appends the
+/// entries, copies the engine and the libraries it needs into `kPublishedLibraryFolder`,
+/// the project's asset files (`copyProjectAssets`), the icon and a desktop entry
+/// (`desktopEntryText`); puts that folder in place (`placePublishedFolder`, which keeps the
+/// other files of the old one, except engine libraries an older publish put beside "Run")
+/// and writes the completion line with the seconds taken.
 /// The first step that fails is reported as a kind-1 line naming it; nothing after it is
 /// done, the folder being built is removed and the output folder stays as it was.
 PublishResult Publish(const PublishRequest& request, const SharedPatterns& patterns, const OutputSink& out,

@@ -2,6 +2,7 @@
 #include "build/OutputLocation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -206,6 +207,38 @@ std::optional<OutputLocation> locateOutputLine(std::string_view line, const std:
         }
     }
     return std::nullopt;
+}
+
+std::string shownOutputLine(std::string_view line, const std::string& projectFolder) {
+    std::string shown(line);
+    if (projectFolder.empty()) return shown;
+    const std::string folder = fs::path(projectFolder).lexically_normal().string();
+    const std::string root = folder.size() > 1 && folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string prefix = root + "/";
+    // A path ends a word before it: inside a longer path the folder's name is no project's.
+    const auto startsPath = [&](std::size_t at) {
+        if (at == 0) return true;
+        const unsigned char before = static_cast<unsigned char>(shown[at - 1]);
+        return before != '/' && before != '.' && before != '_' && before != '-' && !std::isalnum(before);
+    };
+    for (std::size_t at = shown.find(prefix); at != std::string::npos; at = shown.find(prefix, at)) {
+        if (startsPath(at) && root != "/") shown.erase(at, prefix.size());
+        else at += prefix.size();
+    }
+    // "...<tail>:<line>": the shortened path of a script, whose tail is enough to find it.
+    for (std::size_t at = shown.find(kShortened); at != std::string::npos; at = shown.find(kShortened, at + 1)) {
+        const std::size_t from = at + kShortened.size();
+        std::size_t colon = shown.find(':', from);
+        while (colon != std::string::npos && !(colon + 1 < shown.size() && std::isdigit(static_cast<unsigned char>(shown[colon + 1]))))
+            colon = shown.find(':', colon + 1);
+        if (colon == std::string::npos || colon == from) continue;
+        const auto script = shortenedScript(std::string_view(shown).substr(from, colon - from), root);
+        if (!script || !script->starts_with(prefix)) continue;
+        const std::string relative = script->substr(prefix.size());
+        shown.replace(at, colon - at, relative);
+        at += relative.size() > 0 ? relative.size() - 1 : 0;
+    }
+    return shown;
 }
 
 }  // namespace qmr

@@ -49,4 +49,11 @@ std::optional<NamedPlace> parseOutputPlace(std::string_view line);
 std::optional<OutputLocation> locateOutputLine(std::string_view line, const std::string& projectFolder,
                                                const RegExp& requirePattern);
 
+/// The output line `line` as the output pane shows it: each path of a file inside the project
+/// at `projectFolder` (with or without a trailing "/") written relative to it
+/// ("/home/me/游戏/Game.lua:20:" as "Game.lua:20:"), also one that LuaJIT shortened to
+/// "...<tail>" when the tail names one of the project's scripts. Everything else, and every
+/// line when no project is open, is left as it is.
+std::string shownOutputLine(std::string_view line, const std::string& projectFolder);
+
 }  // namespace qmr

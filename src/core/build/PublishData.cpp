@@ -277,6 +277,17 @@ ScriptNames ScriptPacker::scriptNames() const {
     return names;
 }
 
+ScriptNames ScriptPacker::scriptFiles() const {
+    ScriptNames files;
+    const std::string inside = shownScriptPath(projectFolder_) + "/";
+    for (std::size_t i = 0; i < packed_.size(); ++i) {
+        std::string path = shownScriptPath(packed_[i]);
+        if (path.starts_with(inside)) path.erase(0, inside.size());
+        files[entries_[i]] = {path};
+    }
+    return files;
+}
+
 std::string scriptNamesText(const ScriptNames& names) {
     std::string text;
     for (const auto& [entry, list] : names)
@@ -306,13 +317,25 @@ ScriptNames readScriptNamesText(std::string_view text) {
     return names;
 }
 
-bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error) {
+namespace {
+/// Writes `names` as the raw-data resource `resourceName` of the runner at `file`.
+bool writeNamesResource(const std::string& file, std::string_view resourceName, const ScriptNames& names,
+                        std::string* error) {
     Resource resource;
     resource.type = kResourceData;
-    resource.nameText = std::string(kScriptNamesResource);
+    resource.nameText = std::string(resourceName);
     resource.language = kLanguageNeutral;
     resource.bytes = scriptNamesText(names);
     return updateResources(file, {resource}, error);
+}
+}  // namespace
+
+bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error) {
+    return writeNamesResource(file, kScriptNamesResource, names, error);
+}
+
+bool writeScriptFiles(const std::string& file, const ScriptNames& files, std::string* error) {
+    return writeNamesResource(file, kScriptFilesResource, files, error);
 }
 
 bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error) {

@@ -112,6 +112,15 @@ ScriptNames readScriptNamesText(std::string_view text);
 /// False, with the reason in `error` when given, when the file cannot be updated.
 bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error = nullptr);
 
+/// The resource name of the script files in a published runner's resource block: the
+/// same text as the script names, one line per entry of a script, naming its file relative
+/// to the project ("Game.lua", "角色/玩家.lua"), which errors and call lists then show.
+inline constexpr std::string_view kScriptFilesResource = "SCRIPTFILES";
+
+/// Writes `files` (entry number to its one file name) as a raw-data resource named
+/// `kScriptFilesResource`, as `writeScriptNames` writes the names.
+bool writeScriptFiles(const std::string& file, const ScriptNames& files, std::string* error = nullptr);
+
 /// Packs a game's scripts: the entry script, then the scripts it requires, each after
 /// the script requiring it, depth first in require order, each once.
 class ScriptPacker {
@@ -135,6 +144,10 @@ public:
     /// The module names under which the packed scripts are required for their value,
     /// by entry number; empty when every require was a statement.
     ScriptNames scriptNames() const;
+
+    /// The file of each packed script by entry number, relative to the project folder with
+    /// "/" as separator (a script outside it keeps its whole path).
+    ScriptNames scriptFiles() const;
 
 private:
     std::string projectFolder_;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/History.h"
+#include "build/GamePublish.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
@@ -99,7 +100,7 @@ ProjectListing listProjectFolder(const std::string& folder) {
     std::vector<std::string> folders;
     listNames(base, true, folders);
     for (const std::string& name : folders) {
-        ProjectListing::Folder f{name, {}};
+        ProjectListing::Folder f{name, {}, name != kPublishFolderName};
         listNames(base + "/" + name, false, f.files);
         listing.folders.push_back(std::move(f));
     }

@@ -79,6 +79,8 @@ struct ProjectListing {
     struct Folder {
         std::string name;
         std::vector<std::string> files;
+        /// Shown open; the published game's folder ("编译"), seldom worked in, starts closed.
+        bool expanded = true;
     };
     std::vector<std::string> files;
     std::vector<Folder> folders;

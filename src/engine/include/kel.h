@@ -41,7 +41,9 @@ KEL_API lua_State* Kel_newstate(void);
 
 /** Opens the standard libraries and the engine's modules (print writes to the
  *  state's output, see Kel_setoutput) and makes the state's own loaders
- *  (loadstring, load, loadfile, dofile and require's file searcher) read the dialect. */
+ *  (loadstring, load, loadfile, dofile and require's file searcher) read the dialect.
+ *  The 2D runtime's table is the module "kel" (require "kel"), not a global: the
+ *  state's globals are those of LuaJIT's own libraries. */
 KEL_API void Kel_openlibs(lua_State* L);
 
 KEL_API void Kel_close(lua_State* L);

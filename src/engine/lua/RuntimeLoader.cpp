@@ -1,4 +1,4 @@
-// The global table `kel` and the 2D runtime library loaded on its first use.
+// The module `kel` and the 2D runtime library loaded on its first use.
 #include "lua/RuntimeLoader.h"
 
 #include <dlfcn.h>
@@ -50,15 +50,30 @@ int loadOnFirstUse(lua_State* L) {
     return 1;
 }
 
-}  // namespace
-
-void openRuntime(lua_State* L) {
+/// package.preload's loader of the module: a table that loads the runtime when first read.
+int newRuntimeTable(lua_State* L) {
     lua_createtable(L, 0, 10);
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, loadOnFirstUse);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
-    lua_setglobal(L, "kel");
+    return 1;
+}
+
+}  // namespace
+
+void openRuntime(lua_State* L) {
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "preload");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, newRuntimeTable);
+        lua_setfield(L, -2, kModuleName);
+    }
+    lua_pop(L, 2);
 }
 
 }  // namespace kel

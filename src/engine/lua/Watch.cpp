@@ -24,6 +24,7 @@
 #include "dialect/ErrorMessages.h"
 #include "lua/DialectLoaders.h"
 #include "lua/FrameBeat.h"
+#include "lua/Traceback.h"
 #include "output/Output.h"
 
 namespace kel::watch {
@@ -88,7 +89,7 @@ public:
         const std::string head = reason == kStopped
                                      ? "游戏停止时正在执行 " + place
                                      : "游戏已有 " + std::string(seconds) + " 秒没有画出新的一帧，正在执行 " + place;
-        luaL_traceback(reporter_, L, head.c_str(), 0);
+        pushTraceback(reporter_, L, head.c_str(), 0);
         const std::string text = errorMessageText(lua_tostring(reporter_, -1), errorLanguage(reporter_));
         lua_pop(reporter_, 1);
         output::write(reporter_, text, qmr::kOutputDebug);

@@ -41,7 +41,7 @@ struct Runtime {
     static long frameLimit();
 };
 
-/// Creates the runtime of `L` and fills the table at `index` (the global `kel`) with the
+/// Creates the runtime of `L` and fills the table at `index` (the module `kel`) with the
 /// sub-tables window, graphics, image, text, input, sound, time, the functions run and quit,
 /// `library` (this library's file) and `runtime` (a light userdata: the first argument of the
 /// FFI entries). SDL starts only when a window opens or a sound loads.

@@ -17,6 +17,7 @@
 #include "app/Workstation.h"
 #include "build/GamePublish.h"
 #include "build/LibraryCompiler.h"
+#include "build/OutputLocation.h"
 #include "build/ProjectCheck.h"
 #include "build/RunnerFile.h"
 #include "editor/EditorControl.h"
@@ -66,7 +67,15 @@ QPlainTextEdit* DebugRun::pane() const {
     return pane;
 }
 
-void DebugRun::appendLines(QPlainTextEdit* pane, const QString& lines) {
+void DebugRun::appendLines(QPlainTextEdit* pane, const QString& text) {
+    // The project's paths show relative to it; a line's tooltip gives the whole path.
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) lines += QLatin1Char('\n');
+        lines += QString::fromStdString(shownOutputLine(parts[i].toStdString(), state_.project.folder));
+    }
     if (firstErrorBlock_ < 0) {
         static const QString runtimeTag = QString::fromStdString(outputLine("", kOutputRuntimeError));
         const qsizetype at = lines.indexOf(runtimeTag);

@@ -64,7 +64,8 @@ private:
     void readLines();
     /// The workstation's output pane, drawing error lines in red; nullptr without a workstation.
     QPlainTextEdit* pane() const;
-    /// Appends complete lines (each ending in "\n") and notes the first error line.
+    /// Appends complete lines (each ending in "\n"), the project's paths in them relative to
+    /// it (`shownOutputLine`), and notes the first error line.
     void appendLines(QPlainTextEdit* pane, const QString& lines);
 
     AppState& state_;

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QHelpEvent>
 #include <QTextBlock>
+#include <QToolTip>
 
 #include "app/Workstation.h"
 #include "build/OutputLocation.h"
@@ -51,6 +53,18 @@ bool OutputJump::ShowOutputLocation(int block) {
     return true;
 }
 
+QString OutputJump::toolTipAt(const QPoint& at) const {
+    QPlainTextEdit* pane = this->pane();
+    if (!pane || !state_.project.isOpen()) return {};
+    const QTextCursor cursor = pane->cursorForPosition(at);
+    const QRect rect = pane->cursorRect(cursor);
+    if (at.y() < rect.top() || at.y() > rect.bottom()) return {};
+    const auto where = locateOutputLine(cursor.block().text().toStdString(), state_.project.folder,
+                                        state_.patterns.RequirePattern);
+    if (!where) return {};
+    return QString::fromStdString(where->path + ":" + std::to_string(where->line));
+}
+
 void OutputJump::mark(int block) {
     QPlainTextEdit* pane = this->pane();
     const QTextBlock line = pane->document()->findBlockByNumber(block);
@@ -91,6 +105,14 @@ bool OutputJump::eventFilter(QObject* watched, QEvent* event) {
         if (at.y() < rect.top() || at.y() > rect.bottom()) return false;
         // A line that names nothing keeps the usual double click: a word selected.
         return ShowOutputLocation(cursor.blockNumber());
+    }
+    if (watched == pane->viewport() && event->type() == QEvent::ToolTip) {
+        // The pane shows the project's paths relative to it; the tooltip gives the whole one.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, pane->viewport());
+        return true;
     }
     if (watched == pane && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

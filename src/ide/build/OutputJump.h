@@ -1,12 +1,15 @@
-// From the output pane "输出调试" to the script lines its lines name: double click, Enter, F4 and Shift+F4.
+// From the output pane "输出调试" to the script lines its lines name: double click, Enter, F4 and
+// Shift+F4; a line's tooltip gives the whole path of the place it names.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
 class QPlainTextEdit;
+class QPoint;
 
 namespace qmr {
 
@@ -32,6 +35,9 @@ public:
     void NextOutputLocation();
     /// Shift+F4: as `NextOutputLocation`, upwards (from the bottom when none is marked).
     void PreviousOutputLocation();
+    /// The tooltip of the pane's line at viewport point `at`: the whole path and line of the
+    /// place it names ("/home/me/游戏/Game.lua:20"); empty for a line that names none.
+    QString toolTipAt(const QPoint& at) const;
     /// The pane's marked line (from 0), or -1.
     int currentBlock() const { return current_; }
 

@@ -223,7 +223,7 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
         auto* item = new QTreeWidgetItem(top, {QString::fromStdString(displayName(folder.name))});
         item->setIcon(0, kit::treeIcon(kImageFolder));
         for (const std::string& file : folder.files) addFile(item, file, base + "/" + folder.name + "/" + file);
-        item->setExpanded(true);
+        item->setExpanded(folder.expanded);
     }
     top->setExpanded(true);
     ++listingsShown_;

@@ -12,6 +12,7 @@
 
 #include "build/OutputLine.h"
 #include "platform/Files.h"
+#include "support/ChildProcess.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -95,14 +96,15 @@ TEST(GamePublish, AssetsKeepTheirModesAndLinksLeadingOutOfTheProjectStayBehind) 
 }
 
 TEST(GamePublish, AssetsNamedAsWhatPublishingWritesClash) {
-    const std::vector<std::string> written = {"Run", "Run.png", "libkel.so", "弹球.desktop"};
+    const std::vector<std::string> written = {"Run", "Run.png", "lib/libkel.so", "弹球.desktop"};
     struct Case { std::vector<std::string> assets; const char* clash; };
     const Case cases[] = {
         {{"图/球.png", "Run"}, "Run"},
         {{"Run/说明.txt"}, "Run/说明.txt"},
-        {{"libkel.so", "弹球.desktop"}, "libkel.so"},
+        {{"lib/libkel.so", "弹球.desktop"}, "lib/libkel.so"},
+        {{"图/a.png", "lib"}, "lib"},  // a file where the libraries' folder goes
         {{"Run.png"}, "Run.png"},
-        {{"Runner", "图/Run", "libkel.so.1", "Run.PNG"}, ""},
+        {{"Runner", "图/Run", "libkel.so", "lib/说明.txt", "lib/libkel.so.1", "Run.PNG"}, ""},
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(clashingAsset(c.assets, written), c.clash) << c.clash;
@@ -280,38 +282,98 @@ std::vector<std::string> execArguments(const std::string& exec, const std::strin
     return expanded;
 }
 
-TEST(GamePublish, DesktopEntryStartsTheRunnerBesideIt) {
+/// Runs the desktop entry's Exec as a launcher would: %k given as `entryPath` (left out when
+/// empty), `environment` ("NAME=value ...", "$$" the launched process) set for it. Its status.
+int launch(const std::string& entry, const std::string& entryPath, const std::string& environment = "") {
+    std::string command = "exec env " + environment;
+    for (const std::string& a : execArguments(desktopValueOf(entry, "Exec"), entryPath)) {
+        command += " '";
+        for (char ch : a) command += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        command += "'";
+    }
+    return std::system((command + " 2>/dev/null").c_str());
+}
+
+TEST(GamePublish, DesktopEntryStartsTheRunnerBesideItAndNoOther) {
     test::TempProgramFolder dir;
     // Published into a folder whose name needs every kind of quoting, then copied elsewhere.
     const std::string published = dir.file("a 'b' \"c\" $d `e` \\f");
-    const std::string entry = desktopEntryText("弹球\\二", published + "/Run.png", published);
+    const std::string entry = desktopEntryText("弹球\\二", published);
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\nType=Application\n"));
     EXPECT_EQ(desktopValueOf(entry, "Name"), "弹球\\二");
     EXPECT_EQ(desktopValueOf(entry, "Icon"), published + "/Run.png");
-    EXPECT_EQ(desktopEntryText("a\nb", "i", "/x").find("a\nb"), std::string::npos);
+    EXPECT_EQ(desktopEntryText("a\nb", "/x").find("a\nb"), std::string::npos);
 
-    for (const std::string& folder : {published, dir.file("moved")}) {
+    const std::string moved = dir.file("moved"), empty = dir.file("empty");
+    for (const std::string& folder : {published, moved}) {
         dir.write(folder.substr(dir.path().size()) + "/Run", "#!/bin/sh\necho \"$0\" > \"$(dirname \"$0\")/ran\"\n");
         ::chmod((folder + "/Run").c_str(), 0755);
     }
+    fs::create_directories(empty);
     struct Case {
-        std::string entryPath;  ///< what the launcher gives for %k
-        std::string ran;        ///< the folder whose "Run" starts
+        const char* what;
+        std::string entryPath;    ///< what the launcher gives for %k
+        std::string environment;  ///< what the launcher sets
+        std::string ran;          ///< the folder whose "Run" starts; empty: none
     };
-    const Case cases[] = {{dir.file("moved") + "/弹球.desktop", dir.file("moved")}, {"", published}};
+    const Case cases[] = {
+        {"%k given", moved + "/弹球.desktop", "", moved},
+        {"GLib's note of the entry it launched", "",
+         "GIO_LAUNCHED_DESKTOP_FILE='" + moved + "/弹球.desktop' GIO_LAUNCHED_DESKTOP_FILE_PID=$$", moved},
+        {"a note inherited from another launch is not this entry's", "",
+         "GIO_LAUNCHED_DESKTOP_FILE='" + moved + "/弹球.desktop' GIO_LAUNCHED_DESKTOP_FILE_PID=1", published},
+        {"nothing says where: the folder the entry names", "", "", published},
+        {"no Run beside the entry: no other copy starts", empty + "/弹球.desktop", "", ""},
+    };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = execArguments(desktopValueOf(entry, "Exec"), c.entryPath);
-        ASSERT_GE(arguments.size(), 3u);
-        std::string command;
-        for (const std::string& a : arguments) {
-            command += " '";
-            for (char ch : a) command += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-            command += "'";
-        }
-        std::filesystem::remove(c.ran + "/ran");
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        EXPECT_TRUE(fs::exists(c.ran + "/ran")) << c.entryPath;
+        for (const std::string& folder : {published, moved}) fs::remove(folder + "/ran");
+        const int status = launch(entry, c.entryPath, c.environment);
+        EXPECT_EQ(status == 0, !c.ran.empty()) << c.what;
+        for (const std::string& folder : {published, moved})
+            EXPECT_EQ(fs::exists(folder + "/ran"), folder == c.ran) << c.what << ": " << folder;
     }
+}
+
+TEST(GamePublish, RunMakesTheEntriesInItsFolderNameIt) {
+    test::TempProgramFolder dir;
+    const std::string published = dir.file("p/编译"), copy = dir.file("副本 的 游戏");
+    dir.write("p/编译/弹球.desktop", desktopEntryText("弹球", published));
+    ::chmod(dir.file("p/编译/弹球.desktop").c_str(), 0755);
+    fs::copy(published, copy);
+    dir.write("副本 的 游戏/其他.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\nIcon=x\n");
+    dir.write("outside.desktop", desktopEntryText("外", dir.file("elsewhere")));
+    fs::create_symlink(dir.file("outside.desktop"), copy + "/链接.desktop");
+    const std::string outside = dir.read("outside.desktop");
+
+    EXPECT_EQ(refreshDesktopEntries(copy), 1);
+    const std::string refreshed = dir.read("副本 的 游戏/弹球.desktop");
+    EXPECT_EQ(refreshed, desktopEntryText("弹球", copy));
+    EXPECT_EQ(refreshed.find(published), std::string::npos);  // no other folder named
+    EXPECT_EQ(fs::status(copy + "/弹球.desktop").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(dir.read("副本 的 游戏/其他.desktop"), "[Desktop Entry]\nType=Link\nURL=https://example.org\nIcon=x\n");
+    EXPECT_EQ(dir.read("outside.desktop"), outside);  // a link is not followed
+    EXPECT_EQ(dir.read("p/编译/弹球.desktop"), desktopEntryText("弹球", published));
+    // Started again from the same place: nothing to write.
+    EXPECT_EQ(refreshDesktopEntries(copy), 0);
+    EXPECT_EQ(refreshDesktopEntries(published), 0);
+    // Lines the entry gained elsewhere stay.
+    const auto kept = entryForFolder("[Desktop Entry]\nName=弹球\nComment=好玩\nExec=sh -c x sh %k\nIcon=/old/Run.png\n", copy);
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("\nComment=好玩\n"), std::string::npos);
+    EXPECT_EQ(desktopValueOf(*kept, "Exec"), desktopValueOf(refreshed, "Exec"));
+    EXPECT_EQ(desktopValueOf(*kept, "Icon"), copy + "/Run.png");
+    EXPECT_FALSE(entryForFolder("not an entry", copy));
+
+    // A folder the player may not write keeps its entry; the game starts all the same.
+    dir.write("只读/弹球.desktop", desktopEntryText("弹球", published));
+    ::chmod(dir.file("只读").c_str(), 0555);
+    const test::ChildResult result = test::runUnprivileged(dir.path(), [&](test::ChildChecks& c) {
+        c.expect(refreshDesktopEntries(dir.file("只读")) == 0, "an entry in a read-only folder was rewritten");
+        c.expect(dir.read("只读/弹球.desktop") == desktopEntryText("弹球", published), "the entry changed");
+    });
+    ::chmod(dir.file("只读").c_str(), 0755);
+    EXPECT_EQ(result.failures, "");
+    if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
 }
 
 TEST(GamePublish, PackerRunsWithTheFileAsOneArgument) {

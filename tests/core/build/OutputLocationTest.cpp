@@ -144,6 +144,33 @@ TEST(OutputLocation, ProjectFolderWrittenOtherwise) {
     EXPECT_FALSE(locateOutputLine(line, "", patterns.RequirePattern));  // no project open
 }
 
+TEST(OutputLocation, ThePaneShowsTheProjectsPathsRelativeToIt) {
+    Project p;
+    struct Shown {
+        const char* line;
+        const char* shown;
+    };
+    const Shown cases[] = {
+        {"[运行错误] -> {P}/Game.lua:6: 出错", "[运行错误] -> Game.lua:6: 出错"},
+        {"[调试信息] ->   {P}/脚本/层.lua:2: 在 {P}/脚本/层.lua:1 定义的函数中",
+         "[调试信息] ->   脚本/层.lua:2: 在 脚本/层.lua:1 定义的函数中"},
+        // Shortened by LuaJIT, the cut inside a character: still the project's script.
+        {"[运行错误] -> ...\xae录名字 with spaces/我的游戏工程/脚本/层.lua:4: 出错", "[运行错误] -> 脚本/层.lua:4: 出错"},
+        {"[调试信息] ->   ...\uFFFD\uFFFD的目录名字 with spaces/我的游戏工程/Game.lua:4: 在 ...\uFFFD\uFFFD的目录名字 "
+         "with spaces/我的游戏工程/Game.lua:3 定义的函数中",
+         "[调试信息] ->   Game.lua:4: 在 Game.lua:3 定义的函数中"},
+        // Another project's file, a library, a folder whose name only ends so, other text: as they were.
+        {"[调试信息] -> {O}/Game.lua:1: x", "[调试信息] -> {O}/Game.lua:1: x"},
+        {"[调试信息] ->   ...ces/我的游戏工程/lib/core.qlb:73: 在函数 '启动' 中",
+         "[调试信息] ->   ...ces/我的游戏工程/lib/core.qlb:73: 在函数 '启动' 中"},
+        {"[调试信息] -> /x{P}/Game.lua:1: y", "[调试信息] -> /x{P}/Game.lua:1: y"},
+        {"[编译信息] -> 编译完成!正在打开工程目录...耗时 0.764 秒!", "[编译信息] -> 编译完成!正在打开工程目录...耗时 0.764 秒!"},
+    };
+    for (const Shown& c : cases) EXPECT_EQ(shownOutputLine(p.real(c.line), p.folder), p.real(c.shown)) << c.line;
+    EXPECT_EQ(shownOutputLine(p.real("{P}/Game.lua:6: x"), p.folder + "/"), "Game.lua:6: x");
+    EXPECT_EQ(shownOutputLine(p.real("{P}/Game.lua:6: x"), ""), p.real("{P}/Game.lua:6: x"));  // no project open
+}
+
 TEST(OutputLocation, PlacesReadFromTheTextAlone) {
     using K = NamedPlace::Kind;
     struct Parse {

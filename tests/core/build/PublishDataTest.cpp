@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "build/Checksum.h"
 #include "build/EngineBridge.h"
@@ -277,6 +278,9 @@ TEST(PublishData, ScriptsRequiredForTheirValueAreNamedByEntry) {
     EXPECT_EQ(packer.packedPaths(), order);
     const ScriptNames names = packer.scriptNames();
     EXPECT_EQ(names, (ScriptNames{{3, {"sub/a", "sub\\a"}}}));
+    // Each script's file, relative to the project, names it in error messages.
+    EXPECT_EQ(packer.scriptFiles(),
+              (ScriptNames{{2, {"main.lua"}}, {3, {"sub/a.lua"}}, {4, {"c.lua"}}, {5, {"b.lua"}}}));
     const auto texts = readPublishedTexts(data.appendedData("").value_or(""), &error);
     ASSERT_TRUE(texts) << error;
     EXPECT_EQ((*texts)[4], "局部 乙 = require \"sub\\a\"\r\n\r\n局部 丙 = require(\"sub/a\")\r\n");
@@ -303,6 +307,12 @@ TEST(PublishData, ScriptNamesAreWrittenAsADataResource) {
     EXPECT_EQ(names.bytes, "2\t工具\n5\ta.b\n5\ta/b\n");
     EXPECT_FALSE(writeScriptNames(out.file("没有/Run"), {{1, {"x"}}}, &error));
     EXPECT_FALSE(error.empty());
+    // The script files go beside them, under their own name.
+    ASSERT_TRUE(writeScriptFiles(out.file("Run"), {{2, {"角色/玩家.lua"}}}, &error)) << error;
+    std::map<std::string, std::string> both;
+    for (const Resource& r : readResources(out.file("Run")).resources) both[r.nameText] = r.bytes;
+    EXPECT_EQ(both, (std::map<std::string, std::string>{{"SCRIPTNAMES", "2\t工具\n5\ta.b\n5\ta/b\n"},
+                                                        {"SCRIPTFILES", "2\t角色/玩家.lua\n"}}));
 }
 
 TEST(PublishData, MissingRequiredScriptGivesAnEmptyEntry) {

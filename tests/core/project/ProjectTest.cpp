@@ -140,14 +140,20 @@ TEST(History, FoldersThatWouldBreakTheLineAreNotRemembered) {
 
 TEST(ProjectFolder, ListingAndWhichFilesOpen) {
     test::TempProgramFolder dir;
-    for (const char* f : {"p/b.txt", "p/a.lua", "p/c.lua.bak", "p/d.txt.bak", "p/img/x.png", "p/img/deep/y.lua"})
+    for (const char* f : {"p/b.txt", "p/a.lua", "p/c.lua.bak", "p/d.txt.bak", "p/img/x.png", "p/img/deep/y.lua",
+                          "p/编译/Run", "p/编译/lib/libkel.so"})
         dir.write(f, "x");
     ProjectListing l = listProjectFolder(dir.file("p"));
     ASSERT_TRUE(l.readable);
     EXPECT_EQ(l.files, (V{"a.lua", "b.txt", "c.lua.bak", "d.txt.bak"}));
-    ASSERT_EQ(l.folders.size(), 1u);
+    ASSERT_EQ(l.folders.size(), 2u);
     EXPECT_EQ(l.folders[0].name, "img");
     EXPECT_EQ(l.folders[0].files, V{"x.png"});  // sub-subfolders are not shown
+    EXPECT_TRUE(l.folders[0].expanded);
+    // The published game's folder starts closed.
+    EXPECT_EQ(l.folders[1].name, "编译");
+    EXPECT_EQ(l.folders[1].files, V{"Run"});
+    EXPECT_FALSE(l.folders[1].expanded);
     EXPECT_FALSE(listProjectFolder(dir.file("none")).readable);
     // Names come as the folder gives them: a GBK name is the file's own bytes.
     const std::string gbkName = utf8ToGbk("甲乙.lua");
