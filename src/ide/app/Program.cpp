@@ -210,7 +210,7 @@ void Program::OpenImageSlicer() {
         imageSlicer_->BringToFront();
         return;
     }
-    imageSlicer_ = new ImageSlicerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
+    imageSlicer_ = new ImageSlicerWindow(dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
                                          state_.ProgramFolder);
     imageSlicer_->ShowWithEffect(7);
     imageSlicer_->SetCloseEffect(7);
