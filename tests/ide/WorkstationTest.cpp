@@ -138,6 +138,22 @@ private slots:
         QCOMPARE(menuTexts(f.w()->menu(6)), (QStringList{"重命名", "关闭页面"}));
     }
 
+    void particleEditorItemIsDisabledWhileNotInstalled() {
+        Fixture f;
+        QMenu* tools = f.w()->menu(4);
+        QVERIFY(tools->toolTipsVisible());
+        QAction* item = tools->actions().at(5);
+        QCOMPARE(item->text(), QStringLiteral("粒子编辑器"));
+        emit tools->aboutToShow();
+        QVERIFY(!item->isEnabled());
+        QCOMPARE(item->toolTip(), QStringLiteral("未安装粒子编辑器"));
+        f.folder.write("VOX", "#!/bin/sh\n");
+        std::filesystem::permissions(f.folder.file("VOX"), std::filesystem::perms::owner_all);
+        emit tools->aboutToShow();
+        QVERIFY(item->isEnabled());
+        QCOMPARE(item->toolTip(), item->text());  // no tip of its own
+    }
+
     void menuItemsRunTheirCommands() {
         Fixture f("历史=/x$/y$\r\n");
         QStringList ran;
@@ -364,7 +380,8 @@ private slots:
             const bool has = c.has(row.name);
             (has ? bound : unbound)++;
             if (row.menu != 0) {
-                QCOMPARE(menuItem(w, row)->isEnabled(), has);
+                // A handler whose program is missing (the particle editor) is shown disabled too.
+                QCOMPARE(menuItem(w, row)->isEnabled(), has && c.whyUnavailable(row.name).empty());
                 if (row.name != "OpenHistoryProject") QCOMPARE(menuItem(w, row)->text(), text(row.label));
             }
             if (row.toolbarSlot >= 0 && row.during != RunState::Running)

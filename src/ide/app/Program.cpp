@@ -144,6 +144,10 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.OpenImageSlicer = [this] { OpenImageSlicer(); };
     commands_.OpenImageConverter = [this] { OpenImageConverter(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
+    commands_.unavailable = [this](std::string_view name) {
+        const bool missing = name == "LaunchParticleEditor" && !particleEditorInstalled(state_.ProgramFolder);
+        return std::string(missing ? kParticleEditorMissing : "");
+    };
 }
 
 void Program::OpenLibraryViewer() {
