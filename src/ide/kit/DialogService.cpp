@@ -2,11 +2,16 @@
 #include "kit/DialogService.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTranslator>
 #include <QUrl>
 
@@ -204,8 +209,57 @@ std::string qtFileFilter(const std::string& filter) {
     return out;
 }
 
+void useChineseLocale() {
+    // Qt's file dialogs show dates and sizes in the system locale, which Qt reads from the
+    // environment once, on first use: it is read now under a Chinese environment, and the
+    // user's own is put back for the C library and for the programs started from here.
+    const char* const names[] = {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, "zh_CN.UTF-8");
+    }
+    qputenv("LANGUAGE", "zh_CN");
+    QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+namespace {
+
+/// The file kinds Qt's file dialogs name without a translation in Qt's own Chinese
+/// catalogue ("Folder" in the type column).
+class FileKindTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || !sourceText) return QString();
+        static const std::pair<const char*, const char*> kinds[] = {
+            {"Folder", "文件夹"},        {"File Folder", "文件夹"}, {"File", "文件"},
+            {"Drive", "驱动器"},         {"Shortcut", "快捷方式"},  {"Alias", "快捷方式"},
+            {"Unknown", "未知"},
+        };
+        for (const auto& [english, chinese] : kinds)
+            if (qstrcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
+        return QString();
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
 bool installQtTranslations() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* app = QCoreApplication::instance();
+    QCoreApplication::installTranslator(new FileKindTranslator(app));
+    auto* translator = new QTranslator(app);
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

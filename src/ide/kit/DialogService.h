@@ -156,8 +156,15 @@ std::string FileDialog(DialogService& dialogs, const FileRequest& request, const
 /// brackets ("工程代码文件(*.lua)") is taken as it is.
 std::string qtFileFilter(const std::string& filter);
 
+/// Makes the program's locale Chinese (China) whatever `LANG` and `LC_*` say, since the
+/// product speaks Chinese: dates, numbers, data sizes and file types in its windows and in
+/// Qt's file dialogs, which are Qt's own rather than the desktop's. Called once, before the
+/// application object exists; the environment the program's children get is left as it was.
+void useChineseLocale();
+
 /// Loads Qt's own Chinese translations (from Qt's translations folder), so the
-/// standard file and folder dialogs speak Chinese; false when they are not installed.
+/// standard file and folder dialogs speak Chinese, and names the file kinds that
+/// catalogue leaves in English; false when Qt's translations are not installed.
 bool installQtTranslations();
 
 }  // namespace qmr
