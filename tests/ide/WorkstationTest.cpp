@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(geometry("输出提示").width(), 746);
         QCOMPARE(geometry("输出调试").width(), 746);
         QCOMPARE(geometry("输出搜索").width(), 746);
-        QCOMPARE(geometry("框代码1"), QRect(8, 32, 188, 450));  // keeps its designed size
+        QCOMPARE(geometry("框代码1"), QRect(8, 32, 188, 552));
     }
 
     void menus_data() {
@@ -476,8 +476,15 @@ private slots:
                              kit::kCaptionMaximise, kit::kCaptionClose})
                 QVERIFY2(!button.intersects(w->captionButton(flag)->geometry()), name);
         }
-        for (const char* name : {"状态信息", "框底部", "框工作", "tools"})
+        for (const char* name : {"状态信息", "框底部", "框工作", "tools", "框左边"})
             QVERIFY2(inside.contains(w->control(QString::fromUtf8(name))->geometry()), name);
+        QVERIFY(!w->control(QStringLiteral("框左边"))->geometry().intersects(
+            w->control(QStringLiteral("状态信息"))->geometry()));
+        // Each page's tree lies wholly inside its page, its lower border in sight.
+        for (const char* name : {"框代码", "支持库框", "框代码1"}) {
+            const QWidget* tree = w->control(QString::fromUtf8(name));
+            QVERIFY2(tree->parentWidget()->rect().contains(tree->geometry()), name);
+        }
         QVERIFY(!w->control(QStringLiteral("框底部"))->geometry().intersects(
             w->control(QStringLiteral("状态信息"))->geometry()));
     }

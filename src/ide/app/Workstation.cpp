@@ -313,6 +313,7 @@ void Workstation::LayoutWorkstation() {
                             bottomTab_->height());
     outlineTree_->resize(outlineTree_->width(), leftTab_->height() - 38);
     libraryTree_->resize(libraryTree_->width(), leftTab_->height() - 76);
+    fileTree_->resize(fileTree_->width(), leftTab_->height() - 44);
     helpLabel_->resize(bottomTab_->width() - 14, helpLabel_->height());
     output_->resize(helpLabel_->width(), output_->height());
     searchResults_->resize(helpLabel_->width(), searchResults_->height());

@@ -93,8 +93,44 @@ QString withLineBreakPlaces(const QString& text) {
 
 }  // namespace
 
+QPoint centredPlace(QSize size, const QRect& owner, const QRect& area) {
+    QPoint place(owner.x() + (owner.width() - size.width()) / 2, owner.y() + (owner.height() - size.height()) / 2);
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    return place;
+}
+
+int messageBoxWidthForTitle(const QString& title, const QFont& font) {
+    // Desktops draw captions in a bold face, often larger, with an icon at the left and
+    // three buttons at the right.
+    QFont caption = font;
+    caption.setBold(true);
+    constexpr int kCaptionExtras = 160;
+    return QFontMetrics(caption).horizontalAdvance(title) * 5 / 4 + kCaptionExtras;
+}
+
+namespace {
+
+/// A message box that shows where `centredPlace` puts it, over its owner's window.
+class PlacedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // gives the box its size
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        move(centredPlace(frameGeometry().size(), owner && owner->isVisible() ? owner->frameGeometry() : area, area));
+    }
+};
+
+}  // namespace
+
 int QtDialogService::messageBox(const MessageBoxRequest& request) {
-    QMessageBox box(request.owner);
+    PlacedMessageBox box(request.owner);
     box.setWindowTitle(QString::fromStdString(request.title));
     // Texts use Windows line breaks; a label wants plain line feeds.
     box.setText(withLineBreakPlaces(
@@ -116,6 +152,10 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
         if (b.result == messageBoxEscapeResult(request)) box.setEscapeButton(button);
         if (b.result == messageBoxDefaultResult(request)) box.setDefaultButton(button);
     }
+    // The box takes the width of its widest part; this part is as wide as its title needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(messageBoxWidthForTitle(box.windowTitle(), box.font()), 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box.exec();
     for (const auto& [button, result] : buttons)
         if (box.clickedButton() == button) return result;

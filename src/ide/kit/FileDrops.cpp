@@ -92,7 +92,7 @@ QLabel* ShowHintWhileEmpty(QAbstractItemView* list, const QString& hint) {
     // Presses and drops belong to the list underneath.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::Text));
     label->setPalette(palette);
     auto* keeper = new EmptyHint(list, label);
     QAbstractItemModel* model = list->model();
