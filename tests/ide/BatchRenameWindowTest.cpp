@@ -77,22 +77,23 @@ private slots:
         BatchRenameWindow* w = f.window();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("批量文件更名器 - Quillmoor beta 2"));
-        QCOMPARE(w->size(), QSize(384, 281));
+        QCOMPARE(w->size(), QSize(384, 311));
         QVERIFY(!w->captionButton(kit::kCaptionMaximise));
-        QCOMPARE(w->tabs()->geometry(), QRect(16, 40, 352, 202));
+        QCOMPARE(w->tabs()->geometry(), QRect(16, 40, 352, 232));
         QCOMPARE(w->tabs()->accessibleName(), QStringLiteral("高级选择夹1"));
         QCOMPARE(w->tabs()->tabBar()->tabText(0), QStringLiteral("批量文件更名"));
         QCOMPARE(w->tabs()->tabBar()->tabText(1), QStringLiteral("批量文本替换"));
-        QCOMPARE(w->statusBar()->geometry(), QRect(8, 251, 369, 20));
+        QCOMPARE(w->statusBar()->geometry(), QRect(8, 281, 369, 20));
         test::checkControlPlaces(w, {
-            {"列表框1", {10, 30, 333, 116}, ""},          {"编辑框1", {76, 150, 88, 20}, ""},
-            {"编辑框2", {76, 174, 88, 20}, ""},           {"按钮1", {223, 148, 53, 44}, "开始"},
-            {"按钮2", {289, 148, 53, 44}, "清空"},        {"编辑框_路径", {62, 34, 200, 22}, ""},
+            {"列表框1", {10, 30, 333, 116}, ""},          {"编辑框1", {76, 180, 88, 20}, ""},
+            {"编辑框2", {76, 204, 88, 20}, ""},           {"按钮1", {223, 178, 53, 44}, "开始"},
+            {"按钮2", {289, 178, 53, 44}, "清空"},        {"添加文件…", {10, 150, 100, 24}, "添加文件…"},
+            {"添加文件夹…", {116, 150, 110, 24}, "添加文件夹…"},        {"编辑框_路径", {62, 34, 200, 22}, ""},
             {"按钮_浏览", {266, 32, 72, 22}, "浏览"},     {"编辑框_查找", {62, 63, 200, 22}, ""},
             {"编辑框_替换", {62, 92, 200, 22}, ""},       {"按钮_执行替换", {267, 63, 71, 50}, "开始替换"},
             {"组合框_文件属性", {62, 124, 74, 20}},         {"选择框_子目录", {10, 155, 94, 24}, "包含子文件夹"},
             {"选择框_区分", {109, 155, 80, 24}, "区分大小写"}, {"选择框_备份", {201, 154, 80, 24}, "备份原文件"},
-            {"标签1", {11, 151, 60, 20}, "欲替换文本"},   {"标签6", {8, 34, 60, 20}, "文件路径"},
+            {"标签1", {11, 181, 60, 20}, "欲替换文本"},   {"标签6", {8, 34, 60, 20}, "文件路径"},
         });
         if (QTest::currentTestFailed()) return;
         for (const char* box : {"选择框_子目录", "选择框_区分", "选择框_备份"})
@@ -131,6 +132,28 @@ private slots:
         QCOMPARE(f.items(), (QStringList{"/earlier", "/c/3.txt", "/a/1.txt", "/b"}));
         f.click("按钮2");
         QCOMPARE(list->count(), 0);
+    }
+
+    void addFileAndFolderAppendAndTheHintShowsWhileEmpty() {
+        Fixture f;
+        f.window()->tabs()->setCurrentIndex(0);
+        auto* hint = f.control<QLabel>("把文件拖到这里，或点「添加文件…」");
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        f.dialogs.fileAnswers = {std::nullopt, f.work.file("a.txt")};
+        f.click("添加文件…");
+        QVERIFY(f.items().isEmpty());
+        QVERIFY(hint->isVisible());
+        f.click("添加文件…");
+        // A folder is renamed like a file: it goes into the list itself.
+        f.dialogs.folderAnswers = {std::nullopt, f.work.file("folder")};
+        f.click("添加文件夹…");
+        f.click("添加文件夹…");
+        QCOMPARE(f.items(), (QStringList{QString::fromStdString(f.work.file("a.txt")),
+                                         QString::fromStdString(f.work.file("folder"))}));
+        QVERIFY(!hint->isVisible());
+        f.click("按钮2");
+        QVERIFY(hint->isVisible());
     }
 
     void renameRun() {

@@ -75,10 +75,18 @@ private slots:
             {"B框", {278, 76, 87, 12}, nullptr},         {"B进度标签", {1, 1, 85, 10}, ""},
             {"R标签", {387, 32, 19, 12}, "255"},         {"G标签", {387, 54, 19, 12}, "255"},
             {"B标签", {386, 76, 19, 12}, "255"},
+            {"按住色块，拖到屏幕上任意位置取色", {16, 146, 392, 16}, "按住色块，拖到屏幕上任意位置取色"},
+            {"取色提示", {16, 146, 392, 16}, ""},
         });
         if (QTest::currentTestFailed()) return;
         QVERIFY(f.control("箭头")->isHidden());
         QVERIFY(f.control("取色提示")->isHidden());
+        // The instruction lies under the swatch and its button, wholly inside the window.
+        QWidget* how = f.control("按住色块，拖到屏幕上任意位置取色");
+        QVERIFY(how->isVisible());
+        QVERIFY(how->y() > f.control("按钮1")->geometry().bottom());
+        QVERIFY(w->rect().contains(how->geometry()));
+        QVERIFY(how->fontMetrics().horizontalAdvance(static_cast<QLabel*>(how)->text()) <= how->width());
 
         // A second launch brings the same window forward.
         f.program->commands().OpenColourPicker();
@@ -191,6 +199,8 @@ private slots:
         QWidget* note = f.control("取色提示");
         QVERIFY(note->isVisible());
         QCOMPARE(note->accessibleDescription(), QString::fromUtf8(ColourPickerWindow::kNoScreenReading));
+        // The refusal takes the instruction's place.
+        QVERIFY(f.control("按住色块，拖到屏幕上任意位置取色")->isHidden());
         QCOMPARE(f.box(1), QStringLiteral("*"));
         QCOMPARE(f.values(), (QStringList{"255", "255", "255"}));
         QVERIFY(f.dialogs.messages.empty());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "app/Dialogs.h"
+#include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
@@ -128,6 +129,31 @@ private slots:
         QCOMPARE(dialogs.messages[0].icon, int(kIconError));
         QCOMPARE(QString::fromStdString(dialogs.messages[0].title), QStringLiteral("Qmr 程序提示！"));
         delete d.aboutWindow();
+    }
+
+    void aboutShowsTheVersionAndACopyrightNotice() {
+        test::TempProgramFolder folder;
+        AppState state(folder.path());
+        ScriptedDialogService dialogs;
+        Dialogs d(state, dialogs);
+        d.AboutWindow();
+        kit::KitWindow* w = d.aboutWindow();
+        const QString about = w->findChild<QLabel*>(QStringLiteral("关于说明"))->text();
+        QVERIFY(!QString::fromUtf8(programVersion()).isEmpty());
+        QVERIFY2(about.split(QLatin1Char('\n')).value(1) == QStringLiteral("版本 ") + QString::fromUtf8(programVersion()),
+                 qPrintable(about));
+        auto* frame = w->findChild<QWidget*>(QStringLiteral("版权声明"));
+        auto* notice = w->findChild<QLabel*>(QStringLiteral("版权说明"));
+        QVERIFY(frame && notice);
+        QCOMPARE(notice->text(), QString::fromUtf8(kCopyrightNotice));
+        QVERIFY(notice->text().startsWith(QStringLiteral("Copyright ©")));
+        // The notice lies inside its frame, below the caption, and its wrapped lines fit.
+        QVERIFY(frame->geometry().contains(notice->geometry()));
+        QVERIFY(notice->y() >= frame->y() + notice->fontMetrics().height());
+        QVERIFY2(notice->heightForWidth(notice->width()) <= notice->height(),
+                 qPrintable(QString::number(notice->heightForWidth(notice->width()))));
+        QVERIFY(w->rect().contains(frame->geometry()));
+        delete w;
     }
 
     void aboutOpensOnce() {

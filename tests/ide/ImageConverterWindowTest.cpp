@@ -1,6 +1,8 @@
 // The image format converter window: its controls, the list's rows and a conversion run.
 #include <QtTest>
 
+#include <QLabel>
+
 #include <QGroupBox>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -78,8 +80,8 @@ private slots:
         QVERIFY(w->captionButton(kit::kCaptionClose));
         test::checkControlPlaces(w, {
             {"打包框", {16, 40, 392, 160}},
-            {"按钮1", {17, 208, 84, 24}, "添加文件"},
-            {"按钮2", {123, 208, 84, 24}, "添加文件夹"},
+            {"按钮1", {17, 208, 84, 24}, "添加文件…"},
+            {"按钮2", {123, 208, 84, 24}, "添加文件夹…"},
             {"按钮4", {226, 208, 84, 24}, "移除选中"},
             {"按钮3", {325, 208, 84, 24}, "删除所有"},
             {"调整选项", {18, 242, 390, 78}},
@@ -136,6 +138,17 @@ private slots:
         QCOMPARE(f.states(), (QStringList{"待处理", "待处理", "待处理"}));
         f.window()->AddDroppedPath("/p/a.png\r\n/p/b.png");
         QCOMPARE(f.paths().mid(0, 2), (QStringList{"/p/b.png", "/p/a.png"}));
+    }
+
+    void anEmptyListShowsTheDropHint() {
+        Fixture f;
+        auto* hint = f.window()->findChild<QLabel*>(QStringLiteral("把文件拖到这里，或点「添加文件…」"));
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        f.drop({"/p/a.png"});
+        QVERIFY(!hint->isVisible());
+        f.click("按钮3");
+        QVERIFY(hint->isVisible());
     }
 
     void addFileAndFolder() {

@@ -2,9 +2,11 @@
 #include <QtTest>
 
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <filesystem>
 
@@ -72,16 +74,27 @@ private slots:
         ImageSlicerWindow* w = f.window();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("图片切割器 - Quillmoor beta 2"));
-        QCOMPARE(w->size(), QSize(330, 380));
+        QCOMPARE(w->width(), 420);
         QVERIFY(!w->captionButton(kit::kCaptionMaximise));
         QVERIFY(w->captionButton(kit::kCaptionClose));
         test::checkControlPlaces(w, {
-            {"列表框", {16, 40, 296, 192}, nullptr},  {"输出框", {16, 238, 296, 63}, nullptr},
-            {"标签1", {16, 311, 40, 16}, "切片宽"},  {"编辑框1", {56, 308, 60, 20}, "400"},
-            {"标签2", {125, 309, 42, 16}, "切片高"}, {"编辑框2", {167, 306, 60, 20}, "300"},
-            {"选择框1", {239, 308, 77, 16}, "保存模式2"}, {"按钮1", {16, 334, 80, 28}, "处理"},
-            {"按钮2", {235, 333, 75, 28}, "清空"},
+            {"列表框", {16, 40, 388, 150}, nullptr},
+            {"添加文件…", {16, 196, 100, 26}, "添加文件…"},
+            {"添加文件夹…", {124, 196, 110, 26}, "添加文件夹…"},
         });
+        if (QTest::currentTestFailed()) return;
+        // The output box holds eight lines; the size boxes and buttons follow it, all inside the window.
+        const QRect output = f.control("输出框")->geometry();
+        QCOMPARE(output.topLeft(), QPoint(16, 230));
+        QCOMPARE(output.width(), 388);
+        const int row = output.bottom() + 11;
+        test::checkControlPlaces(w, {
+            {"标签1", {16, row + 3, 40, 16}, "切片宽"},  {"编辑框1", {56, row, 60, 20}, "400"},
+            {"标签2", {130, row + 3, 42, 16}, "切片高"}, {"编辑框2", {172, row, 60, 20}, "300"},
+            {"选择框1", {250, row + 2, 90, 16}, "保存模式2"}, {"按钮1", {16, row + 30, 80, 28}, "处理"},
+            {"按钮2", {324, row + 30, 80, 28}, "清空"},
+        });
+        QCOMPARE(w->height(), row + 30 + 28 + 16);
         if (QTest::currentTestFailed()) return;
         QVERIFY(!f.control<QCheckBox>("选择框1")->isChecked());
         QCOMPARE(f.window()->fileList()->count(), 0);
@@ -90,6 +103,40 @@ private slots:
         // Once at a time: opening again brings back the same window.
         f.program->commands().OpenImageSlicer();
         QCOMPARE(f.program->imageSlicer(), w);
+    }
+
+    void addFileAndFolderAppend() {
+        Fixture f;
+        f.drop({"/pics/dropped.png"});
+        f.dialogs.fileAnswers = {std::nullopt, f.work.file("one.png")};
+        f.click("添加文件…");
+        QCOMPARE(f.items(), (QStringList{"/pics/dropped.png"}));
+        f.click("添加文件…");
+        QCOMPARE(f.items(), (QStringList{"/pics/dropped.png", QString::fromStdString(f.work.file("one.png"))}));
+        QCOMPARE(f.dialogs.fileRequests.back().title, std::string("打开图像文件"));
+        QVERIFY(!f.dialogs.fileRequests.back().save);
+
+        // A folder adds its pictures, not itself: a folder cannot be sliced.
+        for (const char* name : {"pics/b.png", "pics/a.jpg", "pics/notes.txt", "pics/sub/c.png"}) f.work.write(name, "x");
+        const QString folder = QString::fromStdString(f.work.file("pics"));
+        f.dialogs.folderAnswers = {std::nullopt, folder.toStdString()};
+        f.click("添加文件夹…");
+        QCOMPARE(f.items().size(), 2);
+        f.click("添加文件夹…");
+        QCOMPARE(f.items().mid(2), (QStringList{folder + "/a.jpg", folder + "/b.png"}));
+        QCOMPARE(f.dialogs.folderRequests.back().title, std::string("选择图片文件夹"));
+    }
+
+    void anEmptyListShowsTheDropHint() {
+        Fixture f;
+        auto* hint = f.control<QLabel>("把文件拖到这里，或点「添加文件…」");
+        QVERIFY(hint);
+        QCOMPARE(hint->accessibleName(), hint->text());
+        QVERIFY(hint->isVisible());
+        f.drop({"/pics/a.png"});
+        QVERIFY(!hint->isVisible());
+        f.click("按钮2");
+        QVERIFY(hint->isVisible());
     }
 
     void dropsGoToTheTopAndClearEmptiesBoth() {
@@ -168,7 +215,27 @@ private slots:
         QVERIFY(!f.exists("broken"));
     }
 
-    void sizesThatAreNotWholeNumbersAreNamed() {
+    void theLogNamesEachFolderAndFollowsTheNewestLine() {
+        Fixture f;
+        QPlainTextEdit* box = f.window()->outputBox();
+        QVERIFY(box->viewport()->height() >= ImageSlicerWindow::kOutputLines * box->fontMetrics().lineSpacing());
+        QStringList pictures;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) pictures << f.picture(name, 64, 64);
+        f.drop(pictures);
+        f.control<QLineEdit>("编辑框1")->setText(QStringLiteral("32"));
+        f.control<QLineEdit>("编辑框2")->setText(QStringLiteral("32"));
+        QSignalSpy done(f.window(), &ImageSlicerWindow::slicingDone);
+        f.click("按钮1");
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+        for (const char* name : {"a", "b", "c", "d"})
+            QVERIFY2(f.output().contains(QStringLiteral("切片保存在：%1\n").arg(QString::fromStdString(f.folder.file(name)))),
+                     qPrintable(f.output()));
+        // Sixteen lines do not fit: the box shows the newest one.
+        QVERIFY(box->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
+    }
+
+        void sizesThatAreNotWholeNumbersAreNamed() {
         Fixture f;
         f.drop({f.picture("pic.png", 100, 100)});
         const struct {

@@ -1,6 +1,8 @@
 // The UI kit: control events in their order, caption buttons, hooks, message boxes.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <QtTest>
 
 #include "kit/DialogService.h"
+#include "kit/FileDrops.h"
 #include "kit/Kit.h"
 
 using namespace qmr;
@@ -256,6 +259,80 @@ private slots:
         scripted.messageAnswers = {key == int(Qt::Key_Escape) ? kAnswerEscape : kAnswerDefaultButton};
         QCOMPARE(kit::KitMessageBox(scripted, nullptr, "?", own, "提示：", kIconWarning, 11, kResultCancel), result);
         QCOMPARE(scripted.messages.back().buttons.size(), own.size());
+    }
+
+    void messageBoxPlaces_data() {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("centred on its owner") << QRect(100, 100, 800, 600) << QPoint(350, 300);
+        QTest::newRow("a small owner: still centred") << QRect(500, 400, 200, 100) << QPoint(450, 350);
+        QTest::newRow("owner off the right edge") << QRect(1800, 100, 800, 600) << QPoint(1620, 300);
+        QTest::newRow("owner above the top") << QRect(100, -500, 800, 600) << QPoint(350, 0);
+        QTest::newRow("owner below the bottom") << QRect(100, 900, 800, 600) << QPoint(350, 840);
+    }
+
+    void messageBoxPlaces() {
+        QFETCH(QRect, owner);
+        QFETCH(QPoint, place);
+        QCOMPARE(centredPlace(QSize(300, 200), owner, QRect(0, 0, 1920, 1040)), place);
+        // Larger than the screen: its top left corner stays on it.
+        QCOMPARE(centredPlace(QSize(3000, 2000), owner, QRect(0, 0, 1920, 1040)), QPoint(0, 0));
+    }
+
+    void realBoxesAreCentredAndShowTheirWholeTitle_data() {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the program's title") << QRect(50, 50, 600, 400) << QStringLiteral("Qmr 程序提示！");
+        QTest::newRow("a short title, a short text") << QRect(100, 100, 500, 300) << QStringLiteral("完成");
+        QTest::newRow("a small owner near the edge") << QRect(-150, 40, 200, 400) << QStringLiteral("Qmr 程序提示！");
+    }
+
+    void realBoxesAreCentredAndShowTheirWholeTitle() {
+        QFETCH(QRect, owner);
+        QFETCH(QString, title);
+        QWidget window;
+        window.setGeometry(owner);
+        window.show();
+        QtDialogService dialogs;
+        QRect shown;
+        QRect screen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->frameGeometry();
+            screen = box->screen()->availableGeometry();
+            box->accept();
+        });
+        kit::KitMessageBox(dialogs, &window, "替换完成！", kBoxOk, title.toStdString(), kIconNone);
+        QVERIFY(screen.contains(shown));
+        QVERIFY(shown.width() >= messageBoxWidthForTitle(title, window.font()));
+        if (screen.contains(window.frameGeometry())) {
+            QVERIFY(qAbs(shown.center().x() - window.frameGeometry().center().x()) <= 1);
+            QVERIFY(qAbs(shown.center().y() - window.frameGeometry().center().y()) <= 1);
+        }
+    }
+
+    void anEmptyListShowsItsHintWithoutTakingDrops() {
+        QListWidget list;
+        list.resize(300, 150);
+        kit::AcceptDroppedFiles(&list, [](const std::string&) {});
+        QLabel* hint = kit::ShowHintWhileEmpty(&list, QString::fromUtf8(kit::kDropHint));
+        list.show();
+        QCOMPARE(hint->objectName(), QStringLiteral("把文件拖到这里，或点「添加文件…」"));
+        QCOMPARE(hint->accessibleName(), hint->objectName());
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->geometry(), list.viewport()->rect());
+        // Presses and drops find the list's viewport, not the hint.
+        QCOMPARE(list.viewport()->childAt(hint->geometry().center()), nullptr);
+        list.resize(400, 200);
+        QCOMPARE(hint->geometry(), list.viewport()->rect());
+        list.addItem(QStringLiteral("/a.png"));
+        QVERIFY(!hint->isVisible());
+        delete list.takeItem(0);
+        QVERIFY(hint->isVisible());
+        list.addItem(QStringLiteral("/b.png"));
+        list.clear();
+        QVERIFY(hint->isVisible());
     }
 };
 

@@ -187,7 +187,7 @@ private slots:
         emit tools->aboutToShow();
         QAction* viewer = tools->actions().at(0);
         QVERIFY(viewer->isEnabled());
-        QVERIFY(tools->actions().at(5)->isEnabled());  // "粒子编辑器"
+        QVERIFY(!tools->actions().at(5)->isEnabled());  // "粒子编辑器": not installed here
         viewer->trigger();
         LibraryViewer* v = f.program->libraryViewer();
         QVERIFY(v);

@@ -38,10 +38,10 @@ private slots:
         QVERIFY(t->captionButton(kit::kCaptionMinimise));
         QVERIFY(!t->captionButton(kit::kCaptionMaximise));
 
-        QCOMPARE(t->topMostBox()->geometry(), QRect(12, 134, 100, 24));
+        QCOMPARE(t->topMostBox()->geometry(), QRect(12, 86, 100, 24));
         QCOMPARE(t->topMostBox()->accessibleName(), QStringLiteral("总在最前"));
         QVERIFY(!t->topMostBox()->isChecked());
-        QCOMPARE(t->toolModeBox()->geometry(), QRect(92, 134, 100, 24));
+        QCOMPARE(t->toolModeBox()->geometry(), QRect(92, 86, 100, 24));
         QCOMPARE(t->toolModeBox()->accessibleName(), QStringLiteral("工具箱模式"));
         QVERIFY(t->toolModeBox()->isChecked());
 
@@ -51,9 +51,15 @@ private slots:
             QVERIFY(b);
             QCOMPARE(b->text(), texts[i]);
             QCOMPARE(b->accessibleName(), texts[i]);
-            QCOMPARE(b->geometry(), QRect(12, 160 + 30 * i, 176, 30));
+            QCOMPARE(b->geometry(), QRect(12, 116 + 45 * i, 176, 45));
             QCOMPARE(b->font().pointSize(), 14);
         }
+        // The banner is whole and the buttons reach down to the bottom margin.
+        auto* banner = t->findChild<QLabel*>(QStringLiteral("横幅"));
+        QVERIFY(banner);
+        QCOMPARE(banner->geometry(), QRect(0, 32, 200, 50));
+        QCOMPARE(banner->pixmap().size(), QSize(200, 50));
+        QCOMPARE(t->height() - t->toolButtons()[5]->geometry().bottom() - 1, 14);
     }
 
     void toolModeBoxSwitchesTheNextStart() {
@@ -161,10 +167,16 @@ private slots:
     void particleEditorStartsWithoutWaiting() {
         Fixture f;
         kit::KitButton* button = f.t()->toolButtons()[5];
-        // Missing: nothing happens and nothing is said.
+        // Missing: the button is disabled and says why; nothing happens and nothing is said.
         QVERIFY(!LaunchParticleEditor(f.state.ProgramFolder));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("未安装粒子编辑器"));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(f.dialogs.messages.empty());
+        // A file that cannot be run is no editor either.
+        f.folder.write("VOX", "not a program");
+        f.t()->refreshButtons();
+        QVERIFY(!button->isEnabled());
 
         // The editor records its arguments and its working folder, then runs until told
         // to end: the press has returned while it still runs.
@@ -172,6 +184,10 @@ private slots:
                               "for i in $(seq 100); do [ -e finish ] && break; sleep 0.1; done\nrm -f running\n");
         f.folder.write("running", "");
         std::filesystem::permissions(f.folder.file("VOX"), std::filesystem::perms::owner_all);
+        // Installed meanwhile: enabled the next time the toolbox is looked at.
+        f.t()->refreshButtons();
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->toolTip(), QString());
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(f.folder.file("started")), 10000);
         QVERIFY(std::filesystem::exists(f.folder.file("running")));

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(geometry("输出提示").width(), 746);
         QCOMPARE(geometry("输出调试").width(), 746);
         QCOMPARE(geometry("输出搜索").width(), 746);
-        QCOMPARE(geometry("框代码1"), QRect(8, 32, 188, 450));  // keeps its designed size
+        QCOMPARE(geometry("框代码1"), QRect(8, 32, 188, 552));
     }
 
     void menus_data() {
@@ -136,6 +136,22 @@ private slots:
                  (QStringList{"支持库查看", "批量更名", "屏幕取色", "图片切割", "图片格式转换", "粒子编辑器"}));
         QCOMPARE(menuTexts(f.w()->menu(5)), (QStringList{"在线文档", "关于QMR"}));
         QCOMPARE(menuTexts(f.w()->menu(6)), (QStringList{"重命名", "关闭页面"}));
+    }
+
+    void particleEditorItemIsDisabledWhileNotInstalled() {
+        Fixture f;
+        QMenu* tools = f.w()->menu(4);
+        QVERIFY(tools->toolTipsVisible());
+        QAction* item = tools->actions().at(5);
+        QCOMPARE(item->text(), QStringLiteral("粒子编辑器"));
+        emit tools->aboutToShow();
+        QVERIFY(!item->isEnabled());
+        QCOMPARE(item->toolTip(), QStringLiteral("未安装粒子编辑器"));
+        f.folder.write("VOX", "#!/bin/sh\n");
+        std::filesystem::permissions(f.folder.file("VOX"), std::filesystem::perms::owner_all);
+        emit tools->aboutToShow();
+        QVERIFY(item->isEnabled());
+        QCOMPARE(item->toolTip(), item->text());  // no tip of its own
     }
 
     void menuItemsRunTheirCommands() {
@@ -364,7 +380,8 @@ private slots:
             const bool has = c.has(row.name);
             (has ? bound : unbound)++;
             if (row.menu != 0) {
-                QCOMPARE(menuItem(w, row)->isEnabled(), has);
+                // A handler whose program is missing (the particle editor) is shown disabled too.
+                QCOMPARE(menuItem(w, row)->isEnabled(), has && c.whyUnavailable(row.name).empty());
                 if (row.name != "OpenHistoryProject") QCOMPARE(menuItem(w, row)->text(), text(row.label));
             }
             if (row.toolbarSlot >= 0 && row.during != RunState::Running)
@@ -459,8 +476,15 @@ private slots:
                              kit::kCaptionMaximise, kit::kCaptionClose})
                 QVERIFY2(!button.intersects(w->captionButton(flag)->geometry()), name);
         }
-        for (const char* name : {"状态信息", "框底部", "框工作", "tools"})
+        for (const char* name : {"状态信息", "框底部", "框工作", "tools", "框左边"})
             QVERIFY2(inside.contains(w->control(QString::fromUtf8(name))->geometry()), name);
+        QVERIFY(!w->control(QStringLiteral("框左边"))->geometry().intersects(
+            w->control(QStringLiteral("状态信息"))->geometry()));
+        // Each page's tree lies wholly inside its page, its lower border in sight.
+        for (const char* name : {"框代码", "支持库框", "框代码1"}) {
+            const QWidget* tree = w->control(QString::fromUtf8(name));
+            QVERIFY2(tree->parentWidget()->rect().contains(tree->geometry()), name);
+        }
         QVERIFY(!w->control(QStringLiteral("框底部"))->geometry().intersects(
             w->control(QStringLiteral("状态信息"))->geometry()));
     }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QUrl>
 
+#include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -126,8 +127,9 @@ void Dialogs::AboutWindow() {
     kit::nameControl(w, QStringLiteral("关于"));
     w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     kit::createPicture(w, 0, 32, 420, 100, kit::pngBytes(kit::bannerPicture()));
-    auto* text = kit::createLabel(w, 13, 132, 420, 64,
-                                  QStringLiteral("墨羽 Quillmoor\n中文关键字 Lua 方言的 2D 游戏开发工作站。"));
+    auto* text = kit::createLabel(w, 13, 132, 374, 60,
+                                  QStringLiteral("墨羽 Quillmoor\n版本 %1\n中文关键字 Lua 方言的 2D 游戏开发工作站。")
+                                      .arg(QString::fromUtf8(programVersion())));
     kit::nameControl(text, QStringLiteral("关于说明"));
     text->setContentsMargins(0, 4, 0, 0);
     auto* link = kit::createLink(w, 330, 168, 100, 24, QStringLiteral("访问官网"), WebSiteAddress(state_));
@@ -136,8 +138,10 @@ void Dialogs::AboutWindow() {
     kit::nameControl(frame, QStringLiteral("版权声明"));
     frame->setGeometry(13, 192, 374, 70);
     frame->show();
-    auto* notice = kit::createLabel(w, 22, 208, 376, 64, QStringLiteral("  "));
+    // Inside the frame, below its caption.
+    auto* notice = kit::createLabel(w, 22, 210, 356, 48, QString::fromUtf8(kCopyrightNotice));
     notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     kit::nameControl(notice, QStringLiteral("版权说明"));
     w->ShowWithEffect(7);
     w->SetCloseEffect(7);

@@ -144,6 +144,10 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.OpenImageSlicer = [this] { OpenImageSlicer(); };
     commands_.OpenImageConverter = [this] { OpenImageConverter(); };
     commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
+    commands_.unavailable = [this](std::string_view name) {
+        const bool missing = name == "LaunchParticleEditor" && !particleEditorInstalled(state_.ProgramFolder);
+        return std::string(missing ? kParticleEditorMissing : "");
+    };
 }
 
 void Program::OpenLibraryViewer() {
@@ -210,7 +214,7 @@ void Program::OpenImageSlicer() {
         imageSlicer_->BringToFront();
         return;
     }
-    imageSlicer_ = new ImageSlicerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
+    imageSlicer_ = new ImageSlicerWindow(dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
                                          state_.ProgramFolder);
     imageSlicer_->ShowWithEffect(7);
     imageSlicer_->SetCloseEffect(7);

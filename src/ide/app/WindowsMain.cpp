@@ -23,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc,
         while (project.size() > 1 && project.back() == '/') project.pop_back();
     }
 
+    // The product speaks Chinese whatever the desktop's language.
+    qmr::useChineseLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // The program ends when the workstation or the toolbox says so, not when a

@@ -233,6 +233,8 @@ void Workstation::BuildMenus() {
     for (int m = 1; m <= kMenuCount; ++m) {
         auto* menu = new kit::KitMenu(this);
         nameControl(menu, QString::fromUtf8(names[m - 1]));
+        // Only items given a tip of their own show one: why they are disabled.
+        menu->setToolTipsVisible(true);
         menus_[static_cast<std::size_t>(m - 1)] = menu;
         for (int position = 1; position <= menuLength(m); ++position) {
             const CommandRow* row = menuCommand(m, position);
@@ -250,7 +252,11 @@ void Workstation::BuildMenus() {
 }
 
 void Workstation::refreshCommands() {
-    for (const auto& [action, row] : menuActions_) action->setEnabled(commands_.has(row->name));
+    for (const auto& [action, row] : menuActions_) {
+        const std::string why = commands_.whyUnavailable(row->name);
+        action->setEnabled(commands_.has(row->name) && why.empty());
+        action->setToolTip(QString::fromStdString(why));
+    }
     for (int slot = 0; slot < kToolbarSlots; ++slot) {
         const CommandRow* row = toolbarCommand(slot);
         if (!row) continue;
@@ -307,6 +313,7 @@ void Workstation::LayoutWorkstation() {
                             bottomTab_->height());
     outlineTree_->resize(outlineTree_->width(), leftTab_->height() - 38);
     libraryTree_->resize(libraryTree_->width(), leftTab_->height() - 76);
+    fileTree_->resize(fileTree_->width(), leftTab_->height() - 44);
     helpLabel_->resize(bottomTab_->width() - 14, helpLabel_->height());
     output_->resize(helpLabel_->width(), output_->height());
     searchResults_->resize(helpLabel_->width(), searchResults_->height());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace qmr {
@@ -75,10 +76,17 @@ struct WorkstationCommands {
     Command AboutWindow;
     Command SettingsDialog;
 
+    /// Why the operation `name` cannot run now although it has a handler (a program it
+    /// starts is not installed), or "" when it can; without this routine every bound one can.
+    /// Menus and buttons show such a command disabled, with the reason as their tool tip.
+    std::function<std::string(std::string_view name)> unavailable;
+
     /// Whether `name` is one of the operations above that a command-table row can name.
     static bool knows(std::string_view name);
     /// Whether the operation `name` has a handler; false for a name it does not know.
     bool has(std::string_view name) const;
+    /// `unavailable` for `name`, or "" without that routine.
+    std::string whyUnavailable(std::string_view name) const { return unavailable ? unavailable(name) : std::string(); }
     /// Runs `row`'s operation with the row's argument (a check button's with
     /// `checked`); does nothing when the operation has no handler.
     void run(const CommandRow& row, bool checked = false) const;

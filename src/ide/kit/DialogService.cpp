@@ -2,11 +2,16 @@
 #include "kit/DialogService.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTranslator>
 #include <QUrl>
 
@@ -88,8 +93,44 @@ QString withLineBreakPlaces(const QString& text) {
 
 }  // namespace
 
+QPoint centredPlace(QSize size, const QRect& owner, const QRect& area) {
+    QPoint place(owner.x() + (owner.width() - size.width()) / 2, owner.y() + (owner.height() - size.height()) / 2);
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    return place;
+}
+
+int messageBoxWidthForTitle(const QString& title, const QFont& font) {
+    // Desktops draw captions in a bold face, often larger, with an icon at the left and
+    // three buttons at the right.
+    QFont caption = font;
+    caption.setBold(true);
+    constexpr int kCaptionExtras = 160;
+    return QFontMetrics(caption).horizontalAdvance(title) * 5 / 4 + kCaptionExtras;
+}
+
+namespace {
+
+/// A message box that shows where `centredPlace` puts it, over its owner's window.
+class PlacedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // gives the box its size
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        move(centredPlace(frameGeometry().size(), owner && owner->isVisible() ? owner->frameGeometry() : area, area));
+    }
+};
+
+}  // namespace
+
 int QtDialogService::messageBox(const MessageBoxRequest& request) {
-    QMessageBox box(request.owner);
+    PlacedMessageBox box(request.owner);
     box.setWindowTitle(QString::fromStdString(request.title));
     // Texts use Windows line breaks; a label wants plain line feeds.
     box.setText(withLineBreakPlaces(
@@ -111,6 +152,10 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
         if (b.result == messageBoxEscapeResult(request)) box.setEscapeButton(button);
         if (b.result == messageBoxDefaultResult(request)) box.setDefaultButton(button);
     }
+    // The box takes the width of its widest part; this part is as wide as its title needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(messageBoxWidthForTitle(box.windowTitle(), box.font()), 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box.exec();
     for (const auto& [button, result] : buttons)
         if (box.clickedButton() == button) return result;
@@ -204,8 +249,57 @@ std::string qtFileFilter(const std::string& filter) {
     return out;
 }
 
+void useChineseLocale() {
+    // Qt's file dialogs show dates and sizes in the system locale, which Qt reads from the
+    // environment once, on first use: it is read now under a Chinese environment, and the
+    // user's own is put back for the C library and for the programs started from here.
+    const char* const names[] = {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, "zh_CN.UTF-8");
+    }
+    qputenv("LANGUAGE", "zh_CN");
+    QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+namespace {
+
+/// The file kinds Qt's file dialogs name without a translation in Qt's own Chinese
+/// catalogue ("Folder" in the type column).
+class FileKindTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || !sourceText) return QString();
+        static const std::pair<const char*, const char*> kinds[] = {
+            {"Folder", "文件夹"},        {"File Folder", "文件夹"}, {"File", "文件"},
+            {"Drive", "驱动器"},         {"Shortcut", "快捷方式"},  {"Alias", "快捷方式"},
+            {"Unknown", "未知"},
+        };
+        for (const auto& [english, chinese] : kinds)
+            if (qstrcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
+        return QString();
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
 bool installQtTranslations() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* app = QCoreApplication::instance();
+    QCoreApplication::installTranslator(new FileKindTranslator(app));
+    auto* translator = new QTranslator(app);
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

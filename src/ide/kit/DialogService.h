@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QFont;
+class QString;
 class QWidget;
 
 namespace qmr {
@@ -112,7 +118,18 @@ public:
     virtual bool openUrl(const std::string& url) = 0;
 };
 
-/// Real dialogs on the screen.
+/// Where a window of `size` goes over `owner` (a window's frame, or the screen's work area
+/// when it has none): centred on it, then moved the least needed to lie wholly in `area`
+/// (the work area of the owner's screen). A window larger than `area` keeps its top left
+/// corner in it.
+QPoint centredPlace(QSize size, const QRect& owner, const QRect& area);
+
+/// The least width of a message box whose title is `title`: the whole title fits in the
+/// caption bar a desktop draws, beside its icon and buttons.
+int messageBoxWidthForTitle(const QString& title, const QFont& font);
+
+/// Real dialogs on the screen. A message box shows centred on its owner's window, wholly
+/// on the screen, and wide enough for its whole title.
 class QtDialogService final : public DialogService {
 public:
     int messageBox(const MessageBoxRequest& request) override;
@@ -156,8 +173,15 @@ std::string FileDialog(DialogService& dialogs, const FileRequest& request, const
 /// brackets ("工程代码文件(*.lua)") is taken as it is.
 std::string qtFileFilter(const std::string& filter);
 
+/// Makes the program's locale Chinese (China) whatever `LANG` and `LC_*` say, since the
+/// product speaks Chinese: dates, numbers, data sizes and file types in its windows and in
+/// Qt's file dialogs, which are Qt's own rather than the desktop's. Called once, before the
+/// application object exists; the environment the program's children get is left as it was.
+void useChineseLocale();
+
 /// Loads Qt's own Chinese translations (from Qt's translations folder), so the
-/// standard file and folder dialogs speak Chinese; false when they are not installed.
+/// standard file and folder dialogs speak Chinese, and names the file kinds that
+/// catalogue leaves in English; false when Qt's translations are not installed.
 bool installQtTranslations();
 
 }  // namespace qmr

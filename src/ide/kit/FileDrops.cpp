@@ -1,8 +1,9 @@
 // Drops of local files and folders onto a control.
 #include "kit/FileDrops.h"
 
-#include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
@@ -55,7 +56,52 @@ private:
     std::function<void(const std::string&)> routine_;
 };
 
+/// Keeps a hint label over the whole viewport it lies on, and shown only while the list is empty.
+class EmptyHint : public QObject {
+public:
+    EmptyHint(QAbstractItemView* list, QLabel* label) : QObject(label), list_(list), label_(label) {
+        list->viewport()->installEventFilter(this);
+        update();
+    }
+
+    void update() {
+        label_->setGeometry(list_->viewport()->rect());
+        const QAbstractItemModel* model = list_->model();
+        label_->setVisible(!model || model->rowCount(list_->rootIndex()) == 0);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) update();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView* list_;
+    QLabel* label_;
+};
+
 }  // namespace
+
+QLabel* ShowHintWhileEmpty(QAbstractItemView* list, const QString& hint) {
+    auto* label = new QLabel(hint, list->viewport());
+    label->setObjectName(hint);
+    label->setAccessibleName(hint);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    // Presses and drops belong to the list underneath.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::Text));
+    label->setPalette(palette);
+    auto* keeper = new EmptyHint(list, label);
+    QAbstractItemModel* model = list->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(model, signal, keeper, [keeper] { keeper->update(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, keeper, [keeper] { keeper->update(); });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, keeper, [keeper] { keeper->update(); });
+    return label;
+}
 
 void AcceptDroppedFiles(QWidget* target, std::function<void(const std::string& path)> routine) {
     for (QObject* child : target->children())

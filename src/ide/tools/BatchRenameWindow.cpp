@@ -49,13 +49,13 @@ BatchRenameWindow* BatchRenameWindow::OpenBatchRename(AppState& state, DialogSer
 }
 
 BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QWidget* owner)
-    : KitWindow(owner, QStringLiteral("批量文件更名器 - Quillmoor beta 2"), std::nullopt, 384, 281, false),
+    : KitWindow(owner, QStringLiteral("批量文件更名器 - Quillmoor beta 2"), std::nullopt, 384, 311, false),
       state_(state), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("批量文件更名器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);
 
     tabs_ = new kit::TabControl(this);
-    tabs_->setGeometry(16, 40, 352, 202);
+    tabs_->setGeometry(16, 40, 352, 232);
     kit::nameControl(tabs_, QStringLiteral("高级选择夹1"));
 
     QWidget* rename = tabs_->addPage(QStringLiteral("批量文件更名"));
@@ -63,14 +63,19 @@ BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QW
     list_->setGeometry(10, 30, 333, 116);
     kit::nameControl(list_, QStringLiteral("列表框1"));
     kit::AcceptDroppedFiles(list_, [this](const std::string& path) { AddDroppedPath(path); });
-    createNamedLabel(rename, 11, 151, QStringLiteral("欲替换文本"), QStringLiteral("标签1"));
-    createNamedEdit(rename, 76, 150, 88, 20, QStringLiteral("编辑框1"));
-    createNamedLabel(rename, 11, 174, QStringLiteral("替换后文本"), QStringLiteral("标签2"));
-    createNamedEdit(rename, 76, 174, 88, 20, QStringLiteral("编辑框2"));
-    kit::KitButton* start = kit::createButton(rename, 223, 148, 53, 44, QStringLiteral("开始"));
+    kit::ShowHintWhileEmpty(list_, QString::fromUtf8(kit::kDropHint));
+    kit::createButton(rename, 10, 150, 100, 24, QStringLiteral("添加文件…"))
+        ->BindEvent(kit::kEventClick, [this] { AddFile(); });
+    kit::createButton(rename, 116, 150, 110, 24, QStringLiteral("添加文件夹…"))
+        ->BindEvent(kit::kEventClick, [this] { AddFolder(); });
+    createNamedLabel(rename, 11, 181, QStringLiteral("欲替换文本"), QStringLiteral("标签1"));
+    createNamedEdit(rename, 76, 180, 88, 20, QStringLiteral("编辑框1"));
+    createNamedLabel(rename, 11, 204, QStringLiteral("替换后文本"), QStringLiteral("标签2"));
+    createNamedEdit(rename, 76, 204, 88, 20, QStringLiteral("编辑框2"));
+    kit::KitButton* start = kit::createButton(rename, 223, 178, 53, 44, QStringLiteral("开始"));
     kit::nameControl(start, QStringLiteral("按钮1"));
     start->BindEvent(kit::kEventClick, [this] { StartRename(); });
-    kit::KitButton* clear = kit::createButton(rename, 289, 148, 53, 44, QStringLiteral("清空"));
+    kit::KitButton* clear = kit::createButton(rename, 289, 178, 53, 44, QStringLiteral("清空"));
     kit::nameControl(clear, QStringLiteral("按钮2"));
     clear->BindEvent(kit::kEventClick, [this] { ClearList(); });
 
@@ -104,7 +109,7 @@ BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QW
     kit::nameControl(backup_, QStringLiteral("选择框_备份"));
 
     status_ = new kit::StatusBar(this);
-    status_->setGeometry(8, 251, 369, 20);
+    status_->setGeometry(8, 281, 369, 20);
     kit::nameControl(status_, QStringLiteral("状态条1"));
     status_->addPane(-1);
 }
@@ -125,6 +130,20 @@ void BatchRenameWindow::AddDroppedPath(const std::string& path) {
 }
 
 void BatchRenameWindow::ClearList() { list_->clear(); }
+
+void BatchRenameWindow::AddFile() {
+    FileRequest request;
+    request.owner = this;
+    request.title = "添加要更名的文件";
+    request.filter = "所有文件|*|";
+    if (const std::optional<std::string> chosen = dialogs_.chooseFile(request))
+        list_->addItem(QString::fromStdString(*chosen));
+}
+
+void BatchRenameWindow::AddFolder() {
+    if (const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "添加要更名的文件夹", std::string()}))
+        list_->addItem(QString::fromStdString(*chosen));
+}
 
 void BatchRenameWindow::StartRename() {
     std::vector<std::string> paths;

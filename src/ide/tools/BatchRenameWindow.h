@@ -14,8 +14,8 @@ class StatusBar;
 class TabControl;
 }  // namespace kit
 
-/// A tool window with two pages: renaming a list of files by replacing text in their
-/// paths, and replacing text in the files of a folder tree (tools/BatchReplace.h).
+/// A tool window with two pages: renaming a list of files (dropped, or added with
+/// "添加文件…" and "添加文件夹…") by replacing text in their paths, and replacing text in the files of a folder tree (tools/BatchReplace.h).
 class BatchRenameWindow : public kit::KitWindow {
     Q_OBJECT
 public:
@@ -30,6 +30,11 @@ public:
     /// "编辑框2" everywhere in it; the list stays as it is. The status bar tells how
     /// many were renamed and how many failed.
     void StartRename();
+    /// "添加文件…": the chosen file appended to the list; nothing when cancelled.
+    void AddFile();
+    /// "添加文件夹…": the chosen folder itself appended to the list (it is renamed as a
+    /// dropped folder is); nothing when cancelled.
+    void AddFolder();
     /// "清空": empties the list.
     void ClearList();
     /// A dropped path: each piece of it between "\r\n" becomes an item at the end of the list.

@@ -219,7 +219,10 @@ ColourPickerWindow::ColourPickerWindow(QWidget* owner, Workstation* workstation)
         values_[i]->setAccessibleDescription(values_[i]->text());
     }
 
-    refusal_ = kit::createLabel(this, 103, 150, 300, 14, QString());
+    // How to pick: under the swatch, in the refusal's place when the desktop allows it.
+    instruction_ = kit::createLabel(this, 16, 146, 392, 16, QString::fromUtf8(kHowToPick));
+    kit::nameControl(instruction_, instruction_->text());
+    refusal_ = kit::createLabel(this, 16, 146, 392, 16, QString());
     kit::nameControl(refusal_, QStringLiteral("取色提示"));
     refusal_->hide();
 }
@@ -282,6 +285,7 @@ void ColourPickerWindow::pickAtCursor(const QPoint& global) {
             refusal_->setText(QString::fromUtf8(kNoScreenReading));
             refusal_->setAccessibleDescription(refusal_->text());
             refusal_->show();
+            instruction_->hide();
         }
         return;
     }

@@ -31,6 +31,9 @@ public:
     /// The message shown (once) when screen pixels cannot be read.
     static constexpr const char* kNoScreenReading = "此桌面不允许读取屏幕颜色，无法取色";
 
+    /// The line under the swatch that says how to pick a colour.
+    static constexpr const char* kHowToPick = "按住色块，拖到屏幕上任意位置取色";
+
     /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then.
     ColourPickerWindow(QWidget* owner, Workstation* workstation);
@@ -66,6 +69,7 @@ private:
     QFrame* swatchBox_ = nullptr;
     QLabel* swatch_ = nullptr;
     QLabel* arrow_ = nullptr;
+    QLabel* instruction_ = nullptr;
     QLabel* refusal_ = nullptr;
     QLineEdit* boxes_[7] = {};
     QFrame* bars_[3] = {};

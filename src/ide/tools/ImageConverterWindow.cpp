@@ -75,10 +75,11 @@ ImageConverterWindow::ImageConverterWindow(AppState& state, DialogService& dialo
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->resizeSection(1, 64);
     kit::AcceptDroppedFiles(list_, [this](const std::string& path) { AddDroppedPath(path); });
+    kit::ShowHintWhileEmpty(list_, QString::fromUtf8(kit::kDropHint));
 
-    createNamedButton(this, {17, 208, 84, 24}, QStringLiteral("添加文件"), QStringLiteral("按钮1"))
+    createNamedButton(this, {17, 208, 84, 24}, QStringLiteral("添加文件…"), QStringLiteral("按钮1"))
         ->BindEvent(kit::kEventClick, [this] { AddFile(); });
-    createNamedButton(this, {123, 208, 84, 24}, QStringLiteral("添加文件夹"), QStringLiteral("按钮2"))
+    createNamedButton(this, {123, 208, 84, 24}, QStringLiteral("添加文件夹…"), QStringLiteral("按钮2"))
         ->BindEvent(kit::kEventClick, [this] { AddFolder(); });
     createNamedButton(this, {226, 208, 84, 24}, QStringLiteral("移除选中"), QStringLiteral("按钮4"))
         ->BindEvent(kit::kEventClick, [this] { RemoveSelected(); });

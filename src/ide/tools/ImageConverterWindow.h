@@ -36,9 +36,9 @@ public:
     /// are finished before the window goes.
     ~ImageConverterWindow() override;
 
-    /// "添加文件": the chosen file appended as a row "待处理"; nothing when cancelled.
+    /// "添加文件…": the chosen file appended as a row "待处理"; nothing when cancelled.
     void AddFile();
-    /// "添加文件夹": the folder's pictures (tools/ImageConverter.h `folderImages`) appended.
+    /// "添加文件夹…": the folder's pictures (tools/ImageConverter.h `folderImages`) appended.
     void AddFolder();
     /// "移除选中": removes the selected row, if any.
     void RemoveSelected();

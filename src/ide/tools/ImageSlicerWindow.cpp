@@ -2,18 +2,27 @@
 #include "tools/ImageSlicerWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QtMath>
+
+#include <algorithm>
 
 #include "app/Workstation.h"
+#include "kit/DialogService.h"
 #include "kit/FileDrops.h"
+#include "tools/ImageConverter.h"
+#include "tools/ImageConverterWindow.h"
 #include "tools/ImageSlicer.h"
 
 namespace qmr {
 
-ImageSlicerWindow::ImageSlicerWindow(QWidget* owner, Workstation* workstation, std::string programFolder)
-    : KitWindow(owner, QStringLiteral("图片切割器 - Quillmoor beta 2"), std::nullopt, 330, 380, false),
-      programFolder_(std::move(programFolder)) {
+ImageSlicerWindow::ImageSlicerWindow(DialogService& dialogs, QWidget* owner, Workstation* workstation,
+                                     std::string programFolder)
+    : KitWindow(owner, QStringLiteral("图片切割器 - Quillmoor beta 2"), std::nullopt, 420, 480, false),
+      dialogs_(dialogs), programFolder_(std::move(programFolder)) {
     kit::nameControl(this, QStringLiteral("图片切割器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     if (workstation) {
@@ -22,30 +31,45 @@ ImageSlicerWindow::ImageSlicerWindow(QWidget* owner, Workstation* workstation, s
     }
 
     list_ = new QListWidget(this);
-    list_->setGeometry(16, 40, 296, 192);
+    list_->setGeometry(16, 40, 388, 150);
     kit::nameControl(list_, QStringLiteral("列表框"));
     kit::AcceptDroppedFiles(list_, [this](const std::string& path) { AddDroppedPath(path); });
+    kit::ShowHintWhileEmpty(list_, QString::fromUtf8(kit::kDropHint));
+    kit::KitButton* addFile = kit::createButton(this, 16, 196, 100, 26, QStringLiteral("添加文件…"));
+    addFile->BindEvent(kit::kEventClick, [this] { AddFile(); });
+    kit::KitButton* addFolder = kit::createButton(this, 124, 196, 110, 26, QStringLiteral("添加文件夹…"));
+    addFolder->BindEvent(kit::kEventClick, [this] { AddFolder(); });
 
+    // The output box shows at least eight lines, so a file's folder line and its errors
+    // stay in sight.
     output_ = new QPlainTextEdit(this);
-    output_->setGeometry(16, 238, 296, 63);
     output_->setReadOnly(true);
     kit::nameControl(output_, QStringLiteral("输出框"));
+    const int margins = 2 * (output_->frameWidth() + qCeil(output_->document()->documentMargin()));
+    const int outputHeight = std::max(150, kOutputLines * output_->fontMetrics().lineSpacing() + margins);
+    output_->setGeometry(16, 230, 388, outputHeight);
 
-    kit::nameControl(kit::createLabel(this, 16, 311, 40, 16, QStringLiteral("切片宽")), QStringLiteral("标签1"));
-    tileWidth_ = kit::createEdit(this, 56, 308, 60, 20, QStringLiteral("400"));
+    const int row = 230 + outputHeight + 10;
+    kit::nameControl(kit::createLabel(this, 16, row + 3, 40, 16, QStringLiteral("切片宽")), QStringLiteral("标签1"));
+    tileWidth_ = kit::createEdit(this, 56, row, 60, 20, QStringLiteral("400"));
     kit::nameControl(tileWidth_, QStringLiteral("编辑框1"));
-    kit::nameControl(kit::createLabel(this, 125, 309, 42, 16, QStringLiteral("切片高")), QStringLiteral("标签2"));
-    tileHeight_ = kit::createEdit(this, 167, 306, 60, 20, QStringLiteral("300"));
+    kit::nameControl(kit::createLabel(this, 130, row + 3, 42, 16, QStringLiteral("切片高")), QStringLiteral("标签2"));
+    tileHeight_ = kit::createEdit(this, 172, row, 60, 20, QStringLiteral("300"));
     kit::nameControl(tileHeight_, QStringLiteral("编辑框2"));
-    rowFirst_ = kit::createCheckBox(this, 239, 308, 77, 16, QStringLiteral("保存模式2"));
+    rowFirst_ = kit::createCheckBox(this, 250, row + 2, 90, 16, QStringLiteral("保存模式2"));
     kit::nameControl(rowFirst_, QStringLiteral("选择框1"));
 
-    process_ = kit::createButton(this, 16, 334, 80, 28, QStringLiteral("处理"));
+    process_ = kit::createButton(this, 16, row + 30, 80, 28, QStringLiteral("处理"));
     kit::nameControl(process_, QStringLiteral("按钮1"));
     process_->BindEvent(kit::kEventClick, [this] { StartSlicing(); });
-    kit::KitButton* clear = kit::createButton(this, 235, 333, 75, 28, QStringLiteral("清空"));
+    kit::KitButton* clear = kit::createButton(this, 324, row + 30, 80, 28, QStringLiteral("清空"));
     kit::nameControl(clear, QStringLiteral("按钮2"));
     clear->BindEvent(kit::kEventClick, [this] { ClearAll(); });
+    resize(width(), row + 30 + 28 + 16);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
 }
 
 ImageSlicerWindow::~ImageSlicerWindow() {
@@ -63,6 +87,21 @@ void ImageSlicerWindow::closeEvent(QCloseEvent* event) {
 
 void ImageSlicerWindow::AddDroppedPath(const std::string& path) {
     for (const QString& piece : QString::fromStdString(path).split(QStringLiteral("\r\n"))) list_->insertItem(0, piece);
+}
+
+void ImageSlicerWindow::AddFile() {
+    FileRequest request;
+    request.owner = this;
+    request.title = "打开图像文件";
+    request.filter = ImageConverterWindow::kFileFilter;
+    if (const std::optional<std::string> chosen = dialogs_.chooseFile(request))
+        list_->addItem(QString::fromStdString(*chosen));
+}
+
+void ImageSlicerWindow::AddFolder() {
+    const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "选择图片文件夹", programFolder_});
+    if (!chosen) return;
+    for (const std::string& path : folderImages(*chosen)) list_->addItem(QString::fromStdString(path));
 }
 
 void ImageSlicerWindow::ClearAll() {

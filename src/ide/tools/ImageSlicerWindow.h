@@ -14,11 +14,13 @@ class QPlainTextEdit;
 
 namespace qmr {
 
+class DialogService;
 class MessageLoopSwitch;
 class Workstation;
 
-/// A tool window that cuts each dropped image into tiles of the typed size
+/// A tool window that cuts each listed image into tiles of the typed size
 /// (tools/ImageSlicer.h), reporting in its output box while the window stays usable.
+/// Images come by dropping them on the list or through "添加文件…" and "添加文件夹…".
 /// While it is open the workstation's "消息循环" is stopped.
 class ImageSlicerWindow : public kit::KitWindow {
     Q_OBJECT
@@ -26,12 +28,16 @@ public:
     /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then. Tile folders go into
     /// `programFolder`, or beside each picture when it cannot be written.
-    ImageSlicerWindow(QWidget* owner, Workstation* workstation, std::string programFolder);
+    ImageSlicerWindow(DialogService& dialogs, QWidget* owner, Workstation* workstation, std::string programFolder);
     /// Stops a run under way after the steps it is in and waits for them.
     ~ImageSlicerWindow() override;
 
     /// A dropped path: each piece of it between "\r\n" becomes the first item of the list.
     void AddDroppedPath(const std::string& path);
+    /// "添加文件…": the chosen picture appended to the list; nothing when cancelled.
+    void AddFile();
+    /// "添加文件夹…": the folder's pictures (tools/ImageConverter.h `folderImages`) appended.
+    void AddFolder();
     /// "清空": empties the list and the output box.
     void ClearAll();
     /// "处理": with an empty list appends "请先加载需要处理的图像文件!" to the output box;
@@ -39,6 +45,9 @@ public:
     /// number above 0, only names it there; else slices the listed files on a thread of its
     /// own, each output line appearing as it is made. Nothing while a run is under way.
     void StartSlicing();
+
+    /// The output box shows at least this many lines.
+    static constexpr int kOutputLines = 8;
 
     /// True from "处理" until the run's last line is shown.
     bool running() const { return worker_.joinable(); }
@@ -58,6 +67,7 @@ private:
 
     // The workstation's switch itself: it goes before the workstation's other children.
     QPointer<MessageLoopSwitch> pump_;
+    DialogService& dialogs_;
     std::string programFolder_;
     QListWidget* list_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
