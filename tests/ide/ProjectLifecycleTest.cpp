@@ -347,6 +347,55 @@ private slots:
         QCOMPARE(f.state.project.folder, game);
     }
 
+    void aSampleOpensAsTheUsersCopy() {
+        Fixture f;
+        f.folder.write("Samples/烟花/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=烟花\r\n工程类型=1\r\n入口文件=Game.lua\r\n"));
+        f.folder.write("Samples/烟花/Game.lua", utf8ToGbk("函数 入口()\r\n结束\r\n"));
+        const std::string sample = f.folder.file("Samples/烟花");
+        const std::string documents = f.state.DocumentsFolder;
+        QVERIFY(documents.starts_with(f.folder.path()));  // the test's own home
+        const std::string copy = documents + "/Quillmoor 例程/烟花";
+        f.dialogs.folderAnswers = {sample, sample};
+        f.program->commands().OpenSampleProject();
+        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.state.project.folder, copy);
+        QCOMPARE(f.state.project.entryPath, copy + "/Game.lua");
+        QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);
+        QVERIFY2(f.w()->outputPane()->toPlainText().contains(QString::fromStdString("例程已复制到 " + copy)),
+                 qPrintable(f.w()->outputPane()->toPlainText()));
+        // Saving the page writes the copy, never the shipped sample.
+        f.type(QStringLiteral("-- edited"));
+        QVERIFY(f.pages().SaveAllPages());
+        QCOMPARE(gbkToUtf8(f.folder.read("Samples/烟花/Game.lua")), std::string("函数 入口()\r\n结束\r\n"));
+        QVERIFY(f.folder.read(copy.substr(f.folder.path().size()) + "/Game.lua").starts_with("-- edited"));
+        // The next time, the same copy with the user's edits.
+        f.program->commands().CloseProject();
+        f.program->commands().OpenSampleProject();
+        QCOMPARE(f.state.project.folder, copy);
+        QVERIFY(f.w()->outputPane()->toPlainText().contains(QString::fromStdString("打开的是例程的副本：" + copy)));
+        QVERIFY(f.folder.read(copy.substr(f.folder.path().size()) + "/Game.lua").starts_with("-- edited"));
+
+        // A folder chosen outside the samples opens as it is.
+        const std::string own = f.makeProject("own");
+        f.dialogs.folderAnswers = {own};
+        f.program->commands().OpenSampleProject();
+        QCOMPARE(f.state.project.folder, own);
+    }
+
+    void aSampleThatCannotBeCopiedIsSaid() {
+        Fixture f;
+        f.folder.write("Samples/烟花/Project.qmp", utf8ToGbk("[配置]\r\n工程类型=1\r\n入口文件=Game.lua\r\n"));
+        f.folder.write("Samples/烟花/Game.lua", "");
+        // A file stands where the copies' folder would go.
+        f.folder.write(f.state.DocumentsFolder.substr(f.folder.path().size()) + "/Quillmoor 例程", "x");
+        f.dialogs.folderAnswers = {f.folder.file("Samples/烟花")};
+        f.program->commands().OpenSampleProject();
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("Quillmoor 例程")), qPrintable(f.lastMessage()));
+    }
+
     void treeDoubleClicksOpenScriptsAndTexts() {
         Fixture f;
         const std::string game = f.makeProject("t");

@@ -96,6 +96,7 @@ Program::Program(AppState& state, DialogService& dialogs)
         debug_.WriteOutput(text, kind);
         if (workstation_) workstation_->bottomTab()->setCurrentIndex(1);  // where the line is seen
     };
+    projects_.WriteOutput = [this](const std::string& text, int kind) { pages_.WriteOutput(text, kind); };
     libraries_.WriteOutput = [this](const std::string& text, int kind) { pages_.WriteOutput(text, kind); };
     libraries_.insertAtCaret = [this](const std::string& text) {
         if (EditorControl* editor = pages_.currentEditor())
