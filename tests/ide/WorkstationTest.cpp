@@ -221,27 +221,30 @@ private slots:
 
     void toolModeBox_data() {
         QTest::addColumn<QString>("config");
-        QTest::addColumn<bool>("checkedAtStart");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("absent") << "" << true << "1";
-        QTest::newRow("0") << "工具模式=0\r\n" << false << "1";
-        QTest::newRow("2") << "工具模式=2\r\n" << true << "1";
+        // The workstation runs for every stored mode but "1": the box shows it unticked.
+        QTest::newRow("absent") << "";
+        QTest::newRow("0") << "工具模式=0\r\n";
+        QTest::newRow("2") << "工具模式=2\r\n";
     }
 
     void toolModeBox() {
         QFETCH(QString, config);
-        QFETCH(bool, checkedAtStart);
-        QFETCH(QString, stored);
         Fixture f(config.toStdString());
         kit::KitCheckBox* box = f.w()->toolModeBox();
         QCOMPARE(box->geometry(), QRect(12, 80, 100, 24));
-        QCOMPARE(box->isChecked(), checkedAtStart);
-        QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), stored);
-        QCOMPARE(box->isChecked(), stored == "1");
-        QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), QStringLiteral("0"));
         QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(f.config(config::ToolMode), std::string("1"));
+        QVERIFY(box->isChecked());
+        QCOMPARE(f.lastMessage(), QStringLiteral("下次启动时生效"));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconInformation));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(f.config(config::ToolMode), std::string("0"));
+        QVERIFY(!box->isChecked());
+        QCOMPARE(f.dialogs.messages.size(), size_t(2));
+        QCOMPARE(f.lastMessage(), QStringLiteral("下次启动时生效"));
+        // The workstation is still what runs now.
+        QVERIFY(f.program->workstation() && !f.program->toolbox());
     }
 
     void aToolModeThatCannotBeStoredIsSaid_data() {

@@ -67,10 +67,11 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     createMenuBar();
     // 4. The start page until a project opens.
     ShowProjectPanes(false);
-    // 6. The tool-mode check box, checked unless the mode is "0".
+    // 6. The tool-mode check box.
     toolModeBox_ = kit::createCheckBox(this, 12, 80, 100, 24, QStringLiteral("工具箱模式"));
     toolModeBox_->BindEvent(kit::kEventClick, [this] { ToggleToolMode(); });
-    toolModeBox_->CheckState(state_.settings.toolMode != "0");
+    // The box shows the stored setting: unticked while the workstation is what starts.
+    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
     // 7. The variable map is never drawn.
     variableTree_->setUpdatesEnabled(false);
     // 8. The settings record.
@@ -320,7 +321,7 @@ void Workstation::resizeEvent(QResizeEvent* event) {
 void Workstation::ToggleToolMode() {
     // Run once the click has flipped the box: a message about a failed write then
     // finds the mouse button released. Afterwards the box shows the stored mode.
-    const std::string mode = state_.settings.toolMode != "1" ? "1" : "0";
+    const std::string mode = isToolboxMode(state_.settings.toolMode) ? "0" : "1";
     StoreToolMode(state_, dialogs_, this, mode);
     toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
 }

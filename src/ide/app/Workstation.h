@@ -55,8 +55,9 @@ public:
     void ShowProjectPanes(bool on);
     /// Places the controls for the window's current size.
     void LayoutWorkstation();
-    /// A click on the check box "工具箱模式": flips the tool mode and stores it; the box
-    /// then shows the stored mode. A mode that cannot be stored is said, and stays.
+    /// A click on the check box "工具箱模式": flips the stored tool mode and says
+    /// "下次启动时生效"; the box then shows the stored mode. A mode that cannot be stored
+    /// is said, and stays.
     void ToggleToolMode();
     /// Shortcuts work while registered (and the workstation or its editor has the focus).
     void RegisterShortcuts();
