@@ -123,7 +123,7 @@ private slots:
         QFETCH(QString, history);
         QFETCH(QStringList, items);
         Fixture f(history.isEmpty() ? "" : "历史=" + history.toStdString() + "\r\n");
-        QStringList expected{"打开工程", "打开例程", "关闭工程", "—"};
+        QStringList expected{"新建工程…", "打开工程", "打开例程", "关闭工程", "—"};
         expected << items << "—" << "退出";
         QCOMPARE(menuTexts(f.w()->menu(1)), expected);
         QCOMPARE(menuTexts(f.w()->menu(2)),
@@ -152,7 +152,7 @@ private slots:
         c.OpenLibraryViewer = [&] { ran << QStringLiteral("viewer"); };
         emit f.w()->menu(4)->aboutToShow();  // a menu looks again each time it opens
         QVERIFY(viewer->isEnabled());
-        f.w()->menu(1)->actions().at(5)->trigger();
+        f.w()->historyItem(2)->trigger();
         viewer->trigger();
         f.w()->menu(6)->actions().at(1)->trigger();
         QCOMPARE(ran, (QStringList{"history 2", "viewer", "close page"}));
@@ -172,7 +172,7 @@ private slots:
             ++asked;
             return false;
         };
-        f.w()->menu(1)->actions().at(8)->trigger();
+        f.w()->menu(1)->actions().at(9)->trigger();
         QCOMPARE(asked, 1);
     }
 

@@ -66,7 +66,7 @@ public:
     /// unregisters them otherwise; nothing while no project is open (`projectOpen`).
     /// Runs at every focus change while the switch "消息循环" is on.
     void MessagePump(bool projectOpen);
-    /// Sets the texts of the history items (items 5-7 of the "程序" menu).
+    /// Sets the texts of the history items of the "程序" menu.
     void setHistoryTexts(const std::vector<std::string>& entries);
     /// Enables the toolbar for a debug run (13 and 15 off, 14 on) or for editing.
     void setRunning(bool running);
@@ -87,6 +87,8 @@ public:
     QWidget* control(const QString& name) const;
     QAction* toolbarAction(int index) const;
     kit::KitMenu* menu(int number) const;  ///< 1..6
+    /// History item `n` (1..3) of the "程序" menu.
+    QAction* historyItem(int n) const { return historyItems_.at(static_cast<std::size_t>(n - 1)); }
     kit::TabControl* workTab() const { return workTab_; }
     kit::TabControl* bottomTab() const { return bottomTab_; }
     kit::TabControl* leftTab() const { return leftTab_; }

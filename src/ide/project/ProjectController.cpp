@@ -82,7 +82,7 @@ void ProjectController::OpenSampleProject() {
 void ProjectController::OpenHistoryProject(int n) {
     Workstation* w = workstation_();
     if (!w || n < 1 || n > 3) return;
-    const std::string text = w->menu(1)->actions().at(3 + n)->text().toStdString();
+    const std::string text = w->historyItem(n)->text().toStdString();
     if (text == "...") return;
     if (text == state_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
