@@ -55,6 +55,12 @@ public:
     void ShowProjectPanes(bool on);
     /// Places the controls for the window's current size.
     void LayoutWorkstation();
+    /// Brings the bottom pane's page "搜索结果" to the front, the pane grown (taking height
+    /// from the work tab, which keeps at least `kMinimumWorkHeight`) so that its list shows
+    /// `kSearchRowsShown` rows; it keeps that height until the project closes.
+    void ShowSearchResults();
+    static constexpr int kSearchRowsShown = 8;
+    static constexpr int kMinimumWorkHeight = 150;
     /// A click on the check box "工具箱模式": flips the stored tool mode and says
     /// "下次启动时生效"; the box then shows the stored mode. A mode that cannot be stored
     /// is said, and stays.
@@ -122,6 +128,7 @@ private:
     bool focusFlag_ = false;
     bool liveWindow_ = false;
     bool running_ = false;
+    int bottomExtra_ = 0;  ///< height the bottom pane has been given above its own
     ShortcutRegistry shortcuts_;
     ShortcutRegistry::Availability availability_;
 
