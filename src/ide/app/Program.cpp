@@ -181,8 +181,10 @@ void Program::OpenFindInFiles() {
         findInFiles_->BringToFront();
     } else {
         findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
-        // The hits land in the bottom pane: the window opens clear of it where the screen allows.
+        // The hits land in the bottom pane: the window opens clear of it where the screen
+        // allows, the pane already grown to the height it takes for them.
         if (workstation_ && workstation_->isVisible()) {
+            workstation_->ShowSearchResults();
             const QWidget* pane = workstation_->bottomTab();
             const int paneTop = pane->mapToGlobal(QPoint(0, 0)).y();
             const QRect area = findInFiles_->screen()->availableGeometry();
