@@ -9,6 +9,7 @@
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "platform/Codec.h"
 #include "search/FindInFilesWindow.h"
 #include "support/ProgramFixture.h"
@@ -61,6 +62,18 @@ struct Fixture : test::ProgramFixture {
         return out;
     }
     QString count() { return control<QLabel>("查找统计")->accessibleDescription(); }
+    /// The window's own list: each file's heading, then its hits' line and code.
+    QStringList grouped() {
+        QStringList out;
+        QTreeWidget* list = control<QTreeWidget>("查找结果列表");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* file = list->topLevelItem(i);
+            out << file->text(0);
+            for (int j = 0; j < file->childCount(); ++j)
+                out << QStringLiteral("  ") + file->child(j)->text(1) + QLatin1Char('|') + file->child(j)->text(2);
+        }
+        return out;
+    }
     std::string selectedText() {
         EditorControl* e = program->pages().currentEditor();
         const long from = e->SendScintilla(Sci::SCI_GETSELECTIONSTART), to = e->SendScintilla(Sci::SCI_GETSELECTIONEND);
@@ -152,6 +165,59 @@ private slots:
         const long lineStart = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2UL);
         QCOMPARE(e->SendScintilla(Sci::SCI_GETSELECTIONSTART) - lineStart, long(std::string("  分数 = ").size()));
         QCOMPARE(f.selectedText(), std::string("分数"));
+    }
+
+    void theWindowListsTheHitsByFileAndTheBottomPaneShowsThem() {
+        Fixture f;
+        f.w()->resize(1000, 700);
+        const int workHeight = f.w()->workTab()->height();
+        f.open(QStringLiteral("分数"));
+        f.control<kit::KitCheckBox>("全文本匹配")->setChecked(true);
+        f.run("查找");
+        QCOMPARE(f.grouped(), (QStringList{"main.lua（3 处）", "  2|局部 分数 = 0", "  3|分数 = 分数 + 1",
+                                           "  3|分数 = 分数 + 1", "ui/panel.lua（1 处）", "  3|显示(分数)"}));
+        QVERIFY(f.control<QTreeWidget>("查找结果列表")->isVisibleTo(f.window()));
+        QCOMPARE(f.control<QTreeWidget>("查找结果列表")->accessibleName(), QStringLiteral("查找结果列表"));
+        // The bottom pane shows its page "搜索结果" with room for eight rows, taken from the work tab.
+        QCOMPARE(f.w()->bottomTab()->currentIndex(), 2);
+        QTreeWidget* bottom = f.results();
+        const int rowHeight = bottom->visualItemRect(bottom->topLevelItem(0)).height();
+        QVERIFY2(bottom->viewport()->height() >= Workstation::kSearchRowsShown * rowHeight,
+                 qPrintable(QStringLiteral("%1 < 8 x %2").arg(bottom->viewport()->height()).arg(rowHeight)));
+        QVERIFY(f.w()->workTab()->height() < workHeight);
+        QCOMPARE(f.w()->bottomTab()->geometry().bottom() + 1 + 6, f.w()->statusBar()->y());
+        // A hit of the window's list opens as one of the bottom pane does.
+        QTreeWidget* list = f.control<QTreeWidget>("查找结果列表");
+        list->setCurrentItem(list->topLevelItem(1)->child(0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(f.program->pages().page(f.program->pages().currentIndex())->path, f.folder.file("p/ui/panel.lua"));
+        QCOMPARE(f.currentLine(), 3);
+        // The grown pane stays until the project closes.
+        f.w()->resize(1000, 701);
+        QVERIFY(f.w()->workTab()->height() < workHeight);
+        f.program->commands().CloseProject();
+        f.w()->resize(1000, 700);
+        QCOMPARE(f.w()->workTab()->height(), workHeight);
+    }
+
+    void bothListsFollowAReplacementAndItsUndo() {
+        Fixture f;
+        f.open(QStringLiteral("分数"), QStringLiteral("得分"));
+        f.run("查找");
+        QCOMPARE(f.results()->topLevelItemCount(), 5);
+        f.run("替换预览");
+        QCOMPARE(f.control<kit::TabControl>("结果页")->currentIndex(), 1);
+        f.control<QTreeWidget>("替换预览列表")->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+        f.run("执行替换");
+        // What is left is the unticked change, in both lists.
+        QCOMPARE(f.control<kit::TabControl>("结果页")->currentIndex(), 0);
+        QCOMPARE(f.grouped(), (QStringList{"main.lua（1 处）", "  3|得分 = 分数 + 1"}));
+        QCOMPARE(f.rows(f.results()), QStringList{"main.lua|3|得分 = 分数 + 1"});
+        QVERIFY2(f.count().startsWith(QStringLiteral("已替换 2 个文件；找到 1 处")), qPrintable(f.count()));
+        f.run("撤销全部替换");
+        QCOMPARE(f.rows(f.results()).size(), 5);
+        QCOMPARE(f.grouped().first(), QStringLiteral("main.lua（3 处）"));
+        QVERIFY2(f.count().startsWith(QStringLiteral("已撤销 2 个文件的替换；找到 5 处")), qPrintable(f.count()));
     }
 
     void optionsScopeAndABadPattern() {

@@ -73,15 +73,16 @@ private slots:
         Fixture f;
         f.fill(2, QStringLiteral("界面"), f.folder.path());
         f.pressOk();
-        QVERIFY(f.dialogs.messages.empty());
+        QVERIFY(f.lastMessage().contains(QStringLiteral("界面布局")));
         QVERIFY(!std::filesystem::exists(f.folder.file("界面")));
         // An item that only has the keyboard focus is not chosen.
         f.fill(0, QStringLiteral("焦点"), f.folder.path());
         f.wizard()->typeList()->clearSelection();
         QVERIFY(f.wizard()->typeList()->currentItem());
         f.pressOk();
-        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.lastMessage(), QStringLiteral("请先选择工程类型"));
         QVERIFY(!std::filesystem::exists(f.folder.file("焦点")));
+        QCOMPARE(f.wizard()->nameBox()->text(), QStringLiteral("焦点"));
         f.fill(0, QStringLiteral("a"), "  ");
         f.pressOk();
         QCOMPARE(f.lastMessage(), QStringLiteral("未指定工程路径!"));
@@ -92,6 +93,48 @@ private slots:
         f.pressOk();
         QVERIFY(f.lastMessage().contains(QStringLiteral("路径分隔符")));
         QVERIFY(f.wizard());
+    }
+
+    void theGameIsSelectedAndTheDocumentsFolderIsMade() {
+        Fixture f;
+        // What the focus frame shows is what is chosen.
+        const QList<QListWidgetItem*> selected = f.wizard()->typeList()->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first()->text(), QStringLiteral("游戏项目"));
+        QCOMPARE(f.wizard()->typeList()->currentRow(), 0);
+        // The default path, the test's own documents folder, is not there yet.
+        const std::string documents = f.state.DocumentsFolder;
+        QVERIFY(documents.starts_with(f.folder.path()));
+        QVERIFY(!std::filesystem::exists(documents));
+        f.pressOk();
+        QVERIFY(f.dialogs.messages.empty());
+        QVERIFY(!f.wizard());
+        QVERIFY(f.state.project.isOpen());
+        QCOMPARE(f.state.project.folder, documents + "/新建工程");
+        QVERIFY(std::filesystem::exists(documents + "/新建工程/Game.lua"));
+    }
+
+    void aFailureKeepsTheWindowAsTyped() {
+        Fixture f;
+        // A typed folder that is not there is not made: it may be a slip.
+        const std::string typo = f.folder.file("游戏们");
+        f.fill(1, QStringLiteral("我的库"), typo);
+        f.pressOk();
+        QVERIFY(f.wizard());
+        QVERIFY(!f.program->workstation());
+        QCOMPARE(f.lastMessage(), QString::fromStdString("工程路径不存在：" + typo + "，请检查！"));
+        QVERIFY(!std::filesystem::exists(typo));
+        QCOMPARE(f.wizard()->nameBox()->text(), QStringLiteral("我的库"));
+        QCOMPARE(f.wizard()->pathBox()->text(), QString::fromStdString(typo));
+        QCOMPARE(f.wizard()->typeList()->selectedItems().first()->text(), QStringLiteral("支持库"));
+        // The project folder cannot be made: its name is longer than a file system allows.
+        const QString longName(300, QLatin1Char('a'));
+        f.fill(0, longName, f.folder.path());
+        f.pressOk();
+        QVERIFY(f.wizard());
+        QVERIFY(!f.program->workstation());
+        QVERIFY2(f.lastMessage().startsWith(QStringLiteral("无法创建工程目录")), qPrintable(f.lastMessage()));
+        QCOMPARE(f.wizard()->nameBox()->text(), longName);
     }
 
     void createsAndOpensAGame() {

@@ -34,7 +34,7 @@ struct Fixture : test::ProgramFixture {
     void type(const QString& text) { QTest::keyClicks(pages().currentEditor(), text); }
     QStringList historyItems() const {
         QStringList items;
-        for (int i = 4; i < 7; ++i) items << w()->menu(1)->actions().at(i)->text();
+        for (int n = 1; n <= 3; ++n) items << w()->historyItem(n)->text();
         return items;
     }
 };
@@ -188,6 +188,35 @@ private slots:
         QCOMPARE(f.folder.read("projects/a/新的.lua"), std::string("y"));
     }
 
+    void newProjectFromTheMenuClosesTheOpenOneFirst() {
+        Fixture f;
+        const std::string a = f.makeProject("a");
+        QVERIFY(f.projects().OpenProject(a));
+        f.type(QStringLiteral("x"));
+        auto* item = f.w()->menu(1)->findChild<QAction*>(QStringLiteral("新建工程…"));
+        QVERIFY(item);
+        QCOMPARE(f.w()->menu(1)->actions().first(), item);
+        emit f.w()->menu(1)->aboutToShow();
+        QVERIFY(item->isEnabled());
+        // Cancelled at the question about the unsaved page: nothing changes.
+        f.dialogs.messageAnswers = {kResultCancel};
+        item->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QVERIFY(!f.program->wizard());
+        QVERIFY(f.program->workstation());
+        QCOMPARE(f.state.project.folder, a);
+        QVERIFY(f.pages().currentEditor()->text().startsWith(QStringLiteral("x")));
+        // "否": the page is discarded, the project closes and the wizard takes the window's place.
+        f.dialogs.messageAnswers = {kResultNo};
+        item->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(f.program->wizard());
+        QVERIFY(!f.program->workstation());
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(gbkToUtf8(f.folder.read("projects/a/Game.lua")), std::string("函数 入口()\r\n结束\r\n"));
+    }
+
     void discardingAndFailedSaves() {
         Fixture f;
         const std::string a = f.makeProject("a"), b = f.makeProject("b");
@@ -229,14 +258,14 @@ private slots:
         QCOMPARE(f.historyItems(), (QStringList{QString::fromStdString(b), QString::fromStdString(d),
                                                  QString::fromStdString(c)}));
         // Choosing the open project again is refused.
-        f.w()->menu(1)->actions().at(4)->trigger();
+        f.w()->historyItem(1)->trigger();
         QCOMPARE(f.lastMessage(), QStringLiteral("欲打开的工程已经在当前窗口打开！"));
         // A deleted history folder: message, out of "历史", the menu keeps its text.
         std::filesystem::remove_all(d);
-        f.w()->menu(1)->actions().at(5)->trigger();
+        f.w()->historyItem(2)->trigger();
         QCOMPARE(f.lastMessage(), QStringLiteral("该工程不存在,请检查.."));
         QCOMPARE(f.state.readConfig(config::History), b + "$" + c + "$");
-        QCOMPARE(f.w()->menu(1)->actions().at(5)->text(), QString::fromStdString(d));
+        QCOMPARE(f.w()->historyItem(2)->text(), QString::fromStdString(d));
         QVERIFY(f.state.project.isOpen());  // the open project stays
     }
 
@@ -345,6 +374,55 @@ private slots:
         f.program->commands().OpenSampleProject();  // cancelled
         QCOMPARE(f.dialogs.folderRequests[1].startFolder, f.state.ProgramFolder + "Samples");
         QCOMPARE(f.state.project.folder, game);
+    }
+
+    void aSampleOpensAsTheUsersCopy() {
+        Fixture f;
+        f.folder.write("Samples/烟花/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=烟花\r\n工程类型=1\r\n入口文件=Game.lua\r\n"));
+        f.folder.write("Samples/烟花/Game.lua", utf8ToGbk("函数 入口()\r\n结束\r\n"));
+        const std::string sample = f.folder.file("Samples/烟花");
+        const std::string documents = f.state.DocumentsFolder;
+        QVERIFY(documents.starts_with(f.folder.path()));  // the test's own home
+        const std::string copy = documents + "/Quillmoor 例程/烟花";
+        f.dialogs.folderAnswers = {sample, sample};
+        f.program->commands().OpenSampleProject();
+        QVERIFY(f.dialogs.messages.empty());
+        QCOMPARE(f.state.project.folder, copy);
+        QCOMPARE(f.state.project.entryPath, copy + "/Game.lua");
+        QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);
+        QVERIFY2(f.w()->outputPane()->toPlainText().contains(QString::fromStdString("例程已复制到 " + copy)),
+                 qPrintable(f.w()->outputPane()->toPlainText()));
+        // Saving the page writes the copy, never the shipped sample.
+        f.type(QStringLiteral("-- edited"));
+        QVERIFY(f.pages().SaveAllPages());
+        QCOMPARE(gbkToUtf8(f.folder.read("Samples/烟花/Game.lua")), std::string("函数 入口()\r\n结束\r\n"));
+        QVERIFY(f.folder.read(copy.substr(f.folder.path().size()) + "/Game.lua").starts_with("-- edited"));
+        // The next time, the same copy with the user's edits.
+        f.program->commands().CloseProject();
+        f.program->commands().OpenSampleProject();
+        QCOMPARE(f.state.project.folder, copy);
+        QVERIFY(f.w()->outputPane()->toPlainText().contains(QString::fromStdString("打开的是例程的副本：" + copy)));
+        QVERIFY(f.folder.read(copy.substr(f.folder.path().size()) + "/Game.lua").starts_with("-- edited"));
+
+        // A folder chosen outside the samples opens as it is.
+        const std::string own = f.makeProject("own");
+        f.dialogs.folderAnswers = {own};
+        f.program->commands().OpenSampleProject();
+        QCOMPARE(f.state.project.folder, own);
+    }
+
+    void aSampleThatCannotBeCopiedIsSaid() {
+        Fixture f;
+        f.folder.write("Samples/烟花/Project.qmp", utf8ToGbk("[配置]\r\n工程类型=1\r\n入口文件=Game.lua\r\n"));
+        f.folder.write("Samples/烟花/Game.lua", "");
+        // A file stands where the copies' folder would go.
+        f.folder.write(f.state.DocumentsFolder.substr(f.folder.path().size()) + "/Quillmoor 例程", "x");
+        f.dialogs.folderAnswers = {f.folder.file("Samples/烟花")};
+        f.program->commands().OpenSampleProject();
+        QVERIFY(!f.state.project.isOpen());
+        QCOMPARE(f.dialogs.messages.size(), size_t(1));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("Quillmoor 例程")), qPrintable(f.lastMessage()));
     }
 
     void treeDoubleClicksOpenScriptsAndTexts() {

@@ -69,6 +69,7 @@ private slots:
         QCOMPARE(f.toolMode(), std::string("0"));
         QCOMPARE(f.state.settings.toolMode, std::string("0"));
         QVERIFY(!box->isChecked());
+        QCOMPARE(f.lastMessage(), QStringLiteral("下次启动时生效"));
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
         QCOMPARE(f.toolMode(), std::string("1"));
         QVERIFY(box->isChecked());

@@ -123,7 +123,7 @@ private slots:
         QFETCH(QString, history);
         QFETCH(QStringList, items);
         Fixture f(history.isEmpty() ? "" : "历史=" + history.toStdString() + "\r\n");
-        QStringList expected{"打开工程", "打开例程", "关闭工程", "—"};
+        QStringList expected{"新建工程…", "打开工程", "打开例程", "关闭工程", "—"};
         expected << items << "—" << "退出";
         QCOMPARE(menuTexts(f.w()->menu(1)), expected);
         QCOMPARE(menuTexts(f.w()->menu(2)),
@@ -168,7 +168,7 @@ private slots:
         c.OpenLibraryViewer = [&] { ran << QStringLiteral("viewer"); };
         emit f.w()->menu(4)->aboutToShow();  // a menu looks again each time it opens
         QVERIFY(viewer->isEnabled());
-        f.w()->menu(1)->actions().at(5)->trigger();
+        f.w()->historyItem(2)->trigger();
         viewer->trigger();
         f.w()->menu(6)->actions().at(1)->trigger();
         QCOMPARE(ran, (QStringList{"history 2", "viewer", "close page"}));
@@ -188,7 +188,7 @@ private slots:
             ++asked;
             return false;
         };
-        f.w()->menu(1)->actions().at(8)->trigger();
+        f.w()->menu(1)->actions().at(9)->trigger();
         QCOMPARE(asked, 1);
     }
 
@@ -237,27 +237,30 @@ private slots:
 
     void toolModeBox_data() {
         QTest::addColumn<QString>("config");
-        QTest::addColumn<bool>("checkedAtStart");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("absent") << "" << true << "1";
-        QTest::newRow("0") << "工具模式=0\r\n" << false << "1";
-        QTest::newRow("2") << "工具模式=2\r\n" << true << "1";
+        // The workstation runs for every stored mode but "1": the box shows it unticked.
+        QTest::newRow("absent") << "";
+        QTest::newRow("0") << "工具模式=0\r\n";
+        QTest::newRow("2") << "工具模式=2\r\n";
     }
 
     void toolModeBox() {
         QFETCH(QString, config);
-        QFETCH(bool, checkedAtStart);
-        QFETCH(QString, stored);
         Fixture f(config.toStdString());
         kit::KitCheckBox* box = f.w()->toolModeBox();
         QCOMPARE(box->geometry(), QRect(12, 80, 100, 24));
-        QCOMPARE(box->isChecked(), checkedAtStart);
-        QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), stored);
-        QCOMPARE(box->isChecked(), stored == "1");
-        QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(QString::fromStdString(f.config(config::ToolMode)), QStringLiteral("0"));
         QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(f.config(config::ToolMode), std::string("1"));
+        QVERIFY(box->isChecked());
+        QCOMPARE(f.lastMessage(), QStringLiteral("下次启动时生效"));
+        QCOMPARE(f.dialogs.messages.back().icon, int(kIconInformation));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(f.config(config::ToolMode), std::string("0"));
+        QVERIFY(!box->isChecked());
+        QCOMPARE(f.dialogs.messages.size(), size_t(2));
+        QCOMPARE(f.lastMessage(), QStringLiteral("下次启动时生效"));
+        // The workstation is still what runs now.
+        QVERIFY(f.program->workstation() && !f.program->toolbox());
     }
 
     void aToolModeThatCannotBeStoredIsSaid_data() {

@@ -1,8 +1,10 @@
 // A started program in its own temporary program folder, for widget tests.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/Program.h"
@@ -12,11 +14,38 @@
 
 namespace qmr::test {
 
+/// Points HOME and XDG_CONFIG_HOME at "home" in `folder` while it lives, so that the
+/// documents folder the program finds (and may create) is the test's own.
+class TempHome {
+public:
+    explicit TempHome(const TempProgramFolder& folder) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const char* now = std::getenv(kNames[i]);
+            saved_[i] = now ? std::optional<std::string>(now) : std::nullopt;
+        }
+        ::setenv("HOME", folder.file("home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", folder.file("home/.config").c_str(), 1);
+    }
+    ~TempHome() {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (saved_[i]) ::setenv(kNames[i], saved_[i]->c_str(), 1);
+            else ::unsetenv(kNames[i]);
+        }
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+private:
+    static constexpr const char* kNames[2] = {"HOME", "XDG_CONFIG_HOME"};
+    std::optional<std::string> saved_[2];
+};
+
 /// Writes "Config.ini" with section "配置" holding `config` (lines ended by CR LF),
 /// then starts the program with scripted dialogs. Destroying the fixture never
 /// ends the test program.
 struct ProgramFixture {
     TempProgramFolder folder;
+    TempHome home{folder};
     AppState state{folder.path()};
     ScriptedDialogService dialogs;
     std::unique_ptr<Program> program;

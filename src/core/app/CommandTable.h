@@ -39,13 +39,14 @@ struct CommandRow {
 /// Every command. Keys are registered in table order; toolbox buttons follow it too.
 inline constexpr CommandRow CommandTable[] = {
     // Projects.
-    {.name = "ChooseAndOpenProject", .menu = 1, .position = 1, .label = "打开工程"},
-    {.name = "OpenSampleProject", .menu = 1, .position = 2, .label = "打开例程"},
-    {.name = "CloseProject", .menu = 1, .position = 3, .label = "关闭工程"},
-    {.name = "OpenHistoryProject", .argument = 1, .menu = 1, .position = 5, .label = "..."},
-    {.name = "OpenHistoryProject", .argument = 2, .menu = 1, .position = 6, .label = "..."},
-    {.name = "OpenHistoryProject", .argument = 3, .menu = 1, .position = 7, .label = "..."},
-    {.name = "CloseWorkstation", .menu = 1, .position = 9, .label = "退出"},
+    {.name = "NewProjectCommand", .menu = 1, .position = 1, .label = "新建工程…"},
+    {.name = "ChooseAndOpenProject", .menu = 1, .position = 2, .label = "打开工程"},
+    {.name = "OpenSampleProject", .menu = 1, .position = 3, .label = "打开例程"},
+    {.name = "CloseProject", .menu = 1, .position = 4, .label = "关闭工程"},
+    {.name = "OpenHistoryProject", .argument = 1, .menu = 1, .position = 6, .label = "..."},
+    {.name = "OpenHistoryProject", .argument = 2, .menu = 1, .position = 7, .label = "..."},
+    {.name = "OpenHistoryProject", .argument = 3, .menu = 1, .position = 8, .label = "..."},
+    {.name = "CloseWorkstation", .menu = 1, .position = 10, .label = "退出"},
 
     // Pages.
     {.name = "NewDocument", .toolbarSlot = 0, .icon = 0, .tip = "新建文档"},

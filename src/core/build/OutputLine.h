@@ -8,6 +8,7 @@ namespace qmr {
 
 /// Kinds of output lines and their tags.
 enum OutputKind {
+    kOutputNote = -1,  ///< a line for the user without a tag (where a sample's copy is)
     kOutputDebug = 0,
     kOutputCompile = 1,
     kOutputSyntax = 2,

@@ -344,6 +344,24 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int createFolders(const std::string& folder, std::vector<std::string>* made) {
+    auto trimmed = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    std::vector<std::string> missing;
+    for (std::string at = trimmed(folder); !at.empty() && at != "/" && !pathExists(at); at = trimmed(folderOf(at)))
+        missing.push_back(at);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0755) != 0) {
+            if (errno != EEXIST) return errno;
+            continue;  // made meanwhile by someone else: not ours to take back
+        }
+        if (made) made->push_back(*it);
+    }
+    return isDirectory(folder) ? 0 : ENOTDIR;
+}
+
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qmr {
 
@@ -95,6 +96,12 @@ bool isRegularFile(const std::string& path);
 
 /// True when `path` names an existing folder (following symbolic links).
 bool isDirectory(const std::string& path);
+
+/// Creates the folder `folder` with every missing folder above it (mode 0755 less the
+/// user's mask). The folders made are added to `made`, when given, outermost first, so a
+/// caller can take them back. 0, or the errno value of the failure (ENOTDIR when
+/// something other than a folder stands in the way).
+int createFolders(const std::string& folder, std::vector<std::string>* made = nullptr);
 
 /// The folder part of `path` with its trailing "/" ("" when there is none).
 std::string folderOf(const std::string& path);

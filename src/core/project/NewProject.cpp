@@ -132,7 +132,11 @@ std::string templateUserName() {
 
 NewProjectPlan planNewProject(int listItem, std::string_view nameBox, std::string_view pathBox) {
     NewProjectPlan plan;
-    if (listItem != 0 && listItem != 1) return plan;
+    if (listItem != 0 && listItem != 1) {
+        plan.outcome = NewProjectPlan::Message;
+        plan.message = listItem == 2 ? "暂不能创建“界面布局”工程，请选择“游戏项目”或“支持库”" : "请先选择工程类型";
+        return plan;
+    }
     plan.type = listItem == 0 ? kGameProject : kLibraryProject;
     plan.name = std::string(trimSpaces(nameBox));
     std::string path(trimSpaces(pathBox));
@@ -156,6 +160,7 @@ NewProjectPlan planNewProject(int listItem, std::string_view nameBox, std::strin
         return plan;
     }
     while (path.size() > 1 && path.back() == '/') path.pop_back();
+    plan.parent = path;
     plan.folder = (path == "/" ? path : path + "/") + plan.name;
     plan.outcome = NewProjectPlan::Ready;
     return plan;
@@ -309,6 +314,19 @@ std::string replaceRefusal(const std::string& folder, const std::string& program
         denied = EPERM;
     if (denied) return "该目录不能被覆盖：" + folder + "（" + systemErrorText(denied) + "）";
     return removalRefusal(folder, info);
+}
+
+std::string prepareProjectParent(const std::string& parent, const std::string& documentsFolder) {
+    if (isDirectory(parent)) return {};
+    if (pathExists(parent)) return "工程路径不是目录：" + parent;
+    std::string documents = documentsFolder;
+    while (documents.size() > 1 && documents.back() == '/') documents.pop_back();
+    // The documents folder is the user's own: it is made when the desktop has not made it
+    // yet. A folder the user typed that is not there is more likely a slip of the keyboard.
+    if (documents.empty() || parent != documents) return "工程路径不存在：" + parent + "，请检查！";
+    if (const int failure = createFolders(parent))
+        return "无法创建文档目录 " + parent + "：" + systemErrorText(failure);
+    return {};
 }
 
 bool writeNewProject(const NewProjectPlan& plan, const std::tm& now, std::string_view user, std::string* message) {

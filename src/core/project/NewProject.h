@@ -28,15 +28,22 @@ struct NewProjectPlan {
     std::string message;  ///< for Message
     int type = 0;         ///< 1 game, 2 library
     std::string name;     ///< trimmed
+    std::string parent;   ///< the path, trimmed, without a trailing "/"
     std::string folder;   ///< path + "/" + name
 };
 
-/// Checks the list item (0 game, 1 library, anything else: nothing), the name and the
-/// path as the wizard does. A name that is a path of its own ("a/b", ".", "..") is
+/// Checks the list item (0 game, 1 library; no item, -1: "请先选择工程类型"; item 2, a
+/// layout, which cannot be made, says so), the name and the path as the wizard does. A name that is a path of its own ("a/b", ".", "..") is
 /// refused: it would make the project folder something other than a new folder in
 /// the path. So is a name with a control character (a line break, a tab, bytes below
 /// 0x20 and 0x7F): it would break the lines of "Project.qmp" and "Config.ini".
 NewProjectPlan planNewProject(int listItem, std::string_view nameBox, std::string_view pathBox);
+
+/// Makes sure the folder a new project goes in (`NewProjectPlan::parent`) is there: ""
+/// when it is a folder or has been made. Only the user's documents folder `documentsFolder`
+/// (the wizard's default path) is made when missing, with the folders above it; any other
+/// missing path, or one that is not a folder, gives the message to show.
+std::string prepareProjectParent(const std::string& parent, const std::string& documentsFolder);
 
 /// Creates the project folder (one level) with its "Project.qmp" and first script.
 /// False when the folder exists already or anything cannot be created; `message`,

@@ -533,6 +533,10 @@ std::string hitExcerpt(const FindHit& hit, std::size_t maxBytes) {
     return prefix + std::string(line.substr(begin, end - begin)) + (end < line.size() ? "…" : "");
 }
 
+std::string fileHitsHeading(std::string_view shownName, std::size_t hits) {
+    return std::string(shownName) + "（" + std::to_string(hits) + " 处）";
+}
+
 std::string findSummaryText(const FindSummary& summary) {
     if (!summary.error.empty()) return summary.error;
     std::string text = "找到 " + std::to_string(summary.hits) + " 处，在 " + std::to_string(summary.filesWithHits) +

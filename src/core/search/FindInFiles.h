@@ -136,6 +136,10 @@ FindSummary findInFileList(const std::string& projectFolder, const std::vector<s
 /// `maxBytes` around the match with "…" where it was cut (never inside a character).
 std::string hitExcerpt(const FindHit& hit, std::size_t maxBytes = 160);
 
+/// The heading of a file's group in a list of hits: `shownName` (the file's name as the
+/// user reads it) and its count, e.g. "ui/panel.lua（3 处）".
+std::string fileHitsHeading(std::string_view shownName, std::size_t hits);
+
 /// The text of the count shown while and after searching, e.g. "找到 12 处，在 3 个文件中".
 std::string findSummaryText(const FindSummary& summary);
 

@@ -110,6 +110,7 @@ bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, cons
     std::string error;
     if (state.writeConfig(config::ToolMode, mode, &error)) {
         state.settings.toolMode = mode;
+        kit::KitMessageBox(dialogs, owner, "下次启动时生效", kBoxOk, kMessageTitleText, kIconInformation);
         return true;
     }
     const char* stays = isToolboxMode(state.settings.toolMode) ? "工具箱" : "工作站";

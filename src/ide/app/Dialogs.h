@@ -18,7 +18,7 @@ class KitCheckBox;
 }  // namespace kit
 
 /// Stores the tool mode `mode` ("1": the toolbox from the next start on) in
-/// "Config.ini" and in `state`. When the file cannot be written, says so in a message
+/// "Config.ini" and in `state`, and says "下次启动时生效" in a message box. When the file cannot be written, says so in a message
 /// box over `owner`, naming the file, the reason and the mode that stays, and leaves
 /// the mode as it was; false then.
 bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode);

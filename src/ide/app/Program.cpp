@@ -96,6 +96,7 @@ Program::Program(AppState& state, DialogService& dialogs)
         debug_.WriteOutput(text, kind);
         if (workstation_) workstation_->bottomTab()->setCurrentIndex(1);  // where the line is seen
     };
+    projects_.WriteOutput = [this](const std::string& text, int kind) { pages_.WriteOutput(text, kind); };
     libraries_.WriteOutput = [this](const std::string& text, int kind) { pages_.WriteOutput(text, kind); };
     libraries_.insertAtCaret = [this](const std::string& text) {
         if (EditorControl* editor = pages_.currentEditor())
@@ -184,8 +185,10 @@ void Program::OpenFindInFiles() {
         findInFiles_->BringToFront();
     } else {
         findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
-        // The hits land in the bottom pane: the window opens clear of it where the screen allows.
+        // The hits land in the bottom pane: the window opens clear of it where the screen
+        // allows, the pane already grown to the height it takes for them.
         if (workstation_ && workstation_->isVisible()) {
+            workstation_->ShowSearchResults();
             const QWidget* pane = workstation_->bottomTab();
             const int paneTop = pane->mapToGlobal(QPoint(0, 0)).y();
             const QRect area = findInFiles_->screen()->availableGeometry();

@@ -60,7 +60,7 @@ Toolbox::Toolbox(AppState& state, DialogService& dialogs, const WorkstationComma
         if (!StoreToolMode(state_, dialogs_, this, toolModeBox_->isChecked() ? "1" : "0"))
             toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
     });
-    toolModeBox_->CheckState(true);
+    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
 
     std::size_t i = 0;
     for (const CommandRow& row : CommandTable) {

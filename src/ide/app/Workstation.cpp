@@ -20,6 +20,12 @@ using kit::nameControl;
 
 namespace {
 
+/// The bottom pane's own height and that of the control on each of its pages.
+constexpr int kBottomPaneHeight = 116;
+constexpr int kBottomListHeight = 82;
+/// The page "搜索结果" of the bottom pane.
+constexpr int kSearchPage = 2;
+
 /// The shortcut table's modifiers value and virtual key of a key press.
 std::pair<int, int> tableKey(const QKeyEvent* event) {
     int modifiers = 0;
@@ -67,10 +73,11 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     createMenuBar();
     // 4. The start page until a project opens.
     ShowProjectPanes(false);
-    // 6. The tool-mode check box, checked unless the mode is "0".
+    // 6. The tool-mode check box.
     toolModeBox_ = kit::createCheckBox(this, 12, 80, 100, 24, QStringLiteral("工具箱模式"));
     toolModeBox_->BindEvent(kit::kEventClick, [this] { ToggleToolMode(); });
-    toolModeBox_->CheckState(state_.settings.toolMode != "0");
+    // The box shows the stored setting: unticked while the workstation is what starts.
+    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
     // 7. The variable map is never drawn.
     variableTree_->setUpdatesEnabled(false);
     // 8. The settings record.
@@ -180,7 +187,7 @@ void Workstation::createControls() {
     // The bottom pane.
     bottomTab_ = new kit::TabControl(this);
     nameControl(bottomTab_, QStringLiteral("框底部"));
-    bottomTab_->setGeometry(224, 444, 560, 116);
+    bottomTab_->setGeometry(224, 444, 560, kBottomPaneHeight);
     QWidget* helpPage = bottomTab_->addPage(QStringLiteral("提示"));
     QWidget* outputPage = bottomTab_->addPage(QStringLiteral("输出"));
     QWidget* searchPage = bottomTab_->addPage(QStringLiteral("搜索结果"));
@@ -291,6 +298,10 @@ void Workstation::ShowProjectPanes(bool on) {
     leftTab_->setVisible(on);
     workTab_->setVisible(on);
     bottomTab_->setVisible(on);
+    if (!on && bottomExtra_ > 0) {
+        bottomExtra_ = 0;
+        LayoutWorkstation();
+    }
     statusBar_->setVisible(on);
     startPage_->setVisible(!on);
     // The tool-mode box sits where the left pane goes: it belongs to the start page.
@@ -302,7 +313,9 @@ void Workstation::LayoutWorkstation() {
     toolbar_->setGeometry(8, toolbar_->y(), W - 16, toolbar_->height());
     toolbarStrip_->resize(W - 20, toolbarStrip_->height());
     statusBar_->setGeometry(8, H - 28, W - 16, statusBar_->height());
-    workTab_->resize(W - 240, H - 230);
+    // What the work tab cannot spare is taken back from the grown bottom pane.
+    const int extra = std::clamp(H - 230 - kMinimumWorkHeight, 0, bottomExtra_);
+    workTab_->resize(W - 240, H - 230 - extra);
     for (int i = 0; i < workTab_->count(); ++i)
         for (QWidget* host : workTab_->page(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (host->property("pageHost").toBool()) host->resize(workTab_->width() - 12, workTab_->height() - 32);
@@ -310,13 +323,24 @@ void Workstation::LayoutWorkstation() {
     startPage_->move((W - startPage_->width()) / 2, (H - startPage_->height()) / 2);
     leftTab_->resize(leftTab_->width(), H - 104);
     bottomTab_->setGeometry(bottomTab_->x(), workTab_->y() + workTab_->height() + 8, workTab_->width(),
-                            bottomTab_->height());
+                            kBottomPaneHeight + extra);
     outlineTree_->resize(outlineTree_->width(), leftTab_->height() - 38);
     libraryTree_->resize(libraryTree_->width(), leftTab_->height() - 76);
     fileTree_->resize(fileTree_->width(), leftTab_->height() - 44);
-    helpLabel_->resize(bottomTab_->width() - 14, helpLabel_->height());
-    output_->resize(helpLabel_->width(), output_->height());
-    searchResults_->resize(helpLabel_->width(), searchResults_->height());
+    helpLabel_->resize(bottomTab_->width() - 14, kBottomListHeight + extra);
+    output_->resize(helpLabel_->width(), kBottomListHeight + extra);
+    searchResults_->resize(helpLabel_->width(), kBottomListHeight + extra);
+}
+
+void Workstation::ShowSearchResults() {
+    bottomTab_->setCurrentIndex(kSearchPage);
+    // The header and the rows wanted, as the list's font draws them.
+    const int row = searchResults_->fontMetrics().height() + 6;
+    const int wanted = searchResults_->header()->sizeHint().height() + kSearchRowsShown * row + 4;
+    if (wanted - kBottomListHeight > bottomExtra_) {
+        bottomExtra_ = wanted - kBottomListHeight;
+        LayoutWorkstation();
+    }
 }
 
 void Workstation::resizeEvent(QResizeEvent* event) {
@@ -327,7 +351,7 @@ void Workstation::resizeEvent(QResizeEvent* event) {
 void Workstation::ToggleToolMode() {
     // Run once the click has flipped the box: a message about a failed write then
     // finds the mouse button released. Afterwards the box shows the stored mode.
-    const std::string mode = state_.settings.toolMode != "1" ? "1" : "0";
+    const std::string mode = isToolboxMode(state_.settings.toolMode) ? "0" : "1";
     StoreToolMode(state_, dialogs_, this, mode);
     toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
 }

@@ -55,8 +55,15 @@ public:
     void ShowProjectPanes(bool on);
     /// Places the controls for the window's current size.
     void LayoutWorkstation();
-    /// A click on the check box "工具箱模式": flips the tool mode and stores it; the box
-    /// then shows the stored mode. A mode that cannot be stored is said, and stays.
+    /// Brings the bottom pane's page "搜索结果" to the front, the pane grown (taking height
+    /// from the work tab, which keeps at least `kMinimumWorkHeight`) so that its list shows
+    /// `kSearchRowsShown` rows; it keeps that height until the project closes.
+    void ShowSearchResults();
+    static constexpr int kSearchRowsShown = 8;
+    static constexpr int kMinimumWorkHeight = 150;
+    /// A click on the check box "工具箱模式": flips the stored tool mode and says
+    /// "下次启动时生效"; the box then shows the stored mode. A mode that cannot be stored
+    /// is said, and stays.
     void ToggleToolMode();
     /// Shortcuts work while registered (and the workstation or its editor has the focus).
     void RegisterShortcuts();
@@ -65,7 +72,7 @@ public:
     /// unregisters them otherwise; nothing while no project is open (`projectOpen`).
     /// Runs at every focus change while the switch "消息循环" is on.
     void MessagePump(bool projectOpen);
-    /// Sets the texts of the history items (items 5-7 of the "程序" menu).
+    /// Sets the texts of the history items of the "程序" menu.
     void setHistoryTexts(const std::vector<std::string>& entries);
     /// Enables the toolbar for a debug run (13 and 15 off, 14 on) or for editing.
     void setRunning(bool running);
@@ -86,6 +93,8 @@ public:
     QWidget* control(const QString& name) const;
     QAction* toolbarAction(int index) const;
     kit::KitMenu* menu(int number) const;  ///< 1..6
+    /// History item `n` (1..3) of the "程序" menu.
+    QAction* historyItem(int n) const { return historyItems_.at(static_cast<std::size_t>(n - 1)); }
     kit::TabControl* workTab() const { return workTab_; }
     kit::TabControl* bottomTab() const { return bottomTab_; }
     kit::TabControl* leftTab() const { return leftTab_; }
@@ -119,6 +128,7 @@ private:
     bool focusFlag_ = false;
     bool liveWindow_ = false;
     bool running_ = false;
+    int bottomExtra_ = 0;  ///< height the bottom pane has been given above its own
     ShortcutRegistry shortcuts_;
     ShortcutRegistry::Availability availability_;
 

@@ -77,6 +77,9 @@ NewProjectWindow::NewProjectWindow(AppState& state, DialogService& dialogs)
     types_->setWrapping(false);
     const char* const names[3] = {"游戏项目", "支持库", "界面布局"};
     for (int i = 0; i < 3; ++i) new QListWidgetItem(typeIcon(i), QString::fromUtf8(names[i]), types_);
+    // The focus frame sits on the first item: it is the selected one too, so "确定" does
+    // what the window shows.
+    types_->setCurrentRow(0);
 
     kit::createLabel(this, 14, 210, 120, 24, QStringLiteral("工程名称"))->setAlignment(Qt::AlignVCenter);
     kit::createLabel(this, 14, 236, 120, 24, QStringLiteral("工程路径"))->setAlignment(Qt::AlignVCenter);
@@ -111,11 +114,16 @@ void NewProjectWindow::CreateProject() {
     const QList<QListWidgetItem*> selected = types_->selectedItems();
     const int item = selected.isEmpty() ? -1 : types_->row(selected.first());
     NewProjectPlan plan = planNewProject(item, name_->text().toStdString(), path_->text().toStdString());
-    if (plan.outcome == NewProjectPlan::Nothing) return;
-    state_.project.type = plan.type;
-    state_.project.name = plan.name;
     if (plan.outcome == NewProjectPlan::Message) {
         kit::KitMessageBox(dialogs_, this, plan.message, kBoxOk, state_.MessageTitle, kIconError);
+        return;
+    }
+    if (plan.outcome != NewProjectPlan::Ready) return;
+    state_.project.type = plan.type;
+    state_.project.name = plan.name;
+    // Every failure below leaves the window open with its fields as typed.
+    if (std::string problem = prepareProjectParent(plan.parent, state_.DocumentsFolder); !problem.empty()) {
+        kit::KitMessageBox(dialogs_, this, problem, kBoxOk, state_.MessageTitle, kIconError);
         return;
     }
     state_.project.folder = plan.folder;
@@ -141,9 +149,9 @@ void NewProjectWindow::CreateProject() {
         const bool made = replaceWithNewProject(plan, now, templateUserName(), state_.ProgramFolder, &message);
         if (!message.empty()) kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
         if (!made) return;
-    } else {
-        // A parent folder that is not there creates nothing; opening then reports the folder missing.
-        writeNewProject(plan, now, templateUserName());
+    } else if (std::string message; !writeNewProject(plan, now, templateUserName(), &message)) {
+        kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+        return;
     }
     openProject(plan.folder);
 }

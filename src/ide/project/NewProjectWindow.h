@@ -21,6 +21,9 @@ public:
     ~NewProjectWindow() override;
 
     /// "确定": checks the input and creates the project, then `openProject` runs with its folder.
+    /// The wizard opens with "游戏项目" selected. A missing documents folder (the default
+    /// path) is made; any failure is said in a message box and the window stays open
+    /// with its fields as typed.
     void CreateProject();
     /// " ... ": chooses the folder the project goes in.
     void ChoosePath();

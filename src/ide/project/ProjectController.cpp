@@ -11,7 +11,9 @@
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "build/OutputLine.h"
 #include "platform/Files.h"
+#include "project/SampleCopy.h"
 #include "script/ScriptText.h"
 #include "settings/AppState.h"
 
@@ -54,20 +56,33 @@ void ProjectController::ChooseAndOpenProject() {
 }
 
 void ProjectController::OpenSampleProject() {
-    const std::string folder = ChooseFolder("请选择工程保存路径！", state_.ProgramFolder + "Samples");
+    std::string folder = ChooseFolder("请选择工程保存路径！", state_.ProgramFolder + "Samples");
     if (folder.empty()) return;
+    // A shipped sample opens as the user's own copy: edits never change the program
+    // folder, which may well be read-only.
+    std::string note;
+    if (isShippedSample(folder, state_.ProgramFolder) && notAProjectFolder(folder).empty()) {
+        const SampleCopy copy = copySampleForUser(folder, state_.DocumentsFolder);
+        if (!copy.error.empty()) {
+            message(copy.error, kIconError);
+            return;
+        }
+        folder = copy.folder;
+        note = copy.copiedNow ? "例程已复制到 " + folder + "，修改只保存在这份副本中"
+                              : "打开的是例程的副本：" + folder;
+    }
     if (folder == state_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;
     }
     if (!workstation_()) openWorkstation_();
-    OpenProject(folder);
+    if (OpenProject(folder) && !note.empty()) WriteOutput(note, kOutputNote);
 }
 
 void ProjectController::OpenHistoryProject(int n) {
     Workstation* w = workstation_();
     if (!w || n < 1 || n > 3) return;
-    const std::string text = w->menu(1)->actions().at(3 + n)->text().toStdString();
+    const std::string text = w->historyItem(n)->text().toStdString();
     if (text == "...") return;
     if (text == state_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);

@@ -29,6 +29,9 @@ public:
     /// A folder chooser with a title and a start folder; "" when cancelled, spaces trimmed.
     std::string ChooseFolder(const std::string& title, const std::string& startFolder);
     void ChooseAndOpenProject();
+    /// "打开例程": a folder chosen from the program's "Samples" that is a shipped sample
+    /// opens as the user's copy of it (`copySampleForUser`), and the output pane says
+    /// where that is; a failed copy is said in a message box and nothing opens.
     void OpenSampleProject();
     void OpenHistoryProject(int n);
     /// Opens the project in `folder`; false when it could not be opened, or when
@@ -65,6 +68,8 @@ public:
     std::function<bool()> QueryClosePages = [] { return true; };
     /// Saves the pages before the workstation closes; false when the user cancelled.
     std::function<bool()> SaveAllPages = [] { return true; };
+    /// Appends a line to the output pane and shows it.
+    std::function<void(const std::string& text, int kind)> WriteOutput = [](const std::string&, int) {};
     /// The autosave timer's save, which asks nobody.
     std::function<void()> Autosave = [] {};
 

@@ -34,9 +34,6 @@ enum PreviewRole { kFileRole = Qt::UserRole, kChangeRole };
 /// About how much of a line a column of the preview shows.
 constexpr std::size_t kPreviewBytes = 60;
 
-/// The page "搜索结果" of the bottom pane.
-constexpr int kSearchPageIndex = 2;
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QLineEdit* createField(QWidget* window, int left, int top, const QString& name) {
@@ -111,9 +108,23 @@ FindInFilesWindow::FindInFilesWindow(AppState& state, DialogService& dialogs, Pa
     count_->setGeometry(16, 160, 526, 20);
     kit::nameControl(count_, QStringLiteral("查找统计"));
 
-    preview_ = new QTreeWidget(this);
+    // The hits and the preview share the space below the options, one page each.
+    lists_ = new kit::TabControl(this);
+    kit::nameControl(lists_, QStringLiteral("结果页"));
+    lists_->setGeometry(16, 184, 526, 210);
+    QWidget* resultsPage = lists_->addPage(QStringLiteral("查找结果"));
+    QWidget* previewPage = lists_->addPage(QStringLiteral("替换预览"));
+    const QRect listPlace(4, 26, 518, 180);
+    results_ = new QTreeWidget(resultsPage);
+    kit::nameControl(results_, QStringLiteral("查找结果列表"));
+    results_->setGeometry(listPlace);
+    results_->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("所在行"), QStringLiteral("行代码")});
+    results_->header()->resizeSection(0, 140);
+    results_->header()->resizeSection(1, 50);
+    connect(results_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
+    preview_ = new QTreeWidget(previewPage);
     kit::nameControl(preview_, QStringLiteral("替换预览列表"));
-    preview_->setGeometry(16, 186, 526, 206);
+    preview_->setGeometry(listPlace);
     preview_->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("所在行"), QStringLiteral("替换前"),
                                QStringLiteral("替换后")});
     preview_->setRootIsDecorated(false);
@@ -150,7 +161,8 @@ void FindInFilesWindow::showCount(const std::string& text) { count_->setWholeTex
 void FindInFilesWindow::setSearching(bool on) {
     cancelButton_->setEnabled(on);
     applyButton_->setEnabled(!on && !changes_.empty());
-    undoButton_->setEnabled(!on && !journal_.entries.empty());
+    // A find may be stopped for it; a preview is waited for.
+    undoButton_->setEnabled(!(on && previewing_) && !journal_.entries.empty());
 }
 
 FindOptions FindInFilesWindow::readOptions() const {
@@ -171,7 +183,12 @@ std::optional<FindOptions> FindInFilesWindow::prepareRun() {
     }
     stopThread();
     folder_ = state_.project.folder;
+    lastOptions_ = options;
     return options;
+}
+
+QTreeWidget* FindInFilesWindow::workstationResults() const {
+    return workstation_ ? workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")) : nullptr;
 }
 
 void FindInFilesWindow::stopThread() {
@@ -192,15 +209,25 @@ void FindInFilesWindow::CancelSearch() {
 }
 
 void FindInFilesWindow::StartFind() {
-    const std::optional<FindOptions> checked = prepareRun();
-    if (!checked) return;
-    const FindOptions& options = *checked;
-    QTreeWidget* results = workstation_ ? workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")) : nullptr;
-    if (results) results->clear();
-    if (workstation_) workstation_->bottomTab()->setCurrentIndex(kSearchPageIndex);
+    if (const std::optional<FindOptions> checked = prepareRun()) runFind(*checked);
+}
+
+void FindInFilesWindow::refreshFind(const std::string& note) {
+    if (!lastOptions_ || !state_.project.isOpen() || state_.project.folder != folder_) return;
+    stopThread();
+    runFind(*lastOptions_, note);
+}
+
+void FindInFilesWindow::runFind(const FindOptions& options, const std::string& note) {
+    if (QTreeWidget* list = workstationResults()) list->clear();
+    results_->clear();
+    lists_->setCurrentIndex(0);
+    if (workstation_) workstation_->ShowSearchResults();
     shownHits_ = 0;
-    showCount("正在查找…");
+    note_ = note;
+    showCount(note.empty() ? "正在查找…" : note + "；正在查找…");
     const TextOverrides pagesNow = openPageTexts(pages_, folder_);
+    previewing_ = false;
     startThread([this, options, pagesNow, folder = folder_](std::shared_ptr<Run> run) {
         const FindSummary summary = findInFiles(folder, options, [this, run](FileHits&& file) {
             auto hits = std::make_shared<FileHits>(std::move(file));
@@ -213,24 +240,33 @@ void FindInFilesWindow::StartFind() {
 }
 
 void FindInFilesWindow::addResultRows(const FileHits& file) {
-    QTreeWidget* results = workstation_ ? workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")) : nullptr;
-    if (!results) return;
     const QString name = qs(displayName(file.file));
     const QByteArray path = QByteArray::fromStdString(folder_ + "/" + file.file);
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<int>(file.hits.size()));
-    for (const FindHit& hit : file.hits) {
-        auto* row = new QTreeWidgetItem({name, QString::number(hit.line), qs(hitExcerpt(hit))});
+    auto hitRow = [&](const FindHit& hit, const QString& fileName) {
+        auto* row = new QTreeWidgetItem({fileName, QString::number(hit.line), qs(hitExcerpt(hit))});
         row->setData(0, kPathRole, path);
         row->setData(1, kLineRole, hit.line);
         row->setData(2, kColumnRole, hit.column);
         row->setData(2, kLengthRole, hit.length);
         row->setToolTip(2, qs(hit.lineText));
-        rows.append(row);
+        return row;
+    };
+    // Here the hits of a file sit under its name and count; the workstation's list is flat.
+    auto* group = new QTreeWidgetItem(results_, {qs(fileHitsHeading(displayName(file.file), file.hits.size()))});
+    group->setFirstColumnSpanned(true);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<int>(file.hits.size()));
+    for (const FindHit& hit : file.hits) children.append(hitRow(hit, QString()));
+    group->addChildren(children);
+    group->setExpanded(true);
+    if (QTreeWidget* list = workstationResults()) {
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(static_cast<int>(file.hits.size()));
+        for (const FindHit& hit : file.hits) rows.append(hitRow(hit, name));
+        list->addTopLevelItems(rows);
     }
-    results->addTopLevelItems(rows);
     shownHits_ += file.hits.size();
-    showCount("正在查找… 已找到 " + std::to_string(shownHits_) + " 处");
+    showCount((note_.empty() ? std::string() : note_ + "；") + "正在查找… 已找到 " + std::to_string(shownHits_) + " 处");
 }
 
 void FindInFilesWindow::finished(const std::shared_ptr<Run>& run, const FindSummary& summary, bool preview) {
@@ -242,6 +278,9 @@ void FindInFilesWindow::finished(const std::shared_ptr<Run>& run, const FindSumm
         text = "将替换 " + std::to_string(summary.hits) + " 处，在 " + std::to_string(changes_.size()) + " 个文件中" +
                (summary.cancelled ? "，预览已取消" : "");
     }
+    if (!preview && !note_.empty()) text = note_ + "；" + text;
+    note_.clear();
+    previewing_ = false;
     showCount(text);
     setSearching(false);
 }
@@ -258,9 +297,12 @@ void FindInFilesWindow::PreviewReplace() {
     const FindOptions& options = *checked;
     preview_->clear();
     changes_.clear();
+    lists_->setCurrentIndex(1);
+    note_.clear();
     showCount("正在预览…");
     const TextOverrides pagesNow = openPageTexts(pages_, folder_);
     const std::string replacement = replaceText_->text().toStdString();
+    previewing_ = true;
     startThread([this, options, replacement, pagesNow, folder = folder_](std::shared_ptr<Run> run) {
         const FindSummary summary = previewReplace(folder, options, replacement, [this, run](FileChanges&& file) {
             auto changes = std::make_shared<FileChanges>(std::move(file));
@@ -367,10 +409,13 @@ void FindInFilesWindow::ApplyReplace() {
         for (const auto& [path, reason] : report.leftAlone) message += "    " + displayName(path) + "：" + reason + "\r\n";
         kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
     }
+    refreshFind(text);
 }
 
 void FindInFilesWindow::UndoAllReplacements() {
-    if (running_ || journal_.entries.empty()) return;
+    if ((running_ && previewing_) || journal_.entries.empty()) return;
+    // A find is only looking: it is stopped, and made again once the files are back.
+    stopThread();
     const ReplaceReport report = undoAllReplacements(journal_, [this](const std::string& path) -> std::string {
         const int index = pageIndexOf(path);
         return index >= 0 && pages_.hasUnsavedChanges(index) ? "页面中有未保存的修改" : "";
@@ -387,13 +432,15 @@ void FindInFilesWindow::UndoAllReplacements() {
         editor.SendScintilla(Sci::SCI_ENDUNDOACTION);
         editor.SendScintilla(Sci::SCI_SETSAVEPOINT);
     }
-    showCount("已撤销 " + std::to_string(report.done.size()) + " 个文件的替换");
+    const std::string text = "已撤销 " + std::to_string(report.done.size()) + " 个文件的替换";
+    showCount(text);
     setSearching(false);
     if (!report.leftAlone.empty()) {
         std::string message = "以下文件没有还原：\r\n";
         for (const auto& [path, reason] : report.leftAlone) message += "    " + displayName(path) + "：" + reason + "\r\n";
         kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
     }
+    refreshFind(text);
 }
 
 }  // namespace qmr

@@ -23,6 +23,7 @@ namespace qmr {
 
 namespace kit {
 class ElidingLabel;
+class TabControl;
 }
 struct AppState;
 class DialogService;
@@ -38,7 +39,8 @@ TextOverrides openPageTexts(const Pages& pages, const std::string& folder);
 bool OpenSearchHit(Pages& pages, QTreeWidgetItem* row);
 
 /// A window that searches the project's scripts (or every text file of the project) on a
-/// thread of its own; its hits stream into the workstation's list "输出搜索". From the
+/// thread of its own; its hits stream into its own list "查找结果列表", grouped by file with
+/// their counts, and into the workstation's list "输出搜索", brought to the front. From the
 /// same window, the matches can be replaced after a preview in which each change can be
 /// unticked; "撤销全部替换" puts back every file the replacements of this run wrote.
 ///
@@ -53,17 +55,20 @@ public:
                       Workstation* workstation);
     ~FindInFilesWindow() override;
 
-    /// "查找": clears "输出搜索", shows the page "搜索结果" and starts the search; a
-    /// search still running is cancelled first. A bad pattern is said once in a message box.
+    /// "查找": clears both lists of hits, brings the workstation's page "搜索结果" to the
+    /// front (`ShowSearchResults`) and starts the search; a search still running is
+    /// cancelled first. A bad pattern is said once in a message box.
     void StartFind();
     /// "取消": stops the running search (find or preview); what was found stays listed.
     void CancelSearch();
     /// "替换预览": lists every change that replacing would make, each ticked.
     void PreviewReplace();
     /// "执行替换": makes the ticked changes of the preview; then says what was done and
-    /// which files were left alone, and why.
+    /// which files were left alone, and why, and finds again what the preview looked for,
+    /// so both lists of hits show the files as they now are.
     void ApplyReplace();
-    /// "撤销全部替换": puts back every file the replacements wrote, unless changed since.
+    /// "撤销全部替换": puts back every file the replacements wrote, unless changed since;
+    /// then finds again as `ApplyReplace` does. A find still running is stopped first.
     void UndoAllReplacements();
 
     /// Puts `text` in the find field.
@@ -73,6 +78,7 @@ public:
 
     bool searching() const { return running_ != nullptr; }
     QTreeWidget* previewList() const { return preview_; }
+    QTreeWidget* resultList() const { return results_; }
     /// The count shown under the options (also its accessible description).
     QString countText() const;
 
@@ -85,6 +91,12 @@ private:
     /// folder taken; nothing when no project is open or the pattern does not compile
     /// (said in the count line and a message box).
     std::optional<FindOptions> prepareRun();
+    /// Clears the lists of hits and finds `options`; `note`, when given, is put before
+    /// the count once the search has ended (what a replacement just did).
+    void runFind(const FindOptions& options, const std::string& note = {});
+    /// Finds again with the options of the last run, after files were changed.
+    void refreshFind(const std::string& note);
+    QTreeWidget* workstationResults() const;
     void showCount(const std::string& text);
     void setSearching(bool on);
     /// Starts `body` on the search thread, after stopping the one before.
@@ -116,8 +128,13 @@ private:
     kit::KitButton* undoButton_ = nullptr;
     kit::ElidingLabel* count_ = nullptr;
     QTreeWidget* preview_ = nullptr;
+    QTreeWidget* results_ = nullptr;
+    kit::TabControl* lists_ = nullptr;  ///< the pages "查找结果" and "替换预览"
 
     std::shared_ptr<Run> running_;
+    bool previewing_ = false;  ///< the running search is a preview
+    std::optional<FindOptions> lastOptions_;  ///< of the last find or preview
+    std::string note_;  ///< put before the count when the running find ends
     std::thread thread_;
     std::vector<FileChanges> changes_;  ///< of the last preview, in path order
     std::size_t shownHits_ = 0;

@@ -40,7 +40,7 @@ TEST(CommandTable, NoPlaceIsTakenTwice) {
 
 TEST(CommandTable, MenusHaveSeparatorsOnlyBetweenItems) {
     // "|" is a separator.
-    const std::vector<std::string> layouts = {"ooo|ooo|o", "oo|oooo|oo|o", "ooo|o", "oooooo", "oo", "oo"};
+    const std::vector<std::string> layouts = {"oooo|ooo|o", "oo|oooo|oo|o", "ooo|o", "oooooo", "oo", "oo"};
     for (int menu = 1; menu <= kMenuCount; ++menu) {
         std::string layout;
         for (int position = 1; position <= menuLength(menu); ++position)
@@ -60,7 +60,7 @@ TEST(CommandTable, ToolbarSeparatorsAndLookups) {
     EXPECT_EQ(toolbarCommand(7)->name, "OutdentLine");
     EXPECT_EQ(findCommand("OpenFindWindow"), toolbarCommand(9));
     EXPECT_EQ(findCommand("OpenFindWindow"), menuCommand(2, 7));
-    EXPECT_EQ(findCommand("OpenHistoryProject", 2), menuCommand(1, 6));
+    EXPECT_EQ(findCommand("OpenHistoryProject", 2), menuCommand(1, 7));
     EXPECT_EQ(findCommand("OpenHistoryProject"), nullptr);
     EXPECT_EQ(findCommand("NoSuchCommand"), nullptr);
 }

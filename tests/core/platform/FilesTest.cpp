@@ -22,6 +22,21 @@
 namespace qmr {
 namespace {
 
+TEST(Files, CreateFoldersMakesTheMissingOnesAndNamesThem) {
+    test::TempProgramFolder dir;
+    std::vector<std::string> made;
+    EXPECT_EQ(createFolders(dir.file("a/b/c/"), &made), 0);
+    EXPECT_TRUE(isDirectory(dir.file("a/b/c")));
+    EXPECT_EQ(made, (std::vector<std::string>{dir.file("a"), dir.file("a/b"), dir.file("a/b/c")}));
+    made.clear();
+    EXPECT_EQ(createFolders(dir.file("a/b"), &made), 0);  // there already
+    EXPECT_TRUE(made.empty());
+    dir.write("file", "x");
+    EXPECT_EQ(createFolders(dir.file("file/d"), &made), ENOTDIR);
+    EXPECT_EQ(createFolders(dir.file("file")), ENOTDIR);
+    EXPECT_TRUE(made.empty());
+}
+
 TEST(Files, AtomicWriteReplacesContentAndKeepsMode) {
     test::TempProgramFolder dir;
     const std::string path = dir.file("a.txt");

@@ -194,8 +194,9 @@ TEST(NewProject, PlanChecksTypeNameAndPath) {
     const Case cases[] = {
         {0, "  我的游戏  ", "/游戏", NewProjectPlan::Ready, "/游戏/我的游戏"},
         {1, "库", " /x/ ", NewProjectPlan::Ready, "/x/库"},
-        {2, "界面", "/x", NewProjectPlan::Nothing, ""},
-        {-1, "a", "/x", NewProjectPlan::Nothing, ""},
+        {2, "界面", "/x", NewProjectPlan::Message, "暂不能创建“界面布局”工程，请选择“游戏项目”或“支持库”"},
+        {-1, "a", "/x", NewProjectPlan::Message, "请先选择工程类型"},
+        {-1, "", "", NewProjectPlan::Message, "请先选择工程类型"},
         {0, "a", "   ", NewProjectPlan::Message, "未指定工程路径!"},
         {0, "  ", "/x", NewProjectPlan::Message, "工程名称不能为空!"},
         {0, "..", "/x", NewProjectPlan::Message, ""},
@@ -223,6 +224,24 @@ TEST(NewProject, PlanChecksTypeNameAndPath) {
     }
     EXPECT_EQ(planNewProject(0, "  我的游戏  ", "/游戏").name, "我的游戏");
     EXPECT_EQ(planNewProject(1, "x", "/y").type, 2);
+    EXPECT_EQ(planNewProject(1, "x", " /y/ ").parent, "/y");
+}
+
+TEST(NewProject, OnlyTheDocumentsFolderIsMadeWhenMissing) {
+    test::TempProgramFolder dir;
+    const std::string documents = dir.file("home/文档");
+    EXPECT_EQ(prepareProjectParent(documents, documents + "/"), "");
+    EXPECT_TRUE(isDirectory(documents));
+    EXPECT_EQ(prepareProjectParent(documents, documents), "");  // there now
+    EXPECT_EQ(prepareProjectParent(dir.file("typo"), documents), "工程路径不存在：" + dir.file("typo") + "，请检查！");
+    EXPECT_FALSE(pathExists(dir.file("typo")));
+    dir.write("f", "x");
+    EXPECT_EQ(prepareProjectParent(dir.file("f"), documents), "工程路径不是目录：" + dir.file("f"));
+    // No documents folder known: nothing is made.
+    EXPECT_NE(prepareProjectParent(dir.file("other"), ""), "");
+    EXPECT_FALSE(pathExists(dir.file("other")));
+    // A documents folder below a file cannot be made.
+    EXPECT_NE(prepareProjectParent(dir.file("f/文档"), dir.file("f/文档")).find("无法创建文档目录"), std::string::npos);
 }
 
 std::tm at20210305() {
