@@ -317,6 +317,39 @@ private slots:
         }
     }
 
+    void theTreeFollowsTheFolder() {
+        Fixture f;
+        const std::string game = f.makeProject("w");
+        QVERIFY(f.projects().OpenProject(game));
+        QTRY_COMPARE(f.projects().listingsShown(), 1);
+        QTreeWidget* tree = f.w()->fileTree();
+        auto child = [](QTreeWidgetItem* parent, const QString& text) -> QTreeWidgetItem* {
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == text) return parent->child(i);
+            return nullptr;
+        };
+        // Publishing (here: any program) makes 编译 after the project opened: it appears, closed.
+        f.folder.write("projects/w/编译/Run", "x");
+        QTRY_VERIFY(child(tree->topLevelItem(0), QStringLiteral("编译")));
+        QTreeWidgetItem* published = child(tree->topLevelItem(0), QStringLiteral("编译"));
+        QVERIFY(!published->isExpanded());
+        QVERIFY(child(published, QStringLiteral("Run")));
+        // Opened by the user, it stays open when the folder changes again.
+        published->setExpanded(true);
+        f.folder.write("projects/w/编译/Run.png", "x");
+        QTRY_VERIFY(child(child(tree->topLevelItem(0), QStringLiteral("编译")), QStringLiteral("Run.png")));
+        QVERIFY(child(tree->topLevelItem(0), QStringLiteral("编译"))->isExpanded());
+        // A file removed from the project folder leaves the tree.
+        std::filesystem::remove(f.folder.file("projects/w/Game.lua"));
+        QTRY_VERIFY(!child(tree->topLevelItem(0), QStringLiteral("Game.lua")));
+        // A closed project's folder is no longer watched.
+        f.projects().CloseProject();
+        const int listings = f.projects().listingsShown();
+        f.folder.write("projects/w/new.lua", "x");
+        QTest::qWait(600);
+        QCOMPARE(f.projects().listingsShown(), listings);
+    }
+
     void treeItemsOpenTheFilesTheyShow() {
         Fixture f;
         const std::string game = f.makeProject("n");

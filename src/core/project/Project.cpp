@@ -12,6 +12,7 @@
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
+#include "project/SampleCopy.h"
 #include "settings/ProgramSettings.h"
 
 namespace qmr {
@@ -97,6 +98,7 @@ ProjectListing listProjectFolder(const std::string& folder) {
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (!listNames(base, false, listing.files)) return listing;
     listing.readable = true;
+    std::erase(listing.files, std::string(kSampleMarkerName));
     std::vector<std::string> folders;
     listNames(base, true, folders);
     for (const std::string& name : folders) {

@@ -73,6 +73,7 @@ std::string removeFromHistory(std::string_view history, const std::string& folde
 
 /// One level of a project folder as the file tree shows it: the files, then each
 /// subfolder with its files. Sorted by name, since the file system's order is not stable.
+/// The marker of a sample's copy (`kSampleMarkerName`) is the program's own and not listed.
 /// Names are the bytes the folder listing gave (not necessarily UTF-8): a file is
 /// reached by joining them, never by the text shown for them (see `displayName`).
 struct ProjectListing {
@@ -81,10 +82,12 @@ struct ProjectListing {
         std::vector<std::string> files;
         /// Shown open; the published game's folder ("编译"), seldom worked in, starts closed.
         bool expanded = true;
+        bool operator==(const Folder&) const = default;
     };
     std::vector<std::string> files;
     std::vector<Folder> folders;
     bool readable = false;
+    bool operator==(const ProjectListing&) const = default;
 };
 ProjectListing listProjectFolder(const std::string& folder);
 

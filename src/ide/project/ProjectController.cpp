@@ -2,6 +2,7 @@
 #include "project/ProjectController.h"
 
 #include <QApplication>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QThreadPool>
@@ -29,9 +30,16 @@ ProjectController::ProjectController(AppState& state, DialogService& dialogs,
                                      std::function<Workstation*()> workstation,
                                      std::function<Workstation*()> openWorkstation)
     : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)),
-      openWorkstation_(std::move(openWorkstation)), autosave_(new QTimer(this)) {
+      openWorkstation_(std::move(openWorkstation)), autosave_(new QTimer(this)),
+      watcher_(new QFileSystemWatcher(this)), relist_(new QTimer(this)) {
     autosave_->setObjectName(QStringLiteral("自动备份"));
     connect(autosave_, &QTimer::timeout, this, [this] { Autosave(); });
+    relist_->setSingleShot(true);
+    relist_->setInterval(300);
+    connect(relist_, &QTimer::timeout, this, [this] {
+        if (state_.project.isOpen()) FillFileTree();
+    });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, relist_, qOverload<>(&QTimer::start));
 }
 
 void ProjectController::message(const std::string& text, int icon) {
@@ -172,6 +180,9 @@ void ProjectController::CloseProject() {
     ClearLibraries();
     ClosePages();
     autosave_->stop();
+    relist_->stop();
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    listedFolder_.clear();
     state_.project.reset();
     state_.engineBridge.Close();
 }
@@ -222,9 +233,26 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
     Workstation* w = workstation_();
     if (generation != generation_ || !w) return;
     QTreeWidget* tree = w->fileTree();
+    // A new listing of the same project keeps the folders as the user left them.
+    std::map<QString, bool> expanded;
+    const bool sameProject = listedFolder_ == state_.project.folder && tree->topLevelItemCount() > 0;
+    // Saving a page changes the folder but seldom what it lists: the tree stays as it is.
+    if (sameProject && listing == listed_) {
+        ++listingsShown_;
+        return;
+    }
+    listed_ = listing;
+    if (sameProject) {
+        QTreeWidgetItem* shown = tree->topLevelItem(0);
+        for (int i = 0; i < shown->childCount(); ++i)
+            if (shown->child(i)->data(0, kRoleFilePath).isNull())
+                expanded[shown->child(i)->text(0)] = shown->child(i)->isExpanded();
+    }
+    listedFolder_ = state_.project.folder;
     tree->clear();
     std::string base = state_.project.folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();  // as the entry page's path is made
+    QStringList watched{QString::fromStdString(base)};
     // A file item carries the path the listing's bytes make; its text is only for showing.
     auto addFile = [](QTreeWidgetItem* parent, const std::string& name, const std::string& path) {
         auto* item = new QTreeWidgetItem(parent, {QString::fromStdString(displayName(name))});
@@ -238,9 +266,13 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
         auto* item = new QTreeWidgetItem(top, {QString::fromStdString(displayName(folder.name))});
         item->setIcon(0, kit::treeIcon(kImageFolder));
         for (const std::string& file : folder.files) addFile(item, file, base + "/" + folder.name + "/" + file);
-        item->setExpanded(folder.expanded);
+        const auto known = expanded.find(item->text(0));
+        item->setExpanded(known != expanded.end() ? known->second : folder.expanded);
+        watched << QString::fromStdString(base + "/" + folder.name);
     }
     top->setExpanded(true);
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    watcher_->addPaths(watched);
     ++listingsShown_;
 }
 

@@ -5,11 +5,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <map>
+
 #include <functional>
 #include <string>
 
 #include "project/Project.h"
 
+class QFileSystemWatcher;
 class QTreeWidgetItem;
 
 namespace qmr {
@@ -51,7 +54,10 @@ public:
     /// Double click on an item of the file tree: a file item whose path holds ".lua",
     /// or ".txt" and not ".bak", opens as a page under the path its listing gave.
     void OpenTreeFile(QTreeWidgetItem* item);
-    /// Lists the project folder into the file tree, on a worker thread.
+    /// Lists the project folder into the file tree, on a worker thread. The folders
+    /// listed are watched: a file made, removed or renamed there (by publishing, by
+    /// another program) lists the folder again, the folders opened or closed by the
+    /// user staying as they were.
     void FillFileTree();
 
     QTimer* autosaveTimer() const { return autosave_; }
@@ -82,6 +88,10 @@ private:
     std::function<Workstation*()> workstation_;
     std::function<Workstation*()> openWorkstation_;
     QTimer* autosave_;
+    QFileSystemWatcher* watcher_;
+    QTimer* relist_;  // gathers a burst of changes into one listing
+    std::string listedFolder_;  // the project folder the tree shows
+    ProjectListing listed_;     // and what it shows of it
     quint64 generation_ = 0;
     int listingsShown_ = 0;
 };
