@@ -1,6 +1,10 @@
 // The program's locale: Chinese whatever the environment says, in its dialogs too.
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <filesystem>
@@ -45,6 +49,28 @@ private slots:
                  qPrintable(notes.data().toString()));
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(),
                  translationsLoaded ? QStringLiteral("类型") : QStringLiteral("Type"));
+    }
+
+    void fileDialogsShowDatesWhole() {
+        test::TempProgramFolder folder;
+        folder.write("a.txt", "x");
+        QtDialogService dialogs;
+        int dateWidth = 0, dateShown = 0, nameShown = 0;
+        // The dialog is modal: it is looked at, then cancelled, from the event loop.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            dateWidth = view->fontMetrics().horizontalAdvance(
+                QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat));
+            dateShown = view->header()->sectionSize(3);
+            nameShown = view->header()->sectionSize(0);
+            dialog->reject();
+        });
+        QVERIFY(!dialogs.chooseFolder({nullptr, "选择", folder.file("")}));
+        QVERIFY2(dateShown > dateWidth, qPrintable(QStringLiteral("%1 <= %2").arg(dateShown).arg(dateWidth)));
+        QVERIFY(nameShown >= 200);
     }
 
 public:

@@ -1,18 +1,23 @@
 // The dialog service: real Qt dialogs and a scripted stand-in.
 #include "kit/DialogService.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 
 #include "platform/Files.h"
@@ -162,10 +167,40 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
     return messageBoxEscapeResult(request);
 }
 
+namespace {
+
+/// Shows a file dialog large enough for its names, sizes, types and dates to be read
+/// (Qt's own size cuts them), on the screen its owner is on; the chosen path or "".
+QString runFileDialog(QFileDialog& dialog) {
+    const QWidget* owner = dialog.parentWidget();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    dialog.resize(std::min(860, room.width() - 40), std::min(520, room.height() - 60));
+    // The list's columns: a date and a size whole, the name taking what is left.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(view->font());
+        const int date = metrics.horizontalAdvance(QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)),
+                                                                       QLocale::ShortFormat));
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 MiB")) + 24);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("文件夹文件夹")) + 24);
+        header->resizeSection(3, date + 24);
+    }
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2)
+        splitter->setSizes({150, dialog.width() - 150});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
 std::optional<std::string> QtDialogService::chooseFolder(const FolderRequest& request) {
-    QString folder = QFileDialog::getExistingDirectory(request.owner,
-                                                       QString::fromStdString(request.title),
-                                                       QString::fromStdString(request.startFolder));
+    QFileDialog dialog(request.owner, QString::fromStdString(request.title), QString::fromStdString(request.startFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QString folder = runFileDialog(dialog);
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
 }
@@ -178,8 +213,10 @@ std::optional<std::string> QtDialogService::chooseFile(const FileRequest& reques
     }
     const QString filter = QString::fromStdString(qtFileFilter(request.filter));
     const QString title = QString::fromStdString(request.title);
-    QString file = request.save ? QFileDialog::getSaveFileName(request.owner, title, start, filter)
-                                : QFileDialog::getOpenFileName(request.owner, title, start, filter);
+    QFileDialog dialog(request.owner, title, start, filter);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QString file = runFileDialog(dialog);
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
 }
