@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "runtime/Binding.h"
+#include "runtime/Canvas.h"
 #include "runtime/Window.h"
 
 namespace kel {
@@ -67,7 +68,44 @@ SDL_Color sdlColour(std::uint32_t colour) {
             static_cast<Uint8>(colour >> 24)};
 }
 
+/// Sends drawing to the window while it lives, then back into the canvas it went to.
+class OnWindow {
+public:
+    explicit OnWindow(Window& window) : window_(window), target_(window.drawingTarget()) {
+        window_.drawingSize(width_, height_);
+        if (target_) window_.drawInto(nullptr, 0, 0);
+    }
+    ~OnWindow() {
+        try {
+            if (target_) window_.drawInto(target_, width_, height_);
+        } catch (const std::exception&) {
+            // SDL refused the canvas again: drawing stays on the window.
+        }
+    }
+    OnWindow(const OnWindow&) = delete;
+    OnWindow& operator=(const OnWindow&) = delete;
+
+private:
+    Window& window_;
+    SDL_Texture* target_;
+    int width_ = 0, height_ = 0;
+};
+
 }  // namespace
+
+bool savePng(SDL_Surface* picture, const char* path, std::string& error) {
+    // Encoded in memory, then written the one safe way: a failure leaves an old file whole, and
+    // a FIFO or a device standing at `path` is refused instead of waited for.
+    std::string png;
+    bool saved = false;
+    if (SDL_RWops* sink = memorySink(png)) {
+        saved = IMG_SavePNG_RW(picture, sink, 1) == 0;
+        if (!saved) error = IMG_GetError();
+    } else {
+        error = SDL_GetError();
+    }
+    return saved && qmr::writeFileAtomic(path, png, &error);
+}
 
 Graphics::Graphics(Window& window) : window_(window) {}
 Graphics::~Graphics() = default;
@@ -90,10 +128,13 @@ void Graphics::setColour(SDL_Renderer* renderer, std::uint32_t colour) {
 void Graphics::beginFrame() {
     target();
     presented_ = false;
+    for (Canvas* canvas : Canvas::all()) canvas->frameBegins(window_);
 }
 
 void Graphics::present() {
     SDL_Renderer* renderer = target();
+    // What is shown is always the window's frame.
+    setCanvas(nullptr);
     SDL_RenderPresent(renderer);
     presented_ = true;
 }
@@ -107,7 +148,7 @@ void Graphics::clear(std::uint32_t colour) {
 
 Box Graphics::frameBox(double margin) const {
     int width = 0, height = 0;
-    window_.size(width, height);
+    window_.drawingSize(width, height);
     return {-margin, -margin, width + margin, height + margin};
 }
 
@@ -264,9 +305,42 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
     SDL_RenderDrawLinesF(renderer, points_.data(), static_cast<int>(points_.size()));
 }
 
+void Graphics::setCanvas(Canvas* canvas) {
+    if (!canvas) {
+        window_.drawInto(nullptr, 0, 0);
+        canvas_ = nullptr;
+        return;
+    }
+    SDL_Texture* texture = canvas->textureFor(window_);
+    window_.drawInto(texture, canvas->width(), canvas->height());
+    canvas_ = canvas;
+}
+
+Canvas* Graphics::canvas() const { return window_.drawingTarget() ? canvas_ : nullptr; }
+
+void Graphics::keepCanvases() {
+    if (!window_.isOpen()) return;
+    for (Canvas* canvas : Canvas::all()) {
+        try {
+            canvas->keep(window_);
+        } catch (const std::exception&) {
+            // Not read back: the canvas keeps whatever the renderer leaves it.
+        }
+    }
+}
+
+void Graphics::restoreCanvases(bool deviceLost) {
+    if (!window_.isOpen()) return;
+    Canvas* current = canvas();
+    window_.drawInto(nullptr, 0, 0);
+    for (Canvas* canvas : Canvas::all()) canvas->restore(window_, deviceLost);
+    setCanvas(current);
+}
+
 std::uint32_t Graphics::pixel(int x, int y) {
     SDL_Renderer* renderer = window_.renderer();
     if (!renderer) return 0;
+    const OnWindow onWindow(window_);
     if (SDL_Surface* surface = window_.surface()) {
         if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
         SDL_RenderFlush(renderer);
@@ -293,6 +367,7 @@ bool Graphics::screenshot(const char* path, std::string& error) {
         error = kNoWindow;
         return false;
     }
+    const OnWindow onWindow(window_);
     SDL_RenderFlush(renderer);
     SDL_Surface* frame = window_.surface();
     SDL_Surface* screen = nullptr;
@@ -314,17 +389,7 @@ bool Graphics::screenshot(const char* path, std::string& error) {
             if (scaled && SDL_BlitScaled(screen, nullptr, scaled, nullptr) == 0) frame = scaled;
         }
     }
-    // Encoded in memory, then written the one safe way: a failure leaves an old file whole, and
-    // a FIFO or a device standing at `path` is refused instead of waited for.
-    std::string png;
-    bool saved = false;
-    if (SDL_RWops* sink = memorySink(png)) {
-        saved = IMG_SavePNG_RW(frame, sink, 1) == 0;
-        if (!saved) error = IMG_GetError();
-    } else {
-        error = SDL_GetError();
-    }
-    if (saved) saved = qmr::writeFileAtomic(path, png, &error);
+    const bool saved = savePng(frame, path, error);
     SDL_FreeSurface(scaled);
     SDL_FreeSurface(screen);
     return saved;

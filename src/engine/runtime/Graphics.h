@@ -10,10 +10,16 @@
 struct SDL_Renderer;
 struct SDL_Vertex;
 struct SDL_FPoint;
+struct SDL_Surface;
 
 namespace kel {
 
+class Canvas;
 class Window;
+
+/// Writes `picture` to `path` as PNG, the old file left whole on failure; false with
+/// `error` set when it cannot.
+bool savePng(SDL_Surface* picture, const char* path, std::string& error);
 
 class Graphics {
 public:
@@ -24,6 +30,7 @@ public:
     /// Their numbers must be finite (the binding checks them); a shape with a number beyond
     /// `kDrawingReach` draws nothing, and what lies outside the frame is cut away before SDL.
     void beginFrame();
+    /// Shows the frame on the window; a canvas still set is unset first.
     void present();
     /// Whether present() ran since the last beginFrame().
     bool presented() const { return presented_; }
@@ -32,10 +39,23 @@ public:
     void line(double x1, double y1, double x2, double y2, std::uint32_t colour, double width);
     void rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled);
     void circle(double x, double y, double radius, std::uint32_t colour, bool filled);
-    /// The frame's colour at (x, y), opaque; 0 outside the frame or without a window.
+    /// The window frame's colour at (x, y), opaque, also while a canvas is set; 0 outside the
+    /// frame or without a window.
     std::uint32_t pixel(int x, int y);
-    /// Saves the current frame as PNG; false with `error` set when it cannot.
+    /// Saves the window's current frame as PNG; false with `error` set when it cannot.
     bool screenshot(const char* path, std::string& error);
+
+    /// Sends every drawing command, clearing included, into `canvas` (which must not be
+    /// released), or back to the window with null. Throws std::runtime_error when SDL cannot.
+    void setCanvas(Canvas* canvas);
+    /// The canvas drawing goes into, null for the window (also once the window is closed).
+    Canvas* canvas() const;
+    /// Before the renderer may lose its render targets (a switch to full screen, a new
+    /// window): reads every canvas of this window back into memory.
+    void keepCanvases();
+    /// After SDL reported the render targets (or with `deviceLost` all textures) lost: puts
+    /// the canvases' pixels back and drawing where it went.
+    void restoreCanvases(bool deviceLost);
 
     /// The window's renderer, ready to draw on; throws when no window is open.
     SDL_Renderer* target();
@@ -53,6 +73,7 @@ private:
     void fillPolygon(SDL_Renderer* renderer, std::uint32_t colour);
 
     Window& window_;
+    Canvas* canvas_ = nullptr;
     bool presented_ = false;
     // The draw colour last given to the renderer numbered colourRenderer_ (0: none yet).
     std::uint32_t colour_ = 0;

@@ -128,7 +128,7 @@ SDL_Texture* Image::textureFor(const Window& window) {
 }
 
 void Image::draw(const Window& window, const ImageDraw& how) {
-    if (!surface_) return;
+    if (freed()) return drawnWhenFreed();
     if (!withinReach(how.x, how.y, how.sourceX, how.sourceY, how.sourceWidth, how.sourceHeight, how.originX,
                      how.originY))
         return;
@@ -141,7 +141,7 @@ void Image::draw(const Window& window, const ImageDraw& how) {
     double v0 = std::max(askedY, 0.0), v1 = std::min(askedY + askedH, static_cast<double>(height_));
     if (!(u0 < u1 && v0 < v1)) return;
     int frameWidth = 0, frameHeight = 0;
-    window.size(frameWidth, frameHeight);
+    window.drawingSize(frameWidth, frameHeight);
     const Box box{-2, -2, frameWidth + 2.0, frameHeight + 2.0};
     auto sourceRect = [&] {
         return SDL_Rect{static_cast<int>(u0), static_cast<int>(v0), static_cast<int>(u1 - u0), static_cast<int>(v1 - v0)};
@@ -230,6 +230,7 @@ void Image::draw(const Window& window, const ImageDraw& how) {
 
 SDL_Texture* Image::prepare(const Window& window, std::uint32_t tint) {
     SDL_Texture* texture = textureFor(window);
+    if (texture == window.drawingTarget()) throw std::runtime_error("画布不能画在它自己上面");
     if (tint != tint_) {
         SDL_SetTextureColorMod(texture, static_cast<Uint8>(tint >> 16), static_cast<Uint8>(tint >> 8),
                                static_cast<Uint8>(tint));

@@ -35,26 +35,36 @@ public:
     /// std::runtime_error "图片无法加载: <path>（<reason>）" when it cannot, the reason being the
     /// refusal of its header (such as "图片太大：W×H，最大 16384×16384") or the decoder's error.
     explicit Image(const char* path);
-    ~Image();
+    virtual ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
     /// Releases the pixels and the texture; a freed picture draws nothing and measures 0 x 0.
-    void free();
-    bool freed() const { return surface_ == nullptr; }
+    virtual void free();
+    bool freed() const { return width_ == 0; }
 
     /// Draws on `window`, which must be open. A number beyond `kDrawingReach`, a drawn size
     /// beyond the picture limits or a scale of 0 draws nothing; only the part that can be
     /// seen in the frame reaches SDL when the drawn picture is much larger than the frame.
+    /// Throws std::runtime_error when this picture is the texture being drawn into.
     void draw(const Window& window, const ImageDraw& how);
 
+protected:
+    /// A picture of `width` x `height` pixels whose texture a subclass makes.
+    Image(int width, int height) : width_(width), height_(height) {}
+    /// The texture drawn on `window`, made when it has none for this renderer.
+    virtual SDL_Texture* textureFor(const Window& window);
+    /// What drawing a freed picture does: nothing here.
+    virtual void drawnWhenFreed() const {}
+
 private:
-    SDL_Texture* textureFor(const Window& window);
     /// The texture for `window`, tinted with `tint`.
     SDL_Texture* prepare(const Window& window, std::uint32_t tint);
 
+protected:
+    // The texture and the renderer it belongs to, shared with subclasses.
     SDL_Surface* surface_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::uint64_t rendererId_ = 0;

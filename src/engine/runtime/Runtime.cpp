@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 #include "lua/FrameBeat.h"
@@ -43,6 +44,13 @@ void Runtime::pollEvents() {
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
              event.window.windowID == window.windowId()))
             closeRequested = true;
+        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+            try {
+                graphics.restoreCanvases(event.type == SDL_RENDER_DEVICE_RESET);
+            } catch (const std::exception&) {
+                // SDL could not remake a canvas: its next use reports why; the game goes on.
+            }
+        }
         input.handle(event);
     }
 }

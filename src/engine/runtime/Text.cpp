@@ -157,7 +157,7 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
         entry.colour = colour;
     }
     int frameWidth = 0, frameHeight = 0;
-    window_.size(frameWidth, frameHeight);
+    window_.drawingSize(frameWidth, frameHeight);
     if (x > frameWidth || y > frameHeight || x + entry.width < 0 || y + entry.height < 0) return;
     const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(entry.width),
                            static_cast<float>(entry.height)};

@@ -103,6 +103,7 @@ void Window::open(const WindowSettings& settings) {
 }
 
 void Window::close() {
+    target_ = nullptr;  // dies with the renderer
     if (renderer_) {
         liveRenderers().erase(rendererId_);
         SDL_DestroyRenderer(renderer_);
@@ -134,6 +135,20 @@ void Window::size(int& width, int& height) const {
         width = width_;
         height = height_;
     }
+}
+
+void Window::drawInto(SDL_Texture* texture, int width, int height) {
+    if (!renderer_ || texture == target_) return;
+    if (SDL_SetRenderTarget(renderer_, texture) != 0) throw sdlError("无法切换绘图目标");
+    target_ = texture;
+    targetWidth_ = width;
+    targetHeight_ = height;
+}
+
+void Window::drawingSize(int& width, int& height) const {
+    if (!target_) return size(width, height);
+    width = targetWidth_;
+    height = targetHeight_;
 }
 
 void Window::setFullscreen(bool on) {

@@ -8,6 +8,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace kel {
 
@@ -39,6 +40,13 @@ public:
     void setTitle(const char* title);
     /// The drawing area's size in pixels (the requested size unless the window was resized).
     void size(int& width, int& height) const;
+    /// Sends drawing into `texture`, a render target of this renderer of `width` x `height`
+    /// pixels, or back to the window with null. Throws std::runtime_error when SDL refuses.
+    void drawInto(SDL_Texture* texture, int width, int height);
+    /// The texture drawing goes into, null for the window.
+    SDL_Texture* drawingTarget() const { return target_; }
+    /// The size of what drawing goes into: the target's, else the window's (`size`).
+    void drawingSize(int& width, int& height) const;
     void setFullscreen(bool on);
     void showMouse(bool on);
 
@@ -61,6 +69,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     std::uint64_t rendererId_ = 0;
     std::uint32_t windowId_ = 0;
+    SDL_Texture* target_ = nullptr;
+    int targetWidth_ = 0, targetHeight_ = 0;
     int width_ = 0, height_ = 0;
     bool logicalSize_ = false;
     bool videoStarted_ = false;

@@ -72,8 +72,11 @@ void openImage(lua_State* L, Runtime& runtime) {
         {nullptr, nullptr},
     };
     pushMetatable<Image>(L, "图片");
+    // Canvases are pictures: they share the metatable, so every picture function takes them.
+    lua_pushvalue(L, -1);
     registerFunctions(L, runtime, functions, 1);
-    lua_setfield(L, -2, "image");
+    lua_setfield(L, -3, "image");
+    openCanvas(L, runtime);
 }
 
 }  // namespace kel

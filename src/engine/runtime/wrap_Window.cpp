@@ -1,6 +1,7 @@
 // kel.window, kel.run and kel.quit.
 #include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
+#include "runtime/Canvas.h"
 
 namespace kel {
 
@@ -32,6 +33,8 @@ int w_open(lua_State* L) {
     settings.resizable = args.flag(7, false);
     frameRate(args, 8);
     return catchErrors(L, [&] {
+        // Canvases outlive the window: the new renderer gets their pixels.
+        runtime.graphics.keepCanvases();
         runtime.window.open(settings);
         runtime.frameBegins();
         runtime.input.reset();
@@ -67,8 +70,18 @@ int w_size(lua_State* L) {
 }
 
 int w_setFullscreen(lua_State* L) {
-    runtimeOf(L).window.setFullscreen(lua_toboolean(L, 1) != 0);
-    return 0;
+    Runtime& runtime = runtimeOf(L);
+    const bool on = lua_toboolean(L, 1) != 0;
+    return catchErrors(L, [&] {
+        // Some renderers lose what render targets hold when the mode changes; the canvas set
+        // stays set, while the switch itself works on the window's own frame.
+        runtime.graphics.keepCanvases();
+        Canvas* canvas = runtime.graphics.canvas();
+        runtime.graphics.setCanvas(nullptr);
+        runtime.window.setFullscreen(on);
+        runtime.graphics.setCanvas(canvas);
+        return 0;
+    });
 }
 
 int w_showMouse(lua_State* L) {
