@@ -21,6 +21,8 @@ constexpr const char* kRead = "NNNNNNN";    // read back, never drawn
 constexpr const char* kSide = "EEEEEEE";    // a window's side: 1 to 16384
 constexpr const char* kRate = "EEEEEEW";    // a frame rate: 1 to 1000, or 0
 constexpr const char* kWait = "EEEEWWW";    // a wait: at most a day, none when not positive
+constexpr const char* kChoice = "EEEEEEW";  // one of a few small numbers, 0 among them
+constexpr const char* kPositive = "EEEWEEE"; // a size or duration that must be above 0
 
 struct Parameter {
     int position;  // among the command's arguments
@@ -85,6 +87,16 @@ const Command kCommands[] = {
       {5, "源宽", kDrawn, "8"}, {6, "源高", kDrawn, "8"}, {7, "横向比例", kDrawn, "2"}, {8, "纵向比例", kDrawn, "2"},
       {9, "角度", kFree, "45"}, {10, "中心x", kDrawn, "8"}, {11, "中心y", kDrawn, "8"},
       {12, "翻转方式", kFree, "3"}, {13, "颜色", kColour, "-1"}}},
+    {"写字排版", "b:写字排版('墨羽 Quillmoor', {1}, {2}, {3}, {4}, {5}, {6})",
+     {{2, "x", kDrawn, "2"}, {3, "y", kDrawn, "2"}, {4, "宽度", kFree, "30"}, {5, "对齐", kChoice, "1"},
+      {6, "颜色", kColour, "-1"}, {7, "字号", kFree, "16"}}},
+    {"显示格", "图:显示格({1}, {2}, {3}, {4}, {5}, {6})",
+     {{1, "x", kDrawn, "3"}, {2, "y", kDrawn, "3"}, {3, "格宽", kDrawn, "4"}, {4, "格高", kDrawn, "4"},
+      {5, "序号", kDrawn, "2"}, {6, "翻转方式", kFree, "1"}}},
+    {"动画.创建", "走 = 动画.创建(图, {1}, {2}, {1, 2}, {3})",
+     {{2, "格宽", kPositive, "4"}, {3, "格高", kPositive, "4"}, {5, "每帧毫秒", kPositive, "100"}}},
+    {"显示", "走:显示({1}, {2}, {3})", {{1, "x", kDrawn, "3"}, {2, "y", kDrawn, "3"}, {3, "翻转方式", kFree, "2"}}},
+    {"更新", "走:更新({1})", {{1, "毫秒", kFree, "16"}}},
     {"延时", "b:延时({1})", {{1, "毫秒数", kWait, "1"}}},
     {"播放", "声:播放({1})", {{1, "音量", kFree, "50"}}},
     {"播放", "曲:播放({1}, 假)", {{1, "音量", kFree, "50"}}},
@@ -111,7 +123,8 @@ std::string callWith(const Command& command, std::size_t tried, const std::strin
 TEST(HostileNumbers, EveryCommandNamesTheParameterOrDrawsNothing) {
     LibraryGame game(false);
     writeWav(game.file("声.wav"));
-    ASSERT_EQ(game.run("声 = 音效.载入('" + game.file("声.wav") + "') 曲 = 音乐.载入('" + game.file("声.wav") +
+    ASSERT_EQ(game.run("走 = 动画.创建(图, 4, 4, {1, 2, 4}) "
+                       "声 = 音效.载入('" + game.file("声.wav") + "') 曲 = 音乐.载入('" + game.file("声.wav") +
                        "') 函数 非黑() 局部 n = 0 循环首 y = 0, 39 执行 循环首 x = 0, 39 执行 "
                        "如果 kel.graphics.pixel(x, y) ~= -16777216 则 n = n + 1 结束 结束 结束 返回 n 结束"),
               "");

@@ -58,20 +58,135 @@ int Text::clampSize(double size) {
     return size > 1000 ? 1000 : static_cast<int>(std::lround(size));
 }
 
+TTF_Font* Text::open(const std::string& path, long index, int size) {
+    std::string reason;
+    SDL_RWops* source = openFileStream(path.c_str(), reason);
+    TTF_Font* font = source ? TTF_OpenFontIndexRW(source, 1, size, index) : nullptr;
+    if (!font) throw std::runtime_error("字体无法加载: " + path + "（" + (source ? TTF_GetError() : reason) + "）");
+    return font;
+}
+
 TTF_Font* Text::font(int size) {
     if (const auto found = fonts_.find(size); found != fonts_.end()) return found->second;
     if (!started_) {
         if (TTF_Init() != 0) throw std::runtime_error(std::string("无法初始化文字系统（") + TTF_GetError() + "）");
         started_ = true;
     }
-    if (path_.empty() && !findChineseFont(path_, index_))
+    if (!searched_) searched_ = findChineseFont(defaultPath_, defaultIndex_);
+    if (path_.empty() && defaultPath_.empty())
         throw std::runtime_error("找不到可用的中文字体（可用 置字体 指定字体文件）");
-    std::string reason;
-    SDL_RWops* source = openFileStream(path_.c_str(), reason);
-    TTF_Font* font = source ? TTF_OpenFontIndexRW(source, 1, size, index_) : nullptr;
-    if (!font) throw std::runtime_error("字体无法加载: " + path_ + "（" + (source ? TTF_GetError() : reason) + "）");
+    TTF_Font* font = path_.empty() ? open(defaultPath_, defaultIndex_, size) : open(path_, index_, size);
     fonts_.emplace(size, font);
     return font;
+}
+
+TTF_Font* Text::spare(int size) {
+    if (path_.empty()) return nullptr;
+    if (const auto found = spares_.find(size); found != spares_.end()) return found->second;
+    if (!searched_) searched_ = findChineseFont(defaultPath_, defaultIndex_);
+    TTF_Font* spare = nullptr;
+    try {
+        if (!defaultPath_.empty()) spare = open(defaultPath_, defaultIndex_, size);
+    } catch (const std::runtime_error&) {
+        // Without the CJK font the chosen font draws alone.
+    }
+    spares_.emplace(size, spare);
+    return spare;
+}
+
+bool Text::needsPieces(std::string_view text, TTF_Font* face, TTF_Font* spare) {
+    if (text.find('\t') != std::string_view::npos) return true;
+    if (!spare) return false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = qmr::nextCharacter(text, pos);
+        if (c >= 0x20 && !TTF_GlyphIsProvided32(face, c) && TTF_GlyphIsProvided32(spare, c)) return true;
+    }
+    return false;
+}
+
+template <class Piece>
+int Text::walkLine(std::string_view line, TTF_Font* face, TTF_Font* spare, Piece&& piece) {
+    int x = 0, space = 0, height = 0;
+    TTF_SizeUTF8(face, " ", &space, &height);
+    const int tabStop = std::max(4 * space, 1);
+    std::string run;
+    TTF_Font* runFont = face;
+    std::size_t runStart = 0;
+    auto finish = [&](std::size_t end) {
+        if (end <= runStart) return;
+        run.assign(line.substr(runStart, end - runStart));
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(runFont, run.c_str(), &w, &h) != 0) return;
+        piece(run, runFont, x);
+        x += w;
+    };
+    for (std::size_t pos = 0; pos < line.size();) {
+        const std::size_t at = pos;
+        const char32_t c = qmr::nextCharacter(line, pos);
+        if (c == '\t') {
+            finish(at);
+            x = (x / tabStop + 1) * tabStop;
+            runStart = pos;
+            continue;
+        }
+        TTF_Font* wanted = spare && c >= 0x20 && !TTF_GlyphIsProvided32(face, c) && TTF_GlyphIsProvided32(spare, c)
+                               ? spare
+                               : face;
+        if (wanted != runFont) {
+            finish(at);
+            runStart = at;
+            runFont = wanted;
+        }
+    }
+    finish(line.size());
+    return x;
+}
+
+int Text::lineWidth(std::string_view line, TTF_Font* face, TTF_Font* spare) {
+    if (line.empty()) return 0;
+    if (needsPieces(line, face, spare)) return walkLine(line, face, spare, [](const std::string&, TTF_Font*, int) {});
+    const std::string text(line);
+    int w = 0, h = 0;
+    return TTF_SizeUTF8(face, text.c_str(), &w, &h) == 0 ? w : 0;
+}
+
+SDL_Surface* Text::render(const std::string& text, TTF_Font* face, TTF_Font* spare, int& top) {
+    const SDL_Color white{255, 255, 255, 255};
+    top = 0;
+    if (!needsPieces(text, face, spare))
+        return text.find('\n') == std::string::npos ? TTF_RenderUTF8_Blended(face, text.c_str(), white)
+                                                    : TTF_RenderUTF8_Blended_Wrapped(face, text.c_str(), white, 0);
+    // Pieces in other fonts or after tabs are put together on one picture, white throughout
+    // so that blending them in keeps their edges white. The other font's letters stand on the
+    // same baseline; where they reach above or below the lines, the picture grows to hold them.
+    const int skip = std::max(TTF_FontLineSkip(face), 1);
+    const int spareTop = spare ? TTF_FontAscent(face) - TTF_FontAscent(spare) : 0;
+    const int above = std::max(0, -spareTop);
+    const int below = spare ? std::max(0, spareTop + TTF_FontHeight(spare) - skip) : 0;
+    std::int64_t lines = 1;
+    for (const char c : text) lines += c == '\n';
+    const int widest = width(text, face, spare);
+    if (widest <= 0) return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, widest, static_cast<int>(above + lines * skip + below),
+                                                          32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_FillRect(surface, nullptr, 0x00FFFFFFu);
+    std::string_view rest(text);
+    for (int lineTop = above;; lineTop += skip) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        walkLine(rest.substr(0, end), face, spare, [&](const std::string& piece, TTF_Font* pieceFont, int x) {
+            SDL_Surface* part = TTF_RenderUTF8_Blended(pieceFont, piece.c_str(), white);
+            if (!part) return;
+            SDL_Rect at{x, lineTop + (pieceFont == face ? 0 : spareTop), part->w, part->h};
+            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_BLEND);
+            SDL_BlitSurface(part, nullptr, surface, &at);
+            SDL_FreeSurface(part);
+        });
+        if (end == rest.size()) break;
+        rest.remove_prefix(end + 1);
+    }
+    top = -above;
+    return surface;
 }
 
 void Text::dropTextures() {
@@ -86,6 +201,10 @@ void Text::dropTextures() {
 void Text::closeFonts() {
     for (auto& [size, font] : fonts_) TTF_CloseFont(font);
     fonts_.clear();
+    for (auto& [size, font] : spares_)
+        if (font) TTF_CloseFont(font);
+    spares_.clear();
+    layouts_.clear();
 }
 
 void Text::forgetOldTextures() {
@@ -103,12 +222,12 @@ void Text::forgetOldTextures() {
     }
 }
 
-bool Text::fits(std::string_view text, TTF_Font* face) {
+bool Text::fits(std::string_view text, TTF_Font* face, TTF_Font* spare) {
     std::int64_t lines = 1;
     for (const char c : text) lines += c == '\n';
     const std::int64_t height = lines * std::max(TTF_FontLineSkip(face), 1);
     if (height > qmr::kMaxPictureSide) return false;
-    const std::int64_t widest = width(text, face);
+    const std::int64_t widest = width(text, face, spare);
     return widest <= qmr::kMaxPictureSide && widest * height <= qmr::kMaxPicturePixels;
 }
 
@@ -124,20 +243,20 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
     auto found = cache.find(text);
     if (found == cache.end()) {
         TTF_Font* face = font(size);
+        TTF_Font* spareFace = spare(size);
         const std::string key(text);
         // SDL_ttf makes one picture of the whole text: one too large is kept as drawing nothing,
         // so that it is measured once rather than every frame.
-        if (!fits(text, face)) {
+        if (!fits(text, face, spareFace)) {
             cache.emplace(key, Cached{});
             ++cached_;
             return;
         }
-        const SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* surface = key.find('\n') == std::string::npos
-                                   ? TTF_RenderUTF8_Blended(face, key.c_str(), white)
-                                   : TTF_RenderUTF8_Blended_Wrapped(face, key.c_str(), white, 0);
+        int top = 0;
+        SDL_Surface* surface = render(key, face, spareFace, top);
         if (!surface) return;  // nothing to show, e.g. only characters the font lacks
         Cached entry;
+        entry.top = top;
         entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
         entry.width = surface->w;
         entry.height = surface->h;
@@ -158,6 +277,7 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
     }
     int frameWidth = 0, frameHeight = 0;
     window_.drawingSize(frameWidth, frameHeight);
+    y += entry.top;
     if (x > frameWidth || y > frameHeight || x + entry.width < 0 || y + entry.height < 0) return;
     const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(entry.width),
                            static_cast<float>(entry.height)};
@@ -165,19 +285,49 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
     if (cached_ > 2 * kKeptTextures) forgetOldTextures();
 }
 
-int Text::width(std::string_view text, int size) { return width(text, font(size)); }
+int Text::width(std::string_view text, int size) {
+    TTF_Font* face = font(size);  // first: it starts the text system that spare() needs
+    return width(text, face, spare(size));
+}
 
-int Text::width(std::string_view text, TTF_Font* face) {
+int Text::width(std::string_view text, TTF_Font* face, TTF_Font* spare) {
     int widest = 0;
-    std::string line;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
-        line.assign(text.substr(0, end));
-        int w = 0, h = 0;
-        if (!line.empty() && TTF_SizeUTF8(face, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        widest = std::max(widest, lineWidth(text.substr(0, end), face, spare));
         text.remove_prefix(end == text.size() ? end : end + 1);
     }
     return widest;
+}
+
+int Text::drawWrapped(std::string_view text, double x, double y, double boxWidth, Align align, std::uint32_t colour,
+                      int size) {
+    if (!window_.renderer()) throw std::runtime_error(kNoWindow);
+    TTF_Font* face = font(size);
+    TTF_Font* spareFace = spare(size);
+    const int wrapWidth = static_cast<int>(std::clamp(std::floor(boxWidth), -1.0, 1e9));
+    std::string key = std::to_string(size) + ' ' + std::to_string(wrapWidth) + ' ';
+    key.append(text);
+    auto found = layouts_.find(key);
+    if (found == layouts_.end()) {
+        // Laid out once and kept: a text box is usually drawn every frame.
+        if (layouts_.size() >= kKeptTextures) layouts_.clear();
+        found = layouts_
+                    .emplace(std::move(key), qmr::wrapText(text, wrapWidth,
+                                                           [&](std::string_view line) {
+                                                               return lineWidth(line, face, spareFace);
+                                                           }))
+                    .first;
+    }
+    const int skip = TTF_FontLineSkip(face);
+    double top = y;
+    for (const qmr::TextLine& line : found->second) {
+        const double room = boxWidth - line.width;
+        const double left = align == Centre ? x + std::floor(room / 2) : align == Right ? x + room : x;
+        draw(text.substr(line.begin, line.end - line.begin), left, top, colour, size);
+        top += skip;
+    }
+    return static_cast<int>(found->second.size()) * skip;
 }
 
 int Text::height(int size) { return TTF_FontLineSkip(font(size)); }
@@ -203,6 +353,14 @@ bool Text::setFont(const char* path, std::string& error) {
     path_ = path;
     index_ = 0;
     return true;
+}
+
+void Text::useDefaultFont() {
+    if (path_.empty()) return;
+    dropTextures();
+    closeFonts();
+    path_.clear();
+    index_ = 0;
 }
 
 }  // namespace kel

@@ -19,6 +19,22 @@ int w_draw(lua_State* L) {
     });
 }
 
+int w_drawWrapped(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "写字排版");
+    std::size_t length = 0;
+    const char* text = args.text(1, "文字", &length);
+    const double x = args.finite(2, "x"), y = args.finite(3, "y");
+    const double width = args.finite(4, "宽度");
+    const auto align = static_cast<Text::Align>(static_cast<int>(args.within(5, "对齐", 0, 2, 0)));
+    const std::uint32_t colour = args.colour(6, "颜色", 0xFFFFFFFFu);
+    const int size = Text::clampSize(args.finite(7, "字号", 16));
+    return catchErrors(L, [&] {
+        lua_pushinteger(L, runtime.text.drawWrapped({text, length}, x, y, width, align, colour, size));
+        return 1;
+    });
+}
+
 int w_width(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "取文字宽度");
@@ -42,6 +58,11 @@ int w_height(lua_State* L) {
 
 int w_font(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
+    if (lua_isnoneornil(L, 1)) {
+        runtime.text.useDefaultFont();
+        lua_pushboolean(L, 1);
+        return 1;
+    }
     const char* path = Args(L, "置字体").text(1, "字体文件");
     std::string error;
     const bool ok = runtime.text.setFont(path, error);
@@ -53,6 +74,7 @@ int w_font(lua_State* L) {
 void openText(lua_State* L, Runtime& runtime) {
     static const luaL_Reg functions[] = {
         {"draw", w_draw},
+        {"drawWrapped", w_drawWrapped},
         {"width", w_width},
         {"height", w_height},
         {"font", w_font},

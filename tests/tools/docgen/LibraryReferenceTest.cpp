@@ -167,6 +167,12 @@ TEST(LibraryReference, PageOfTheStandardLibrary) {
                         "<code>颜色_暗岩蓝</code>"),
               std::string::npos);
     EXPECT_NE(page.find("<h3>键_…</h3>"), std::string::npos);
+    // Text layout, sprite-sheet frames and animations with their alignment constants.
+    EXPECT_NE(between(page, ">类 KEL引擎</h3>", "<h3").find("<code>写字排版(文字, x, y, 宽度, "), std::string::npos);
+    EXPECT_NE(between(page, ">类 图片</h3>", "<h3").find("<span class=\"optional\">[翻转方式]</span>)</code>"),
+              std::string::npos);
+    EXPECT_NE(between(page, ">类 动画</h3>", "<h3").find("<code>创建(图片, 格宽, 格高, 帧序号表, "), std::string::npos);
+    EXPECT_NE(between(page, "<h3>对齐_…</h3>", "<h3").find("<code>对齐_右</code>"), std::string::npos);
 }
 
 TEST(LibraryReference, SourceInGbkGivesTheSamePage) {
