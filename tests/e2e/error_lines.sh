@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# quillmoor run on games whose calls of the standard library fail: the first line of the error
-# names the game's script and line that called the command (and, for a bad argument, the
-# command as the game wrote it); the call list still goes through the library; the game's own
-# errors stay as they are.
+# quillmoor run (and a published copy) on games whose calls of the standard library fail: the
+# first line of the error names the game's script and line that called the command (and, for a
+# bad argument, the command as the library's reference writes it); the call list still goes
+# through the library; the game's own errors stay as they are.
 . "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -32,6 +32,12 @@ run_failing 缺图
   fail "missing picture: $out"
 grep -q '^\[调试信息\] ->   .*core\.qlb:[0-9]*: ' <<<"$out" || fail "missing picture: no library frame: $out"
 grep -q "^\[调试信息\] ->   $work/缺图/Game.lua:3: 在脚本主体中\$" <<<"$out" || fail "missing picture: no game frame: $out"
+
+# The published game says the same line (no window for its error: no one would close it).
+"$program" publish "$work/缺图" >/dev/null || fail "publishing the missing picture"
+out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$work/缺图/编译/Run" 2>&1)
+[ "$(first_error)" = "[运行错误] -> Game.lua:3: 图片无法加载：没有.png（找不到这个文件）" ] ||
+  fail "published missing picture: $out"
 
 # A bad argument inside the frame loop names the command as the game wrote it.
 mk 坏参数 <<'LUA'
