@@ -69,11 +69,13 @@ TEST(FastDraw, BadArgumentsGetTheCheckedFunctionsErrors) {
         {"图:显示(1, 0/0)", "图片:显示: 参数 2（y）应为有限数值，实际是 nan"},
         {"图:显示部分(1, 2, 3, 4, 1/0, 5)", "图片:显示部分: 参数 5（源宽）应为有限数值，实际是 inf"},
         // Only pictures the engine loaded reach the FFI: anything else in a picture's place is named.
-        {"图.显示(setmetatable({ io.stdout }, 图片), 1, 2)", "画图片: 参数 1（图片）应为图片，实际是 userdata"},
+        {"图.显示(setmetatable({ io.stdout }, 图片), 1, 2)", "图片:显示: 参数 1（self）应为图片，实际是 userdata"},
         {"局部 假图 = newproxy(真) getmetatable(假图).__metatable = '图片' "
          "图.显示(setmetatable({ 假图 }, 图片), 1, 2)",
-         "画图片: 参数 1（图片）应为图片，实际是 userdata"},
-        {"图.显示格(setmetatable({ 42, 8, 8 }, 图片), 1, 2, 4, 4, 1)", "画图片: 参数 1（图片）应为图片，实际是 number"},
+         "图片:显示: 参数 1（self）应为图片，实际是 userdata"},
+        {"图.显示格(setmetatable({ 42, 8, 8 }, 图片), 1, 2, 4, 4, 1)",
+         "图片:显示格: 参数 1（self）应为图片，实际是 number"},
+        {"setmetatable({ 42, 8, 8 }, 图片):缩放显示(1, 2, 3)", "图片:缩放显示: 对象（self）应为图片，实际是 number"},
     };
     LibraryGame game(false);
     for (const Case& c : cases) {

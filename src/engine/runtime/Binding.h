@@ -182,6 +182,11 @@ public:
                     }
                     lua_pop(L_, 1);
                 }
+                // A method hands on the engine's object its self holds (self[1]): a wrong one is its self's.
+                if (!found && self && selfHolds(caller, index)) {
+                    found = 1;
+                    shownParameter = "self";
+                }
                 if (found) {
                     command = commandName(L_, caller.name);
                     const bool method = caller.namewhat && std::string_view(caller.namewhat) == "method";
@@ -191,10 +196,25 @@ public:
             }
             lua_pop(L_, 1);
         }
-        raiseAtGame(L_, command + ": 参数 " + std::to_string(index) + "（" + shownParameter + "）" + shownText, level);
+        // The self of a method call is no argument the game counted: it is "the object".
+        const std::string place = index == 0 ? std::string("对象") : "参数 " + std::to_string(index);
+        raiseAtGame(L_, command + ": " + place + "（" + shownParameter + "）" + shownText, level);
     }
 
 private:
+    /// True when the first local of `caller` (its self) is a table whose [1] is the argument at `index`.
+    bool selfHolds(lua_Debug& caller, int index) const {
+        if (!lua_getlocal(L_, &caller, 1)) return false;
+        bool holds = false;
+        if (lua_istable(L_, -1)) {
+            lua_rawgeti(L_, -1, 1);
+            holds = !lua_isnil(L_, -1) && lua_rawequal(L_, -1, index) != 0;
+            lua_pop(L_, 1);
+        }
+        lua_pop(L_, 1);
+        return holds;
+    }
+
     lua_State* L_;
     const char* command_;
 };
