@@ -10,6 +10,7 @@
 #include "build/OutputLine.h"
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
+#include "lua/GamePlace.h"
 #include "lua/RuntimeLoader.h"
 #include "lua/Traceback.h"
 #include "lua/Watch.h"
@@ -91,7 +92,9 @@ int traceback(lua_State* L) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
         message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
     }
-    kel::pushTraceback(L, L, message, 1);
+    // An error of a support library's code is said at the game's line that called it.
+    const std::string shown = kel::gameMessage(L, message);
+    kel::pushTraceback(L, L, shown.c_str(), 1);
     return 1;
 }
 }  // namespace
@@ -180,6 +183,8 @@ int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const char* ch
     const int status = reportLoad(L, loadBuffer(L, bytes, length, chunkname));
     return status != 0 ? status : runTop(L);
 }
+
+void Kel_marklibrary(lua_State* L, const char* chunkname) { kel::markLibraryChunk(L, chunkname); }
 
 int Kel_callglobal(lua_State* L, const char* name) {
     lua_getglobal(L, name);

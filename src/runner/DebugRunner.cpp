@@ -137,7 +137,9 @@ int main(int argc, char** argv) {
     int code = 0;
     for (const std::string& library : arguments->libraries) {
         const std::string text = qmr::ReadLibraryText(library);
-        if (Kel_runbuffer(L, text.data(), text.size(), ("@" + library).c_str()) != 0) code = 1;
+        const std::string chunk = "@" + library;
+        Kel_marklibrary(L, chunk.c_str());
+        if (Kel_runbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) code = 1;
     }
     if (Kel_runfile(L, arguments->entry.c_str()) == 0) {
         if (Kel_callglobal(L, "入口") != 0) code = 1;

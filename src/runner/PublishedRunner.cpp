@@ -212,7 +212,10 @@ int main(int argc, char** argv) {
         std::string required;
         const std::string* chunk = &(*texts)[i];
         if (named != names->end() && !named->second.empty()) chunk = &(required = requireChunk(named->second.front()));
-        failed = Kel_runbuffer(L, chunk->data(), chunk->size(), chunkName(*files, i + 1).c_str());
+        const std::string chunkname = chunkName(*files, i + 1);
+        // The support libraries come first, the only entries without a script's file name.
+        if (!files->empty() && !files->contains(static_cast<std::uint32_t>(i + 1))) Kel_marklibrary(L, chunkname.c_str());
+        failed = Kel_runbuffer(L, chunk->data(), chunk->size(), chunkname.c_str());
     }
     if (failed == 0) failed = Kel_callglobal(L, "入口");
     Kel_close(L);

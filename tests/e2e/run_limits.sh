@@ -84,7 +84,7 @@ LUA
 printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\x9c\0\0\x40\x9c\0\0\x01\0\x18\0' > "$work/大图/大.bmp"
 head -c 40 /dev/zero >> "$work/大图/大.bmp"
 out=$(timeout 20 "$program" run "$work/大图") || fail "a huge picture: exit $?"
-grep -q '^\[调试信息\] -> false	.*图片无法加载: 大.bmp（图片太大：40000×40000，最大 16384×16384）$' <<<"$out" ||
+grep -q '^\[调试信息\] -> false	.*图片无法加载：大.bmp（图片太大：40000×40000，最大 16384×16384）$' <<<"$out" ||
   fail "a huge picture: $out"
 
 # Numbers that are not finite are argument errors naming the command, never a crash.
@@ -99,8 +99,8 @@ mk 非数 <<'LUA'
 LUA
 out=$(timeout 20 "$program" run "$work/非数"); code=$?
 [ "$code" -eq 1 ] || fail "a NaN angle exited $code: $out"
-grep -q '^\[调试信息\] -> false	.*Game.lua:5: 旋转显示: 参数 4（中心x）应为有限数值，实际是 nan$' <<<"$out" || fail "NaN centre: $out"
-grep -qx "\[运行错误\] -> $work/非数/Game.lua:6: 旋转显示: 参数 3（角度）应为有限数值，实际是 nan" <<<"$out" ||
+grep -q '^\[调试信息\] -> false	.*Game.lua:5: 图片:旋转显示: 参数 4（中心x）应为有限数值，实际是 nan$' <<<"$out" || fail "NaN centre: $out"
+grep -qx "\[运行错误\] -> $work/非数/Game.lua:6: 图片:旋转显示: 参数 3（角度）应为有限数值，实际是 nan" <<<"$out" ||
   fail "NaN angle: $out"
 
 # What libraries write to standard error themselves comes out as tagged lines.

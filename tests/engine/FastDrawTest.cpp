@@ -53,37 +53,34 @@ TEST(FastDraw, CommandsDrawWithoutTheCheckedFunctions) {
 TEST(FastDraw, BadArgumentsGetTheCheckedFunctionsErrors) {
     struct Case {
         const char* call;
-        bool atTheGamesCall;  // the error is the command's, said at the game's call; else the library's
-        const char* message;  // after the position
+        const char* message;  // after the game's position
     };
     const Case cases[] = {
-        {"b:填充矩形(1, 2, 空, 4)", true, "填充矩形: 参数 3（宽）应为数值，实际是 nil"},
-        {"b:画矩形(1, 2, 3, 4, '红')", true, "画矩形: 参数 5（颜色）应为数值，实际是 string"},
-        {"b:画线(1, 2, 3, 4, 空, 假)", true, "画线: 参数 6（线宽）应为数值，实际是 boolean"},
-        {"b:画点(1, {})", true, "画点: 参数 2（y）应为数值，实际是 table"},
-        {"图:显示(1)", true, "显示: 参数 2（y）应为数值，实际是 nil"},
-        {"图:显示部分(1, 2, 3, 4, 5, {})", true, "显示部分: 参数 6（源高）应为数值，实际是 table"},
+        {"b:填充矩形(1, 2, 空, 4)", "KEL引擎:填充矩形: 参数 3（宽）应为数值，实际是 nil"},
+        {"b:画矩形(1, 2, 3, 4, '红')", "KEL引擎:画矩形: 参数 5（颜色）应为数值，实际是 string"},
+        {"b:画线(1, 2, 3, 4, 空, 假)", "KEL引擎:画线: 参数 6（线宽）应为数值，实际是 boolean"},
+        {"b:画点(1, {})", "KEL引擎:画点: 参数 2（y）应为数值，实际是 table"},
+        {"图:显示(1)", "图片:显示: 参数 2（y）应为数值，实际是 nil"},
+        {"图:显示部分(1, 2, 3, 4, 5, {})", "图片:显示部分: 参数 6（源高）应为数值，实际是 table"},
         // Numbers that are not finite take the checked path too.
-        {"b:画点(0/0, 1)", true, "画点: 参数 1（x）应为有限数值，实际是 nan"},
-        {"b:画线(1, 2, 3, 4, 颜色_红色, 1/0)", true, "画线: 参数 6（线宽）应为有限数值，实际是 inf"},
-        {"b:填充矩形(1, 2, -1/0, 4)", true, "填充矩形: 参数 3（宽）应为有限数值，实际是 -inf"},
-        {"图:显示(1, 0/0)", true, "显示: 参数 2（y）应为有限数值，实际是 nan"},
-        {"图:显示部分(1, 2, 3, 4, 1/0, 5)", true, "显示部分: 参数 5（源宽）应为有限数值，实际是 inf"},
+        {"b:画点(0/0, 1)", "KEL引擎:画点: 参数 1（x）应为有限数值，实际是 nan"},
+        {"b:画线(1, 2, 3, 4, 颜色_红色, 1/0)", "KEL引擎:画线: 参数 6（线宽）应为有限数值，实际是 inf"},
+        {"b:填充矩形(1, 2, -1/0, 4)", "KEL引擎:填充矩形: 参数 3（宽）应为有限数值，实际是 -inf"},
+        {"图:显示(1, 0/0)", "图片:显示: 参数 2（y）应为有限数值，实际是 nan"},
+        {"图:显示部分(1, 2, 3, 4, 1/0, 5)", "图片:显示部分: 参数 5（源宽）应为有限数值，实际是 inf"},
         // Only pictures the engine loaded reach the FFI: anything else in a picture's place is named.
-        {"图.显示(setmetatable({ io.stdout }, 图片), 1, 2)", false, "画图片: 参数 1（图片）应为图片，实际是 userdata"},
+        {"图.显示(setmetatable({ io.stdout }, 图片), 1, 2)", "图片:显示: 参数 1（self）应为图片，实际是 userdata"},
         {"局部 假图 = newproxy(真) getmetatable(假图).__metatable = '图片' "
          "图.显示(setmetatable({ 假图 }, 图片), 1, 2)",
-         false, "画图片: 参数 1（图片）应为图片，实际是 userdata"},
-        {"图.显示格(setmetatable({ 42, 8, 8 }, 图片), 1, 2, 4, 4, 1)", false,
-         "画图片: 参数 1（图片）应为图片，实际是 number"},
+         "图片:显示: 参数 1（self）应为图片，实际是 userdata"},
+        {"图.显示格(setmetatable({ 42, 8, 8 }, 图片), 1, 2, 4, 4, 1)",
+         "图片:显示格: 参数 1（self）应为图片，实际是 number"},
+        {"setmetatable({ 42, 8, 8 }, 图片):缩放显示(1, 2, 3)", "图片:缩放显示: 对象（self）应为图片，实际是 number"},
     };
     LibraryGame game(false);
-    const std::string library = QMR_SOURCE_DIR "/resources/lib/core.lua:";
     for (const Case& c : cases) {
         const std::string message = game.run(c.call);
-        const std::string where = c.atTheGamesCall ? "test:1: " : library;
-        EXPECT_EQ(message.rfind("error: " + where, 0), 0u) << message;
-        EXPECT_EQ(message.substr(message.size() - std::string(c.message).size()), c.message) << message;
+        EXPECT_EQ(message, std::string("error: test:1: ") + c.message);
     }
     // Without a window nothing is drawn, and the error says why.
     ASSERT_EQ(game.run("kel.window.close()"), "");

@@ -176,18 +176,16 @@ TEST(Image, PicturesOverTheLimitsOrNotFilesAreRefusedBeforeDecoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(game.run("kel.image.load('" + game.file(c.file) + "')"),
-                  "error: test:1: 图片无法加载: " + game.file(c.file) + "（" + c.reason + "）");
+                  "error: test:1: 图片无法加载：" + game.file(c.file) + "（" + c.reason + "）");
     }
 }
 
 TEST(Image, MissingOrDamagedFileIsNamed) {
     GameState game;
     game.folder.write("broken.png", "not a picture");
-    const std::string missing = game.run("kel.image.load('nothere.png')");
-    EXPECT_EQ(missing.rfind("error: test:1: 图片无法加载: nothere.png（", 0), 0u) << missing;
-    EXPECT_EQ(missing.substr(missing.size() - 3), "）");
-    const std::string broken = game.run("kel.image.load('" + game.file("broken.png") + "')");
-    EXPECT_NE(broken.find("图片无法加载: " + game.file("broken.png") + "（"), std::string::npos) << broken;
+    EXPECT_EQ(game.run("kel.image.load('nothere.png')"), "error: test:1: 图片无法加载：nothere.png（找不到这个文件）");
+    EXPECT_EQ(game.run("kel.image.load('" + game.file("broken.png") + "')"),
+              "error: test:1: 图片无法加载：" + game.file("broken.png") + "（不支持这种格式）");
     // Drawing a picture needs a window.
     writeQuadrants(game.file("q.png"));
     EXPECT_EQ(game.run("kel.image.draw(kel.image.load('" + game.file("q.png") + "'), 0, 0)"),

@@ -26,6 +26,8 @@ public:
         if (counted) {
             EXPECT_EQ(run(counting), "");
         }
+        // Loaded as the runners load a project's libraries: its errors are said at the game's lines.
+        Kel_marklibrary(L, "@" QMR_SOURCE_DIR "/resources/lib/core.lua");
         EXPECT_EQ(Kel_loadfile(L, QMR_SOURCE_DIR "/resources/lib/core.lua"), 0) << lua_tostring(L, -1);
         EXPECT_EQ(Kel_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
         EXPECT_EQ(run("b = KEL引擎.创建('q', 8, 8) b:清屏(颜色_黑色) "

@@ -25,17 +25,15 @@ TEST(Sound, EffectsAndMusicPlayOnTheDummyDevice) {
 
 TEST(Sound, MissingFileIsNamed) {
     GameState game;
-    const std::string missing = game.run("kel.sound.load('nothere.wav')");
-    EXPECT_EQ(missing.rfind("error: test:1: 声音无法加载: nothere.wav（", 0), 0u) << missing;
-    const std::string music = game.run("kel.sound.music('nothere.ogg')");
-    EXPECT_EQ(music.rfind("error: test:1: 声音无法加载: nothere.ogg（", 0), 0u) << music;
+    EXPECT_EQ(game.run("kel.sound.load('nothere.wav')"), "error: test:1: 声音无法加载：nothere.wav（找不到这个文件）");
+    EXPECT_EQ(game.run("kel.sound.music('nothere.ogg')"), "error: test:1: 声音无法加载：nothere.ogg（找不到这个文件）");
     // What is no file says so at once: a FIFO is not waited on.
     std::filesystem::create_directory(game.file("folder.wav"));
     ASSERT_EQ(::mkfifo(game.file("pipe.ogg").c_str(), 0600), 0);
     EXPECT_EQ(game.run("kel.sound.load('" + game.file("folder.wav") + "')"),
-              "error: test:1: 声音无法加载: " + game.file("folder.wav") + "（是一个目录）");
+              "error: test:1: 声音无法加载：" + game.file("folder.wav") + "（是一个目录）");
     EXPECT_EQ(game.run("kel.sound.music('" + game.file("pipe.ogg") + "')"),
-              "error: test:1: 声音无法加载: " + game.file("pipe.ogg") + "（是一个命名管道，不是普通文件）");
+              "error: test:1: 声音无法加载：" + game.file("pipe.ogg") + "（是一个命名管道，不是普通文件）");
 }
 
 TEST(Sound, WithoutADeviceOneLineThenNothing) {

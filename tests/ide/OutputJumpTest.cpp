@@ -164,14 +164,27 @@ private slots:
         QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);
     }
 
+    void aLibraryCommandsErrorOpensTheLineThatCalledIt() {
+        Fixture f;
+        f.run("局部 背景\n\n背景 = 图片.载入(\"没有.png\")\n", "");
+        const int error = f.block(QStringLiteral("^\\[运行错误\\]"));
+        QVERIFY2(error > 0, qPrintable(f.dump()));
+        QCOMPARE(f.pane()->document()->findBlockByNumber(error).text(),
+                 QStringLiteral("[运行错误] -> main.lua:3: 图片无法加载：没有.png（找不到这个文件）"));
+        f.doubleClick(error);
+        QCOMPARE(f.shown(), std::make_pair(QStringLiteral("main.lua"), 3));
+        QCOMPARE(f.jump().currentBlock(), error);
+    }
+
     void libraryLinesAndMissingScripts() {
         Fixture f;
-        // The error lies in the library's code, called from the project's scripts.
+        // The error lies in the library's code, called from the project's scripts: its first
+        // line names the script's call, its call list the library's frames too.
         f.run(kMain, "层 = {}\n函数 层.一()\n  KEL引擎.启动(空)\n结束\n");
-        const int library = f.block(QStringLiteral("^\\[运行错误\\] -> .*core\\.qlb:\\d+: "));
+        const int error = f.block(QStringLiteral("^\\[运行错误\\] -> 脚本/层\\.lua:3: "));
         const int libraryFrame = f.block(QStringLiteral("^\\[调试信息\\] -> \\s.*core\\.qlb:\\d+: "));
-        QVERIFY2(library > 0 && libraryFrame > library, qPrintable(f.dump()));
-        f.doubleClick(library);
+        const int callFrame = f.block(QStringLiteral("^\\[调试信息\\] -> \\s+脚本/层\\.lua:3: "));
+        QVERIFY2(error > 0 && libraryFrame > error && callFrame > libraryFrame, qPrintable(f.dump()));
         f.doubleClick(libraryFrame);
         QCOMPARE(f.program->pages().count(), 1);  // the entry page only
         QCOMPARE(f.shown(), std::make_pair(QStringLiteral("main.lua"), 1));
@@ -179,6 +192,9 @@ private slots:
         // F4 passes the library's lines over.
         QTest::keyClick(f.w(), Qt::Key_F4);
         QCOMPARE(f.shown(), std::make_pair(QStringLiteral("脚本/层.lua"), 3));
+        QCOMPARE(f.jump().currentBlock(), error);
+        QTest::keyClick(f.w(), Qt::Key_F4);
+        QCOMPARE(f.jump().currentBlock(), callFrame);
 
         // A missing script: the require line naming it, with the name selected.
         f.run("\nrequire(\"不存在的\")\n函数 入口()\n结束\n", "");

@@ -108,6 +108,13 @@ KEL_API int Kel_runfile(lua_State* L, const char* path);
 /** Kel_runfile for a script held in memory; chunkname as for Kel_loadbuffer. */
 KEL_API int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const char* chunkname);
 
+/** Marks the code loaded under chunkname (as given to Kel_loadbuffer, Kel_runbuffer, or "@"
+ *  and the path for a file) as a support library's: an error raised in its functions, or by
+ *  the engine for a call they make, names the line of the game's script that called them,
+ *  and a wrong argument names the library's command ("图片:显示") rather than the engine's.
+ *  Mark before running the code. */
+KEL_API void Kel_marklibrary(lua_State* L, const char* chunkname);
+
 /** Calls the global function `name` without arguments, as Kel_runfile runs a
  *  script. Returns 0 when it ran or when no such function is defined, non-zero
  *  after an error (reported to the output). */

@@ -7,54 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "lua/GamePlace.h"
+
 namespace kel {
 
 namespace {
 
 /// Frames looked up by name: a deeper call list (a runaway recursion) keeps its places.
 constexpr int kNamedLevels = 24;
-
-/// The string key of the entry on top of `L` (key below value) is usable as a name part.
-bool hasNameKey(lua_State* L) { return lua_type(L, -2) == LUA_TSTRING; }
-
-/// The name of the function on top of `L`'s stack as a global, or as a field of a global
-/// table ("表.字段"); empty when it is neither. The stack is left as it was.
-std::string globalName(lua_State* L) {
-    const int function = lua_gettop(L);
-    if (!lua_checkstack(L, 8)) return {};
-    std::string found;
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    const int globals = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, globals)) {
-        if (hasNameKey(L) && lua_rawequal(L, -1, function)) {
-            found = lua_tostring(L, -2);
-            break;
-        }
-        lua_pop(L, 1);
-    }
-    lua_settop(L, globals);
-    if (found.empty()) {
-        lua_pushnil(L);
-        while (found.empty() && lua_next(L, globals)) {
-            if (hasNameKey(L) && lua_istable(L, -1) && !lua_rawequal(L, -1, globals)) {
-                const int table = lua_gettop(L);
-                lua_pushnil(L);
-                while (lua_next(L, table)) {
-                    if (hasNameKey(L) && lua_rawequal(L, -1, function)) {
-                        found = std::string(lua_tostring(L, table - 1)) + "." + lua_tostring(L, -2);
-                        break;
-                    }
-                    lua_pop(L, 1);
-                }
-                lua_settop(L, table);
-            }
-            if (found.empty()) lua_pop(L, 1);
-        }
-    }
-    lua_settop(L, function);
-    return found;
-}
 
 /// A function's place as luaL_traceback shows it, and the name found for it.
 struct NamedPlace {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lua/GamePlace.h"
 #include "runtime/Runtime.h"
 
 namespace kel {
@@ -19,6 +20,17 @@ namespace kel {
 /// The runtime a registered function works on: its first upvalue.
 inline Runtime& runtimeOf(lua_State* L) {
     return *static_cast<Runtime*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+/// Raises `message` after the place of the game's call behind the running command (see
+/// pushGameWhere): when a support library's function made the call, the game's line that
+/// called that function, else the caller's, as luaL_error says it.
+[[noreturn]] inline void raiseAtGame(lua_State* L, const std::string& message, int level = 1) {
+    pushGameWhere(L, level);
+    lua_pushlstring(L, message.data(), message.size());
+    lua_concat(L, 2);
+    lua_error(L);
+    std::terminate();  // lua_error does not return
 }
 
 /// A colour number taken modulo 2^32, as its unsigned bits.
@@ -60,11 +72,11 @@ inline std::string numberText(double value) {
 
 /// Reads the arguments of one command. Each failed check raises the Lua error
 /// "<where>: <command>: 参数 <n>（<parameter>）应为<kind>，实际是 <what>", <where> being the
-/// caller's position as in luaL_error. A command of the standard library hands its own
-/// arguments on under the same parameter names: when the function that called this one is a
-/// Lua function with a parameter of that name, the error is that function's: it names the
-/// function as its caller called it, the parameter's place among its arguments (self not
-/// counted), and the place of that call, which is in the game's own script.
+/// game's place (see raiseAtGame). A command of a support library hands its own arguments on
+/// under the same parameter names: when the function that called this one is a library
+/// function with a parameter of that name, the error is that function's: it names the
+/// function as the library's reference does ("图片:显示"), and the parameter's place among
+/// the arguments of its call (self not counted when it was called as a method).
 class Args {
 public:
     Args(lua_State* L, const char* command) : L_(L), command_(command) {}
@@ -142,11 +154,8 @@ public:
     [[noreturn]] void notFinite(int index, const char* parameter, lua_Number value) const {
         refuse(index, parameter, "应为有限数值，实际是 " + numberText(value), true);
     }
-    /// Raises "<command>: <message>".
-    [[noreturn]] void fail(const char* message) const {
-        luaL_error(L_, "%s: %s", command_, message);
-        std::terminate();
-    }
+    /// Raises "<where>: <command>: <message>".
+    [[noreturn]] void fail(const char* message) const { raiseAtGame(L_, std::string(command_) + ": " + message); }
     /// Raises "<where>: <command>: 参数 <n>（<parameter>）<text>" for the command the error is
     /// blamed on (see the class comment). `notFinite`: the error is a number that is not
     /// finite, which a calling command may have computed from one of its own arguments.
@@ -155,7 +164,7 @@ public:
         int level = 1;
         lua_Debug caller{};
         if (lua_getstack(L_, 1, &caller) && lua_getinfo(L_, "Snf", &caller)) {
-            if (caller.name && std::string_view(caller.what) == "Lua") {
+            if (std::string_view(caller.what) == "Lua" && isLibraryFrame(L_, caller)) {
                 // The function's parameters, read from the function itself (lua_getlocal without a frame).
                 int parameters = 0, self = 0, found = 0;
                 while (const char* local = lua_getlocal(L_, nullptr, parameters + 1)) {
@@ -173,30 +182,45 @@ public:
                     }
                     lua_pop(L_, 1);
                 }
+                // A method hands on the engine's object its self holds (self[1]): a wrong one is its self's.
+                if (!found && self && selfHolds(caller, index)) {
+                    found = 1;
+                    shownParameter = "self";
+                }
                 if (found) {
-                    command = caller.name;
-                    index = found - self;
+                    command = commandName(L_, caller.name);
+                    const bool method = caller.namewhat && std::string_view(caller.namewhat) == "method";
+                    index = found - (method ? self : 0);
                     level = 2;
                 }
             }
             lua_pop(L_, 1);
         }
-        luaL_where(L_, level);
-        const std::string message =
-            command + ": 参数 " + std::to_string(index) + "（" + shownParameter + "）" + shownText;
-        lua_pushlstring(L_, message.data(), message.size());
-        lua_concat(L_, 2);
-        lua_error(L_);
-        std::terminate();  // lua_error does not return
+        // The self of a method call is no argument the game counted: it is "the object".
+        const std::string place = index == 0 ? std::string("对象") : "参数 " + std::to_string(index);
+        raiseAtGame(L_, command + ": " + place + "（" + shownParameter + "）" + shownText, level);
     }
 
 private:
+    /// True when the first local of `caller` (its self) is a table whose [1] is the argument at `index`.
+    bool selfHolds(lua_Debug& caller, int index) const {
+        if (!lua_getlocal(L_, &caller, 1)) return false;
+        bool holds = false;
+        if (lua_istable(L_, -1)) {
+            lua_rawgeti(L_, -1, 1);
+            holds = !lua_isnil(L_, -1) && lua_rawequal(L_, -1, index) != 0;
+            lua_pop(L_, 1);
+        }
+        lua_pop(L_, 1);
+        return holds;
+    }
+
     lua_State* L_;
     const char* command_;
 };
 
 /// Runs `body`, turning a C++ exception into a Lua error carrying its message after the
-/// caller's position, as luaL_error does (LuaJIT's own errors pass through untouched). Returns what `body` returns.
+/// game's place (see raiseAtGame) (LuaJIT's own errors pass through untouched). Returns what `body` returns.
 template <class Body>
 int catchErrors(lua_State* L, Body&& body) {
     std::string message;
@@ -205,10 +229,7 @@ int catchErrors(lua_State* L, Body&& body) {
     } catch (const std::exception& error) {
         message = error.what();
     }
-    luaL_where(L, 1);
-    lua_pushlstring(L, message.data(), message.size());
-    lua_concat(L, 2);
-    return lua_error(L);
+    raiseAtGame(L, message);
 }
 
 /// Marks a function that the standard library calls through LuaJIT's FFI (listed in kel2d.map).

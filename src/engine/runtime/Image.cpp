@@ -99,7 +99,7 @@ SDL_Surface* loadPicture(const char* path, std::string& reason) {
 Image::Image(const char* path) {
     std::string reason;
     surface_ = loadPicture(path, reason);
-    if (!surface_) throw std::runtime_error(std::string("图片无法加载: ") + path + "（" + reason + "）");
+    if (!surface_) throw std::runtime_error(loadFailureText("图片无法加载", path, reason));
     width_ = surface_->w;
     height_ = surface_->h;
 }

@@ -22,7 +22,7 @@ int mixerVolume(double volume) {
 }
 
 std::runtime_error loadError(const char* path, const std::string& reason) {
-    return std::runtime_error(std::string("声音无法加载: ") + path + "（" + reason + "）");
+    return std::runtime_error(loadFailureText("声音无法加载", path, reason));
 }
 
 void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}

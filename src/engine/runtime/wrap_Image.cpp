@@ -49,7 +49,7 @@ int w_draw(lua_State* L) {
         how.tint = args.colour(14, "颜色", 0xFFFFFFFFu);
         how.plain = how.scaleX == 1 && how.scaleY == 1 && how.angle == 0 && how.flip == 0;
     }
-    if (!runtime.window.isOpen()) luaL_error(L, "%s", kNoWindow);
+    if (!runtime.window.isOpen()) raiseAtGame(L, kNoWindow);
     return catchErrors(L, [&] {
         image.draw(runtime.window, how);
         return 0;

@@ -5,13 +5,14 @@ namespace kel {
 
 namespace {
 
+// Parameters carry the names the standard library's commands give them (see Args).
 int key(lua_State* L, const char* command) {
-    const lua_Number value = Args(L, command).number(1, "键代码");
+    const lua_Number value = Args(L, command).number(1, "键码");
     return value >= 0 && value < Input::kKeys ? static_cast<int>(value) : 0;
 }
 
 int button(lua_State* L, const char* command) {
-    const lua_Number value = Args(L, command).number(1, "鼠标键");
+    const lua_Number value = Args(L, command).number(1, "按钮");
     return value >= 0 && value < Input::kButtons ? static_cast<int>(value) : 0;
 }
 

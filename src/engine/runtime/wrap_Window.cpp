@@ -107,7 +107,7 @@ int w_run(lua_State* L) {
     Runtime& runtime = runtimeOf(L);
     const Args args(L, "启动");
     const double fps = frameRate(args, 1);
-    if (!runtime.window.isOpen()) luaL_error(L, "%s", kNoWindow);
+    if (!runtime.window.isOpen()) raiseAtGame(L, kNoWindow);
     if (runtime.running) args.fail("游戏已在运行");
     const long limit = Runtime::frameLimit();
 

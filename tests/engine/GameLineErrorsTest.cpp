@@ -1,0 +1,137 @@
+// Errors of the standard library's commands, reported at the game's line that called them.
+#include <string>
+#include <vector>
+
+#include "LibraryGame.h"
+
+namespace qmr::test {
+namespace {
+
+/// The lines a run of `script` (as the game's "Game.lua") writes to the output, as a runner
+/// reports them: an error's first line, then its call list.
+std::vector<std::string> reportOf(LibraryGame& game, const std::string& script) {
+    std::vector<std::string> lines;
+    Kel_setoutput(
+        game.L,
+        [](void* to, const char* text, size_t length, int) {
+            static_cast<std::vector<std::string>*>(to)->emplace_back(text, length);
+        },
+        &lines);
+    Kel_runbuffer(game.L, script.data(), script.size(), "@Game.lua");
+    Kel_setoutput(game.L, nullptr, nullptr);
+    return lines;
+}
+
+/// A PNG whose header reads well and whose pixel data is damaged.
+const std::string kDamagedPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0\0\x04\x08\x06\0\0\0\xa9\xf1\x9e\x7e"
+                                            "\0\0\0\x07IDATgarbage\0\0\0\0",
+                                            52);
+
+TEST(GameLineErrors, TheFirstLineNamesTheGamesLineAndTheCommand) {
+    struct Case {
+        const char* call;   // line 3 of the game's script
+        const char* first;  // the report's first line after "Game.lua:3: "; {dir} is the test's folder
+    };
+    const Case cases[] = {
+        // Files that cannot be loaded
+        {"图片.载入('没有.png')", "图片无法加载：没有.png（找不到这个文件）"},
+        {"图片.载入('{dir}/坏.png')", "图片无法加载：{dir}/坏.png（文件已损坏）"},
+        {"图片.载入('{dir}/文字.png')", "图片无法加载：{dir}/文字.png（不支持这种格式）"},
+        {"音效.载入('没有.wav')", "声音无法加载：没有.wav（找不到这个文件）"},
+        {"音乐.载入('没有.ogg')", "声音无法加载：没有.ogg（找不到这个文件）"},
+        {"音效.载入('{dir}/文字.wav')", "声音无法加载：{dir}/文字.wav（不支持这种格式）"},
+        // Wrong colours
+        {"b:清屏('红色')", "KEL引擎:清屏: 参数 1（颜色）应为数值，实际是 string"},
+        {"b:画矩形(1, 2, 3, 4, {})", "KEL引擎:画矩形: 参数 5（颜色）应为数值，实际是 table"},
+        {"图:着色显示(1, 2, '白')", "图片:着色显示: 参数 3（颜色）应为数值，实际是 string"},
+        // Bad arguments: pictures, drawing, text, sound, input, time
+        {"图:显示(空, 5)", "图片:显示: 参数 1（x）应为数值，实际是 nil"},
+        {"图片.显示(图, 空, 5)", "图片:显示: 参数 2（x）应为数值，实际是 nil"},
+        {"图:旋转显示(1, 2, '斜')", "图片:旋转显示: 参数 3（角度）应为数值，实际是 string"},
+        {"图:显示格(1, 2, 空, 4, 1)", "图片:显示格: 参数 3（格宽）应为数值，实际是 nil"},
+        {"图:显示格(1, 2, 4, 4)", "图片:显示格: 参数 5（序号）应为数值，实际是 nil"},
+        {"b:画圆(1, 2, '大')", "KEL引擎:画圆: 参数 3（半径）应为数值，实际是 string"},
+        {"b:画线(1, 2, 3, 4, 颜色_红色, 0/0)", "KEL引擎:画线: 参数 6（线宽）应为有限数值，实际是 nan"},
+        {"b:写字('字', 空, 1)", "KEL引擎:写字: 参数 2（x）应为数值，实际是 nil"},
+        {"b:文字宽度('字', '大')", "KEL引擎:文字宽度: 参数 2（字号）应为数值，实际是 string"},
+        {"声:播放('响')", "音效:播放: 参数 1（音量）应为数值，实际是 string"},
+        {"曲:置音量({})", "音乐:置音量: 参数 1（音量）应为数值，实际是 table"},
+        {"图片.显示(声, 1, 2)", "图片:显示: 参数 1（self）应为图片，实际是 userdata"},
+        {"音效.播放(图)", "音效:播放: 参数 1（self）应为声音，实际是 userdata"},
+        {"b:按键按住('A')", "KEL引擎:按键按住: 参数 1（键码）应为数值，实际是 string"},
+        {"b:鼠标按下('左')", "KEL引擎:鼠标按下: 参数 1（按钮）应为数值，实际是 string"},
+        {"b:延时('一秒')", "KEL引擎:延时: 参数 1（毫秒数）应为数值，实际是 string"},
+        {"取颜色(255, 1, 2)", "取颜色: 参数 4（蓝）应为数值，实际是 no value"},
+        {"置随机种子('今天')", "置随机种子: 参数 1（种子）应为数值，实际是 string"},
+        // LuaJIT's own error inside a command, and one caught by the game before it reports it
+        {"图片.显示(1, 2)", "局部变量 'self' 是数值，不能取它的成员"},
+        {"局部 好, 错 = pcall(图片.载入, '没有.png') error(错, 0)", "图片无法加载：没有.png（找不到这个文件）"},
+    };
+    LibraryGame game(false);
+    game.folder.write("坏.png", kDamagedPng);
+    game.folder.write("文字.png", "not a picture");
+    game.folder.write("文字.wav", "not a sound at all, only words");
+    writeWav(game.file("声.wav"));
+    ASSERT_EQ(game.run("声 = 音效.载入('" + game.file("声.wav") + "') 曲 = 音乐.载入('" + game.file("声.wav") + "')"), "");
+    std::string dir = game.folder.path();
+    if (dir.ends_with('/')) dir.pop_back();
+    auto withDir = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const auto lines = reportOf(game, "局部 这一行 = 1\n\n" + withDir(c.call) + "\n");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Game.lua:3: " + withDir(c.first));
+        // The call list below still goes through the library (取颜色 is the engine's own
+        // function; the caught error is raised again by the game).
+        std::string list;
+        for (std::size_t i = 1; i < lines.size(); ++i) list += lines[i] + "\n";
+        EXPECT_NE(list.find("Game.lua:3:"), std::string::npos) << list;
+        const std::string call = c.call;
+        if (call.find("取颜色") == std::string::npos && call.find("pcall") == std::string::npos) {
+            EXPECT_NE(list.find("core.lua:"), std::string::npos) << lines[0] << "\n" << list;
+        }
+    }
+}
+
+TEST(GameLineErrors, DeeperInTheGameTheLineThatCalledTheCommand) {
+    LibraryGame game(false);
+    // From a function the frame loop calls, through a function of the game's.
+    const auto inLoop = reportOf(game,
+                                 "函数 载入背景()\n    背景 = 图片.载入('没有.png')\n结束\n"
+                                 "函数 更新游戏()\n    载入背景()\n结束\n"
+                                 "b:启动()\n");
+    ASSERT_FALSE(inLoop.empty());
+    EXPECT_EQ(inLoop[0], "Game.lua:2: 图片无法加载：没有.png（找不到这个文件）");
+    // A drawing command without a window says so at the game's line.
+    const auto noWindow = reportOf(game, "b:关闭窗口()\n图:显示(1, 2)\n");
+    ASSERT_FALSE(noWindow.empty());
+    EXPECT_EQ(noWindow[0], "Game.lua:2: 请先创建游戏窗口（KEL引擎.创建）");
+}
+
+TEST(GameLineErrors, TheGamesOwnErrorsStayAsTheyAre) {
+    struct Case {
+        const char* script;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"\nerror('我的错')\n", "Game.lua:2: 我的错"},
+        {"\nerror('不带位置', 0)\n", "不带位置"},
+        {"函数 检查(颜色)\n    error('颜色不对：' .. 颜色, 2)\n结束\n检查('红')\n", "Game.lua:4: 颜色不对：红"},
+        // The game's own function, called by the library (a class's new), raises its own error.
+        {"怪物 = class()\n函数 怪物:new()\n    error('造不出来')\n结束\n怪物()\n", "Game.lua:3: 造不出来"},
+        {"局部 t = 空\n打印(t.x)\n", "Game.lua:2: 局部变量 't' 是空值，不能取它的成员"},
+    };
+    LibraryGame game(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto lines = reportOf(game, c.script);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.first);
+    }
+}
+
+}  // namespace
+}  // namespace qmr::test
