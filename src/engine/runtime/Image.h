@@ -10,6 +10,7 @@ struct SDL_Renderer;
 namespace kel {
 
 class Window;
+struct Affine;
 
 /// How one picture is drawn; the defaults draw it whole, unscaled and untinted at (x, y).
 /// Every number must be finite (the binding checks them).
@@ -48,9 +49,15 @@ public:
     /// Draws on `window`, which must be open. A number beyond `kDrawingReach`, a drawn size
     /// beyond the picture limits or a scale of 0 draws nothing; only the part that can be
     /// seen in the frame reaches SDL when the drawn picture is much larger than the frame.
+    /// Follows the window's transform: moved and scaled as it says, and turned or mirrored
+    /// by it as a textured quad.
     void draw(const Window& window, const ImageDraw& how);
 
 private:
+    /// Draws as `how` says straight on the frame.
+    void drawOnFrame(const Window& window, const ImageDraw& how);
+    /// Draws as `how` says, then mapped by `transform` onto the frame.
+    void drawMapped(const Window& window, const ImageDraw& how, const Affine& transform);
     SDL_Texture* textureFor(const Window& window);
     /// The texture for `window`, tinted with `tint`.
     SDL_Texture* prepare(const Window& window, std::uint32_t tint);
