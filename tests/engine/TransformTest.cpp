@@ -205,6 +205,22 @@ TEST(Transform, ClippingKeepsDrawingInItsBox) {
         {"cancelled", "b:置裁剪(0, 0, 1, 1) b:取消裁剪() b:填充矩形(0, 0, 40, 40, 颜色_红色)", {{30, 30, kRed}}},
         {"replaced", "b:置裁剪(0, 0, 5, 5) b:置裁剪(30, 30, 5, 5) b:填充矩形(0, 0, 40, 40, 颜色_红色)",
          {{2, 2, kBlack}, {32, 32, kRed}}},
+        {"clearing fills the whole frame", "b:置裁剪(0, 0, 5, 5) b:清屏(颜色_红色)", {{2, 2, kRed}, {30, 30, kRed}}},
+    });
+}
+
+TEST(Transform, OverflowingTransformsDrawNothing) {
+    // Scales whose product overflows leave a transform of infinities and NaN: nothing is drawn,
+    // nothing breaks, and a reset brings drawing back.
+    checkCases({
+        {"scaled past the largest number",
+         "b:缩放(1e200) b:缩放(1e200) b:旋转(30) b:缩放(0) b:填充矩形(0, 0, 10, 10, 颜色_红色) b:画圆(5, 5, 5, 颜色_红色, 真) "
+         "b:画线(0, 0, 9, 9, 颜色_红色, 3) b:画点(1, 1, 颜色_红色) 图:显示(0, 0) 图:旋转显示(0, 0, 45) "
+         "b:写字('国', 0, 0, 颜色_红色) b:置裁剪(0, 0, 10, 10) b:屏幕到世界(1, 1) b:世界到屏幕(1, 1) "
+         "b:重置变换() b:取消裁剪() b:画点(30, 30, 颜色_蓝色)",
+         {{1, 1, kBlack}, {5, 5, kBlack}, {30, 30, kBlue}}},
+        {"scaled to nothing", "b:缩放(0) b:填充矩形(0, 0, 10, 10, 颜色_红色) 图:显示(0, 0) b:写字('国', 0, 0, 颜色_红色)",
+         {{0, 0, kBlack}, {5, 5, kBlack}}},
     });
 }
 

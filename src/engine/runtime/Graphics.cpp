@@ -223,7 +223,8 @@ void Graphics::rectangle(double x, double y, double width, double height, std::u
         }
         const Point corner = transform.toScreen(x, y), far = transform.toScreen(x + width, y + height);
         x = corner.x, y = corner.y, width = far.x - corner.x, height = far.y - corner.y;
-        if (!withinReach(x, y, width, height)) return;
+        // A scale of 0 draws nothing, as it does for a picture.
+        if (!withinReach(x, y, width, height) || transform.matrix().a == 0 || transform.matrix().d == 0) return;
     }
     if (width < 0) {
         x += width;

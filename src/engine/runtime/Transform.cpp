@@ -98,7 +98,9 @@ void Transform::setClip(SDL_Renderer* renderer, double x, double y, double width
         bottom = std::max(bottom, corner.y);
     }
     // Edges on whole pixels, within what an int holds: a pixel is inside when its centre is.
-    auto edge = [](double value) { return static_cast<int>(std::clamp(std::round(value), -1e9, 1e9)); };
+    auto edge = [](double value) {
+        return std::isnan(value) ? 0 : static_cast<int>(std::clamp(std::round(value), -1e9, 1e9));
+    };
     SDL_Rect rect{edge(left), edge(top), 0, 0};
     rect.w = std::max(edge(right) - rect.x, 0);
     rect.h = std::max(edge(bottom) - rect.y, 0);
