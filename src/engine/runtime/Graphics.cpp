@@ -186,8 +186,8 @@ void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t co
     SDL_Renderer* renderer = target();
     if (!withinReach(x1, y1, x2, y2, width)) return;
     const Transform& transform = window_.transform();
-    if (width <= 1.0) {
-        // A thin line stays one pixel wide under any transform.
+    // Scaled up, a line is as wide as the scale makes it; it is never thinner than a pixel.
+    if (width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0)) {
         if (!transform.identity()) {
             const Point from = transform.toScreen(x1, y1), to = transform.toScreen(x2, y2);
             x1 = from.x, y1 = from.y, x2 = to.x, y2 = to.y;

@@ -23,7 +23,8 @@ public:
     /// Every drawing call needs an open window; these throw std::runtime_error otherwise.
     /// Their numbers must be finite (the binding checks them); a shape with a number beyond
     /// `kDrawingReach` draws nothing, and what lies outside the frame is cut away before SDL.
-    /// Shapes follow the window's transform (a point and a one-pixel line stay one pixel wide);
+    /// Shapes follow the window's transform (a point and an outline stay one pixel wide, a
+    /// line's width scales);
     /// each frame begins with no transform and no clipping.
     void beginFrame();
     void present();

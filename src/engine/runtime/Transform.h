@@ -2,6 +2,7 @@
 // its clipping rectangle, which every drawing command follows.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     /// Whether the map only moves and scales (no rotation): rectangles stay rectangles.
     bool axisAligned() const { return matrix_.b == 0 && matrix_.c == 0; }
     const Affine& matrix() const { return matrix_; }
+    /// How much the transform enlarges areas, as a length: the square root of its determinant.
+    double stretch() const { return std::sqrt(std::fabs(matrix_.a * matrix_.d - matrix_.b * matrix_.c)); }
 
     /// Each applies after the transforms before it, in the coordinates they made, as a camera's
     /// calls are written: translate(-camera) then drawing at world positions.
