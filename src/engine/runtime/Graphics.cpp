@@ -275,7 +275,7 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
         if (transform.axisAligned() && std::fabs(m.a) == std::fabs(m.d)) {
             const Point centre = transform.toScreen(x, y);
             x = centre.x, y = centre.y, radius *= std::fabs(m.a);
-            if (!withinReach(x, y, radius)) return;
+            if (!withinReach(x, y, radius) || m.a == 0) return;
         } else {
             // Stretched or turned, a circle is an ellipse: its outline mapped point by point.
             const double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
