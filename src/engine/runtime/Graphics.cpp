@@ -126,9 +126,12 @@ void Graphics::setColour(SDL_Renderer* renderer, std::uint32_t colour) {
 }
 
 void Graphics::beginFrame() {
-    target();
+    SDL_Renderer* renderer = target();
     presented_ = false;
     for (Canvas* canvas : Canvas::all()) canvas->frameBegins(window_);
+    Transform& transform = window_.transform();
+    if (transform.clipped()) transform.clearClip(renderer);
+    transform.clearAll();
 }
 
 void Graphics::present() {
@@ -154,6 +157,13 @@ Box Graphics::frameBox(double margin) const {
 
 void Graphics::point(double x, double y, std::uint32_t colour) {
     SDL_Renderer* renderer = target();
+    const Transform& transform = window_.transform();
+    if (!transform.identity()) {
+        // A point stays one pixel of the frame, wherever the transform puts it.
+        const Point p = transform.toScreen(x, y);
+        x = p.x;
+        y = p.y;
+    }
     if (!withinReach(x, y) || !frameBox().contains(x, y)) return;
     setColour(renderer, colour);
     SDL_RenderDrawPointF(renderer, static_cast<float>(x), static_cast<float>(y));
@@ -191,10 +201,39 @@ void Graphics::fillPolygon(SDL_Renderer* renderer, std::uint32_t colour) {
                        static_cast<int>(indices_.size()));
 }
 
+bool Graphics::mapPolygon() {
+    const Transform& transform = window_.transform();
+    for (Point& p : polygon_) {
+        p = transform.toScreen(p.x, p.y);
+        if (!withinReach(p.x, p.y)) return false;
+    }
+    return true;
+}
+
+void Graphics::polygonShape(SDL_Renderer* renderer, std::uint32_t colour, bool filled) {
+    if (filled) {
+        fillPolygon(renderer, colour);
+        return;
+    }
+    setColour(renderer, colour);
+    for (std::size_t i = 0; i < polygon_.size(); ++i) {
+        const Point& from = polygon_[i];
+        const Point& to = polygon_[(i + 1) % polygon_.size()];
+        thinLine(renderer, from.x, from.y, to.x, to.y);
+    }
+}
+
 void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t colour, double width) {
     SDL_Renderer* renderer = target();
     if (!withinReach(x1, y1, x2, y2, width)) return;
-    if (width <= 1.0) {
+    const Transform& transform = window_.transform();
+    // Scaled up, a line is as wide as the scale makes it; it is never thinner than a pixel.
+    if (width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0)) {
+        if (!transform.identity()) {
+            const Point from = transform.toScreen(x1, y1), to = transform.toScreen(x2, y2);
+            x1 = from.x, y1 = from.y, x2 = to.x, y2 = to.y;
+            if (!withinReach(x1, y1, x2, y2)) return;
+        }
         setColour(renderer, colour);
         thinLine(renderer, x1, y1, x2, y2);
         return;
@@ -208,12 +247,26 @@ void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t co
     // A thick line is a quad: the segment pushed out by half the width on each side.
     const double nx = -dy / length * width / 2, ny = dx / length * width / 2;
     polygon_ = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
+    if (!transform.identity() && !mapPolygon()) return;
     fillPolygon(renderer, colour);
 }
 
 void Graphics::rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled) {
     SDL_Renderer* renderer = target();
     if (!withinReach(x, y, width, height)) return;
+    const Transform& transform = window_.transform();
+    if (!transform.identity()) {
+        if (!transform.axisAligned()) {
+            // Turned, a rectangle is a polygon.
+            polygon_ = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
+            if (mapPolygon()) polygonShape(renderer, colour, filled);
+            return;
+        }
+        const Point corner = transform.toScreen(x, y), far = transform.toScreen(x + width, y + height);
+        x = corner.x, y = corner.y, width = far.x - corner.x, height = far.y - corner.y;
+        // A scale of 0 draws nothing, as it does for a picture.
+        if (!withinReach(x, y, width, height) || transform.matrix().a == 0 || transform.matrix().d == 0) return;
+    }
     if (width < 0) {
         x += width;
         width = -width;
@@ -257,6 +310,27 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
     SDL_Renderer* renderer = target();
     radius = std::fabs(radius);
     if (!withinReach(x, y, radius)) return;
+    const Transform& transform = window_.transform();
+    if (!transform.identity()) {
+        const Affine& m = transform.matrix();
+        if (transform.axisAligned() && std::fabs(m.a) == std::fabs(m.d)) {
+            const Point centre = transform.toScreen(x, y);
+            x = centre.x, y = centre.y, radius *= std::fabs(m.a);
+            if (!withinReach(x, y, radius) || m.a == 0) return;
+        } else {
+            // Stretched or turned, a circle is an ellipse: its outline mapped point by point.
+            const double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+            if (!withinReach(radius * stretch)) return;
+            const int segments = circleSegments(static_cast<float>(radius * stretch));
+            polygon_.clear();
+            for (int i = 0; i < segments; ++i) {
+                const double angle = 2 * kPi * i / segments;
+                polygon_.push_back({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+            }
+            if (mapPolygon()) polygonShape(renderer, colour, filled);
+            return;
+        }
+    }
     const Box box = frameBox();
     if (x - radius > box.right || y - radius > box.bottom || x + radius < box.left || y + radius < box.top) return;
     const bool inside = box.contains(x - radius, y - radius) && box.contains(x + radius, y + radius);
@@ -269,16 +343,7 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
     }
     if (!inside) {
         polygon_.pop_back();  // the closing point repeats the first
-        if (filled) {
-            fillPolygon(renderer, colour);
-            return;
-        }
-        setColour(renderer, colour);
-        for (std::size_t i = 0; i < polygon_.size(); ++i) {
-            const Point& from = polygon_[i];
-            const Point& to = polygon_[(i + 1) % polygon_.size()];
-            thinLine(renderer, from.x, from.y, to.x, to.y);
-        }
+        polygonShape(renderer, colour, filled);
         return;
     }
     vertices_.clear();

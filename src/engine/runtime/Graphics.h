@@ -29,6 +29,9 @@ public:
     /// Every drawing call needs an open window; these throw std::runtime_error otherwise.
     /// Their numbers must be finite (the binding checks them); a shape with a number beyond
     /// `kDrawingReach` draws nothing, and what lies outside the frame is cut away before SDL.
+    /// Shapes follow the window's transform (a point and an outline stay one pixel wide, a
+    /// line's width scales);
+    /// each frame begins with no transform and no clipping.
     void beginFrame();
     /// Shows the frame on the window; a canvas still set is unset first.
     void present();
@@ -71,6 +74,11 @@ private:
     /// Fills the convex polygon `polygon_` (as a fan from its first point), cut to the frame
     /// first when it reaches outside it.
     void fillPolygon(SDL_Renderer* renderer, std::uint32_t colour);
+    /// Maps `polygon_` by the current transform onto the frame; false when a point lands
+    /// beyond `kDrawingReach` (nothing is drawn then).
+    bool mapPolygon();
+    /// `polygon_` filled, or its closed outline of one-pixel lines.
+    void polygonShape(SDL_Renderer* renderer, std::uint32_t colour, bool filled);
 
     Window& window_;
     Canvas* canvas_ = nullptr;

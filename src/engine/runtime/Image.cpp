@@ -129,6 +129,63 @@ SDL_Texture* Image::textureFor(const Window& window) {
 
 void Image::draw(const Window& window, const ImageDraw& how) {
     if (freed()) return drawnWhenFreed();
+    const Transform& transform = window.transform();
+    if (transform.identity()) {
+        drawOnFrame(window, how);
+        return;
+    }
+    const Affine& m = transform.matrix();
+    if (transform.axisAligned() && m.a > 0 && m.d > 0 && (how.angle == 0 || m.a == m.d)) {
+        // Moved and scaled without a mirror: the same drawing, placed and scaled on the frame.
+        ImageDraw placed = how;
+        const Point at = m.map(how.x, how.y);
+        placed.x = at.x;
+        placed.y = at.y;
+        placed.scaleX *= m.a;
+        placed.scaleY *= m.d;
+        placed.originX *= m.a;
+        placed.originY *= m.d;
+        placed.plain = how.plain && m.a == 1 && m.d == 1;
+        if (!withinReach(placed.scaleX, placed.scaleY, placed.originX, placed.originY)) return;
+        drawOnFrame(window, placed);
+        return;
+    }
+    drawMapped(window, how, m);
+}
+
+void Image::drawMapped(const Window& window, const ImageDraw& how, const Affine& transform) {
+    if (!withinReach(how.x, how.y, how.sourceX, how.sourceY, how.sourceWidth, how.sourceHeight, how.originX,
+                     how.originY))
+        return;
+    const double askedX = std::trunc(how.sourceX), askedY = std::trunc(how.sourceY);
+    const double askedW = std::trunc(how.sourceWidth < 0 ? width_ - how.sourceX : how.sourceWidth);
+    const double askedH = std::trunc(how.sourceHeight < 0 ? height_ - how.sourceY : how.sourceHeight);
+    const double u0 = std::max(askedX, 0.0), u1 = std::min(askedX + askedW, static_cast<double>(width_));
+    const double v0 = std::max(askedY, 0.0), v1 = std::min(askedY + askedH, static_cast<double>(height_));
+    if (!(u0 < u1 && v0 < v1)) return;
+    const double scaleX = std::fabs(how.scaleX), scaleY = std::fabs(how.scaleY);
+    if (scaleX == 0 || scaleY == 0 || !withinReach(askedW * scaleX, askedH * scaleY)) return;
+    int flip = how.flip & 3;
+    if (how.scaleX < 0) flip ^= SDL_FLIP_HORIZONTAL;
+    if (how.scaleY < 0) flip ^= SDL_FLIP_VERTICAL;
+    const bool flipX = (flip & SDL_FLIP_HORIZONTAL) != 0, flipY = (flip & SDL_FLIP_VERTICAL) != 0;
+    // Texel -> the drawn picture's own frame (scaled, mirrored) -> turned about the pivot -> the frame.
+    const Affine own{flipX ? -scaleX : scaleX, 0, 0, flipY ? -scaleY : scaleY,
+                     flipX ? (askedX + askedW) * scaleX : -askedX * scaleX,
+                     flipY ? (askedY + askedH) * scaleY : -askedY * scaleY};
+    const double turn = std::fmod(how.angle, 360.0) * kPi / 180, cosine = std::cos(turn), sine = std::sin(turn);
+    const double pivotX = how.x + how.originX, pivotY = how.y + how.originY;
+    const Affine turned{cosine, sine, -sine, cosine, pivotX - (cosine * how.originX - sine * how.originY),
+                        pivotY - (sine * how.originX + cosine * how.originY)};
+    int frameWidth = 0, frameHeight = 0;
+    window.drawingSize(frameWidth, frameHeight);
+    // The tint goes with the corners: the texture itself stays untinted.
+    SDL_Texture* texture = prepare(window, 0xFFFFFFFFu);
+    drawTexturedQuad(window.renderer(), texture, width_, height_, u0, v0, u1, v1,
+                     transform.after(turned.after(own)), how.tint, Box{-2, -2, frameWidth + 2.0, frameHeight + 2.0});
+}
+
+void Image::drawOnFrame(const Window& window, const ImageDraw& how) {
     if (!withinReach(how.x, how.y, how.sourceX, how.sourceY, how.sourceWidth, how.sourceHeight, how.originX,
                      how.originY))
         return;

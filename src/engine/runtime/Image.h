@@ -10,6 +10,7 @@ struct SDL_Renderer;
 namespace kel {
 
 class Window;
+struct Affine;
 
 /// How one picture is drawn; the defaults draw it whole, unscaled and untinted at (x, y).
 /// Every number must be finite (the binding checks them).
@@ -49,6 +50,8 @@ public:
     /// beyond the picture limits or a scale of 0 draws nothing; only the part that can be
     /// seen in the frame reaches SDL when the drawn picture is much larger than the frame.
     /// Throws std::runtime_error when this picture is the texture being drawn into.
+    /// Follows the window's transform: moved and scaled as it says, and turned or mirrored
+    /// by it as a textured quad.
     void draw(const Window& window, const ImageDraw& how);
 
 protected:
@@ -60,6 +63,10 @@ protected:
     virtual void drawnWhenFreed() const {}
 
 private:
+    /// Draws as `how` says straight on the frame.
+    void drawOnFrame(const Window& window, const ImageDraw& how);
+    /// Draws as `how` says, then mapped by `transform` onto the frame.
+    void drawMapped(const Window& window, const ImageDraw& how, const Affine& transform);
     /// The texture for `window`, tinted with `tint`.
     SDL_Texture* prepare(const Window& window, std::uint32_t tint);
 

@@ -278,9 +278,30 @@ void Text::draw(std::string_view text, double x, double y, std::uint32_t colour,
     int frameWidth = 0, frameHeight = 0;
     window_.drawingSize(frameWidth, frameHeight);
     y += entry.top;
-    if (x > frameWidth || y > frameHeight || x + entry.width < 0 || y + entry.height < 0) return;
-    const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(entry.width),
-                           static_cast<float>(entry.height)};
+    double drawnWidth = entry.width, drawnHeight = entry.height;
+    const Transform& transform = window_.transform();
+    if (!transform.identity()) {
+        const Affine& m = transform.matrix();
+        if (!transform.axisAligned() || m.a < 0 || m.d < 0) {
+            // Turned or mirrored: a textured quad, the colour going with its corners.
+            if (entry.colour != 0xFFFFFFFFu) {
+                SDL_SetTextureColorMod(entry.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(entry.texture, 255);
+                entry.colour = 0xFFFFFFFFu;
+            }
+            drawTexturedQuad(renderer, entry.texture, entry.width, entry.height, 0, 0, drawnWidth, drawnHeight,
+                             m.after(Affine{1, 0, 0, 1, x, y}), colour,
+                             Box{-2, -2, frameWidth + 2.0, frameHeight + 2.0});
+            if (cached_ > 2 * kKeptTextures) forgetOldTextures();
+            return;
+        }
+        const Point at = m.map(x, y);
+        x = at.x, y = at.y, drawnWidth *= m.a, drawnHeight *= m.d;
+        if (!withinReach(x, y, drawnWidth, drawnHeight)) return;
+    }
+    if (x > frameWidth || y > frameHeight || x + drawnWidth < 0 || y + drawnHeight < 0) return;
+    const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(drawnWidth),
+                           static_cast<float>(drawnHeight)};
     SDL_RenderCopyF(renderer, entry.texture, nullptr, &target);
     if (cached_ > 2 * kKeptTextures) forgetOldTextures();
 }

@@ -56,6 +56,7 @@ void Window::ensureVideo() {
 void Window::open(const WindowSettings& settings) {
     ensureVideo();
     close();
+    transform_.clearAll();
     const bool offscreen = headlessDriver();
     Uint32 flags = 0;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/Transform.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -58,6 +60,10 @@ public:
     /// Whether textures made for renderer `id` are still alive.
     static bool rendererAlive(std::uint64_t id);
     std::uint32_t windowId() const { return windowId_; }
+    /// The transform and clipping that drawing on this window follows; a new window starts
+    /// without either.
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
 
     /// Starts SDL's video (offscreen when there is no display) once for this window.
     /// Throws std::runtime_error when SDL cannot start it.
@@ -74,6 +80,7 @@ private:
     int width_ = 0, height_ = 0;
     bool logicalSize_ = false;
     bool videoStarted_ = false;
+    Transform transform_;
 };
 
 }  // namespace kel

@@ -130,6 +130,80 @@ int w_screenshot(lua_State* L) {
     return pushOutcome(L, ok, error);
 }
 
+// The transform and clipping: numbers in the coordinates the transform before them made.
+
+int w_save(lua_State* L) {
+    const bool ok = runtimeOf(L).window.transform().save();
+    return pushOutcome(L, ok, "变换已经保存了 " + std::to_string(Transform::kMaxDepth) +
+                                  " 层，不能再保存；每个 保存变换() 都要有一个 恢复变换() 与它成对");
+}
+
+int w_restore(lua_State* L) {
+    const bool ok = runtimeOf(L).window.transform().restore();
+    return pushOutcome(L, ok, "没有保存过的变换可以恢复；恢复变换() 要跟在 保存变换() 之后，与它成对");
+}
+
+int w_translate(lua_State* L) {
+    const Args args(L, "平移");
+    const double dx = args.finite(1, "dx"), dy = args.finite(2, "dy");
+    runtimeOf(L).window.transform().translate(dx, dy);
+    return 0;
+}
+
+int w_scale(lua_State* L) {
+    const Args args(L, "缩放");
+    const double sx = args.finite(1, "sx");
+    const double sy = args.finite(2, "sy", sx);
+    runtimeOf(L).window.transform().scale(sx, sy);
+    return 0;
+}
+
+int w_rotate(lua_State* L) {
+    const double degrees = Args(L, "旋转").finite(1, "角度");
+    runtimeOf(L).window.transform().rotate(degrees);
+    return 0;
+}
+
+int w_resetTransform(lua_State* L) {
+    runtimeOf(L).window.transform().reset();
+    return 0;
+}
+
+int w_toWorld(lua_State* L) {
+    const Args args(L, "屏幕到世界");
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const Point p = runtimeOf(L).window.transform().toWorld(x, y);
+    lua_pushnumber(L, p.x);
+    lua_pushnumber(L, p.y);
+    return 2;
+}
+
+int w_toScreen(lua_State* L) {
+    const Args args(L, "世界到屏幕");
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const Point p = runtimeOf(L).window.transform().toScreen(x, y);
+    lua_pushnumber(L, p.x);
+    lua_pushnumber(L, p.y);
+    return 2;
+}
+
+int w_clip(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "置裁剪");
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const double width = args.finite(3, "宽"), height = args.finite(4, "高");
+    return catchErrors(L, [&] {
+        runtime.window.transform().setClip(runtime.graphics.target(), x, y, width, height);
+        return 0;
+    });
+}
+
+int w_unclip(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    runtime.window.transform().clearClip(runtime.window.renderer());
+    return 0;
+}
+
 }  // namespace
 
 void openGraphics(lua_State* L, Runtime& runtime) {
@@ -145,6 +219,16 @@ void openGraphics(lua_State* L, Runtime& runtime) {
         {"circle", w_circle},
         {"pixel", w_pixel},
         {"screenshot", w_screenshot},
+        {"save", w_save},
+        {"restore", w_restore},
+        {"translate", w_translate},
+        {"scale", w_scale},
+        {"rotate", w_rotate},
+        {"resetTransform", w_resetTransform},
+        {"toWorld", w_toWorld},
+        {"toScreen", w_toScreen},
+        {"clip", w_clip},
+        {"unclip", w_unclip},
         {nullptr, nullptr},
     };
     registerFunctions(L, runtime, functions);
