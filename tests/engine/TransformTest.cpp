@@ -144,6 +144,15 @@ TEST(Transform, TextFollowsTheTransform) {
               "true");
 }
 
+TEST(Transform, EveryAngleDraws) {
+    // A turned quad's corners mapped back to texels may land a rounding error outside the
+    // picture, which SDL refuses: no angle may stop the game.
+    LibraryGame game(false);
+    EXPECT_EQ(game.run("for 角 = 0, 360, 0.5 do b:渲染开始() b:平移(20, 20) b:旋转(角) "
+                       "b:写字('旋转的字', -15, -5, 颜色_红色, 11) 图:显示(-4, -4) 图:缩放显示(-3, 2, 1.5) end"),
+              "");
+}
+
 TEST(Transform, ScreenAndWorldConvert) {
     LibraryGame game(false);
     EXPECT_EQ(game.run("return b:世界到屏幕(3, 4)"), "3 4");

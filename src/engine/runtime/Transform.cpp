@@ -135,10 +135,12 @@ void drawTexturedQuad(SDL_Renderer* renderer, SDL_Texture* texture, int width, i
     vertices.reserve(polygon.size());
     for (const Point& corner : polygon) {
         // Each corner's texel found by undoing the map, so cut corners keep their place in the picture.
+        // Rounding may put it a hair outside the source part, which SDL refuses: held inside.
         const Point texel = frameToTexel.map(corner.x, corner.y);
+        const double u = std::clamp(texel.x, u0, u1) / width, v = std::clamp(texel.y, v0, v1) / height;
         vertices.push_back({{static_cast<float>(corner.x), static_cast<float>(corner.y)},
                             colour,
-                            {static_cast<float>(texel.x / width), static_cast<float>(texel.y / height)}});
+                            {std::clamp(static_cast<float>(u), 0.0f, 1.0f), std::clamp(static_cast<float>(v), 0.0f, 1.0f)}});
     }
     // One triangle a call: SDL's software renderer takes two triangles making a frame-aligned
     // rectangle for a plain copy, losing a quarter turn or a mirror of the texels.
