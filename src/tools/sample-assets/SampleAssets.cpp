@@ -200,6 +200,124 @@ Picture heart() {
     return p;
 }
 
+/// Small random dots over a tile, the same every build: grass blades, sand grains, stone pits.
+void speckle(Picture& p, int x0, int y0, std::uint32_t seed, int count, Rgba colour) {
+    Random random{seed};
+    for (int i = 0; i < count; ++i) {
+        const int x = x0 + int(random.next() * 32), y = y0 + int(random.next() * 32);
+        p.blend(x, y, colour);
+    }
+}
+
+/// The scrolling map's tile sheet: eight 32 x 32 tiles in a row — grass, grass with flowers,
+/// water, sand, stone wall, a tree on grass, a dirt path and a wooden bridge.
+Picture tiles() {
+    Picture p(256, 32);
+    const Rgba grass{78, 160, 70, 255}, grassDark{52, 122, 50, 255};
+    auto fill = [&](int tile, const std::function<Rgba(double, double)>& shade) {
+        const int x0 = tile * 32;
+        p.paint(x0, 0, 32, 32, [&](double x, double y, double& cover) {
+            cover = 1;
+            return shade(x - x0, y);
+        });
+    };
+    auto grassShade = [&](double x, double y) { return mix(grass, grassDark, 0.25 + 0.25 * std::sin(x * 0.4 + y * 0.3)); };
+    // 1 grass and 2 grass with flowers
+    for (int tile = 0; tile < 2; ++tile) {
+        fill(tile, grassShade);
+        speckle(p, tile * 32, 0, 1001u + tile, 40, {40, 100, 40, 255});
+        speckle(p, tile * 32, 0, 2001u + tile, 20, {130, 200, 110, 255});
+    }
+    const Rgba petals[] = {{250, 240, 90, 255}, {250, 130, 170, 255}, {255, 255, 255, 255}};
+    const int flowers[][2] = {{7, 8}, {22, 6}, {14, 18}, {26, 24}, {5, 26}};
+    for (int i = 0; i < 5; ++i) {
+        const int fx = 32 + flowers[i][0], fy = flowers[i][1];
+        p.paint(fx - 3, fy - 3, 7, 7, [&](double x, double y, double& cover) {
+            cover = std::clamp(2.6 - std::hypot(x - fx - 0.5, y - fy - 0.5), 0.0, 1.0);
+            return std::hypot(x - fx - 0.5, y - fy - 0.5) < 1.2 ? Rgba{240, 170, 40, 255} : petals[i % 3];
+        });
+    }
+    // 3 water: blue with light ripples
+    fill(2, [&](double x, double y) {
+        const double wave = std::sin(x * 0.35 + std::sin(y * 0.25) * 2) * std::sin(y * 0.5);
+        return mix({40, 100, 200, 255}, {110, 170, 240, 255}, wave > 0.75 ? 1.0 : 0.15 + 0.1 * wave);
+    });
+    // 4 sand
+    fill(3, [&](double x, double y) { return mix({230, 210, 150, 255}, {215, 190, 125, 255}, 0.5 + 0.5 * std::sin(x * 0.2 - y * 0.3)); });
+    speckle(p, 96, 0, 3001u, 50, {180, 150, 95, 255});
+    // 5 stone wall: bricks with mortar lines, lit from the top
+    fill(4, [&](double x, double y) {
+        const int row = int(y) / 8;
+        const double bx = std::fmod(x + (row % 2) * 8, 16.0), by = std::fmod(y, 8.0);
+        if (bx < 1 || by < 1) return Rgba{70, 70, 78, 255};
+        Rgba c{140, 140, 150, 255};
+        if (by < 2.5) c = scaled(c, 1.25);
+        if (by > 6.5 || bx > 14.5) c = scaled(c, 0.75);
+        return c;
+    });
+    // 6 a tree on grass: a trunk and a round crown with a highlight
+    fill(5, grassShade);
+    p.paint(160, 0, 32, 32, [&](double x, double y, double& cover) {
+        const double lx = x - 160;
+        const double trunk = (lx > 13 && lx < 19 && y > 18 && y < 30) ? 1.0 : 0.0;
+        const double crown = std::clamp(12.5 - std::hypot(lx - 16, y - 13), 0.0, 1.0);
+        cover = std::max(trunk, crown);
+        if (crown <= 0) return Rgba{110, 70, 35, 255};
+        const double light = std::clamp(1.0 - std::hypot(lx - 12, y - 9) / 12.0, 0.0, 1.0);
+        return mix({25, 90, 35, 255}, {90, 170, 80, 255}, light);
+    });
+    // 7 a dirt path
+    fill(6, [&](double x, double y) { return mix({160, 120, 75, 255}, {140, 100, 60, 255}, 0.5 + 0.5 * std::sin(x * 0.5 + y * 0.7)); });
+    speckle(p, 192, 0, 4001u, 30, {110, 80, 50, 255});
+    // 8 a wooden bridge for walking left and right: planks, rails, water above and below
+    fill(7, [&](double x, double y) {
+        if (y < 3 || y > 29) return Rgba{40, 100, 200, 255};
+        if (y < 5 || y > 27) return Rgba{90, 55, 25, 255};
+        return std::fmod(x, 8.0) < 1 ? Rgba{100, 65, 35, 255} : Rgba{175, 125, 70, 255};
+    });
+    return p;
+}
+
+/// The explorer: two 32 x 32 walking frames facing right (the game flips them to face left).
+Picture explorer() {
+    Picture p(64, 32);
+    for (int frame = 0; frame < 2; ++frame) {
+        const double x0 = frame * 32;
+        p.paint(int(x0), 0, 32, 32, [&](double x, double y, double& cover) {
+            const double lx = x - x0;
+            // Legs apart in the first frame, together in the second.
+            const double spread = frame == 0 ? 4 : 1.5;
+            const double legs = std::max(roundedCover(lx, y, 15 - spread - 2, 22, 4, 9, 1.5),
+                                         roundedCover(lx, y, 15 + spread - 2, 22, 4, 9, 1.5));
+            const double body = roundedCover(lx, y, 9, 12, 14, 13, 4);
+            const double head = std::clamp(6.5 - std::hypot(lx - 16, y - 8), 0.0, 1.0);
+            const double pack = roundedCover(lx, y, 6, 13, 5, 9, 2);
+            cover = std::max({legs, body, head, pack});
+            if (head > 0) {
+                if (std::hypot(lx - 19, y - 7) < 1.3) return Rgba{30, 30, 40, 255};  // the eye
+                if (y < 5.5) return Rgba{200, 50, 40, 255};                         // a red cap
+                return Rgba{250, 210, 170, 255};
+            }
+            if (body > 0) return mix({70, 140, 230, 255}, {40, 80, 170, 255}, (y - 12) / 13.0);
+            if (pack > 0) return Rgba{140, 90, 40, 255};
+            return Rgba{60, 50, 45, 255};
+        });
+    }
+    return p;
+}
+
+/// A little flag that marks where the mouse was clicked, 32 x 32.
+Picture flag() {
+    Picture p(32, 32);
+    p.paint(0, 0, 32, 32, [&](double x, double y, double& cover) {
+        const double pole = (x > 7 && x < 10 && y > 2 && y < 30) ? 1.0 : 0.0;
+        const double cloth = (x >= 10 && y > 3 && y < 17 && x < 26 - std::abs(y - 10) * 0.6) ? 1.0 : 0.0;
+        cover = std::max(pole, cloth);
+        return cloth > 0 ? mix({255, 90, 60, 255}, {200, 30, 30, 255}, (y - 3) / 14.0) : Rgba{90, 70, 50, 255};
+    });
+    return p;
+}
+
 /// Mono 16-bit PCM at 22050 Hz.
 constexpr int kRate = 22050;
 
@@ -273,11 +391,18 @@ std::vector<double> music() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::string(argv[1]) != "breakout")) {
-        std::fprintf(stderr, "usage: %s breakout FOLDER\n", argv[0]);
+    const std::string which = argc == 3 ? argv[1] : "";
+    if (which != "breakout" && which != "scroll") {
+        std::fprintf(stderr, "usage: %s breakout|scroll FOLDER\n", argv[0]);
         return 2;
     }
     const std::string folder = std::string(argv[2]) + "/";
+    if (which == "scroll") {
+        bool ok = tiles().save(folder + "图块.png");
+        ok = explorer().save(folder + "主角.png") && ok;
+        ok = flag().save(folder + "旗子.png") && ok;
+        return ok ? 0 : 1;
+    }
     bool ok = paddle().save(folder + "挡板.png");
     ok = ball().save(folder + "球.png") && ok;
     ok = bricks().save(folder + "砖块.png") && ok;
