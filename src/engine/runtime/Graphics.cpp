@@ -370,6 +370,138 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
     SDL_RenderDrawLinesF(renderer, points_.data(), static_cast<int>(points_.size()));
 }
 
+int Graphics::roundSegments(double radius) const {
+    const Transform& transform = window_.transform();
+    if (!transform.identity()) {
+        const Affine& m = transform.matrix();
+        radius *= std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    }
+    return circleSegments(static_cast<float>(std::min(std::fabs(radius), kDrawingReach)));
+}
+
+void Graphics::fillContours(SDL_Renderer* renderer, std::uint32_t colour, FillRule rule) {
+    spans_.clear();
+    fillSpans(contours_, rule, frameBox(0), spans_);
+    if (spans_.empty()) return;
+    rects_.clear();
+    for (const Span& span : spans_) rects_.push_back({span.left, span.y, span.right - span.left, 1});
+    setColour(renderer, colour);
+    SDL_RenderFillRects(renderer, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void Graphics::drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width) {
+    SDL_Renderer* renderer = target();
+    const Transform& transform = window_.transform();
+    if (filled) {
+        if (!mapPolygon()) return;
+        if (convex) {
+            fillPolygon(renderer, colour);
+            return;
+        }
+        contours_.assign(1, polygon_);
+        fillContours(renderer, colour, FillRule::nonZero);
+        return;
+    }
+    if (!withinReach(width)) return;
+    if (width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0)) {
+        if (!mapPolygon()) return;
+        setColour(renderer, colour);
+        const std::size_t count = polygon_.size();
+        for (std::size_t i = 0; i + 1 < count + (closed && count > 2 ? 1 : 0); ++i) {
+            const Point& from = polygon_[i];
+            const Point& to = polygon_[(i + 1) % count];
+            thinLine(renderer, from.x, from.y, to.x, to.y);
+        }
+        return;
+    }
+    // Wide: the outline's pieces, made in the game's coordinates so that a stretch widens them
+    // as it widens a line, filled as one shape so that a see-through colour covers once.
+    contours_.clear();
+    strokeContours(polygon_, closed, width, roundSegments(width / 2), contours_);
+    for (std::vector<Point>& contour : contours_)
+        for (Point& p : contour) {
+            p = transform.toScreen(p.x, p.y);
+            if (!withinReach(p.x, p.y)) return;
+        }
+    fillContours(renderer, colour, FillRule::nonZero);
+}
+
+void Graphics::polygon(const std::vector<Point>& points, std::uint32_t colour, bool filled, double width) {
+    target();
+    if (points.size() < 3) return;
+    polygon_ = points;
+    drawShape(colour, filled, false, true, width);
+}
+
+void Graphics::polyline(const std::vector<Point>& points, std::uint32_t colour, double width) {
+    target();
+    if (points.size() < 2) return;
+    polygon_ = points;
+    drawShape(colour, false, false, false, width);
+}
+
+void Graphics::ellipse(double x, double y, double radiusX, double radiusY, std::uint32_t colour, bool filled,
+                       double width) {
+    target();
+    radiusX = std::fabs(radiusX);
+    radiusY = std::fabs(radiusY);
+    if (!withinReach(x, y, radiusX, radiusY)) return;
+    const int segments = roundSegments(std::max(radiusX, radiusY));
+    polygon_.clear();
+    for (int i = 0; i < segments; ++i) {
+        const double angle = 2 * kPi * i / segments;
+        polygon_.push_back({x + radiusX * std::cos(angle), y + radiusY * std::sin(angle)});
+    }
+    drawShape(colour, filled, true, true, width);
+}
+
+void Graphics::arc(double x, double y, double radius, double startDegrees, double endDegrees, std::uint32_t colour,
+                   bool filled, double width) {
+    target();
+    radius = std::fabs(radius);
+    if (!withinReach(x, y, radius, startDegrees, endDegrees)) return;
+    const double sweep = std::clamp(endDegrees - startDegrees, -360.0, 360.0);
+    const bool whole = std::fabs(sweep) == 360.0;
+    const int steps = std::max(2, static_cast<int>(std::ceil(roundSegments(radius) * std::fabs(sweep) / 360.0)));
+    polygon_.clear();
+    if (filled && !whole) polygon_.push_back({x, y});
+    for (int i = 0; i <= steps - (whole ? 1 : 0); ++i) {
+        const double angle = (startDegrees + sweep * i / steps) * kPi / 180.0;
+        polygon_.push_back({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+    }
+    drawShape(colour, filled, std::fabs(sweep) <= 180.0 || whole, whole, width);
+}
+
+void Graphics::roundedRectangle(double x, double y, double width, double height, double radius,
+                                std::uint32_t colour, bool filled, double lineWidth) {
+    target();
+    if (!withinReach(x, y, width, height, radius)) return;
+    if (width < 0) {
+        x += width;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+    }
+    radius = std::min(std::fabs(radius), std::min(width, height) / 2);
+    // A quarter circle in each corner, clockwise from the top left one.
+    const int steps = std::max(2, roundSegments(radius) / 4);
+    const Point centres[] = {{x + radius, y + radius},
+                             {x + width - radius, y + radius},
+                             {x + width - radius, y + height - radius},
+                             {x + radius, y + height - radius}};
+    polygon_.clear();
+    for (int corner = 0; corner < 4; ++corner) {
+        const double first = kPi * (corner + 2) / 2;
+        for (int i = 0; i <= (radius > 0 ? steps : 0); ++i) {
+            const double angle = first + kPi / 2 * i / steps;
+            polygon_.push_back({centres[corner].x + radius * std::cos(angle), centres[corner].y + radius * std::sin(angle)});
+        }
+    }
+    drawShape(colour, filled, true, true, lineWidth);
+}
+
 void Graphics::setCanvas(Canvas* canvas) {
     if (!canvas) {
         window_.drawInto(nullptr, 0, 0);
