@@ -459,7 +459,8 @@ void Graphics::arc(double x, double y, double radius, double startDegrees, doubl
                    bool filled, double width) {
     target();
     radius = std::fabs(radius);
-    if (!withinReach(x, y, radius, startDegrees, endDegrees)) return;
+    // Any finite angle is a direction; a turn so large that it loses its fractions still is.
+    if (!withinReach(x, y, radius)) return;
     const double sweep = std::clamp(endDegrees - startDegrees, -360.0, 360.0);
     const bool whole = std::fabs(sweep) == 360.0;
     const int steps = std::max(2, static_cast<int>(std::ceil(roundSegments(radius) * std::fabs(sweep) / 360.0)));
