@@ -89,6 +89,10 @@ TEST(Shapes, FollowTheTransformClipAndCanvas) {
          {{2, 2, kRed}, {18, 18, kRed}, {10, 16, kBlack}, {22, 5, kBlack}}},
         {"a polyline's width scales", "b:缩放(3) b:画折线({0, 5, 13, 5}, 颜色_白色, 2)",
          {{20, 13, kWhite}, {20, 16, kWhite}, {20, 11, kBlack}, {20, 18, kBlack}}},
+        {"an outline of width 1 stays thin when scaled", "b:缩放(2) b:画椭圆(10, 10, 6, 6, 颜色_绿色)",
+         {{20, 8, kGreen}, {20, 9, kBlack}, {20, 20, kBlack}}},
+        {"a wider outline scales", "b:缩放(2) b:画圆角矩形(2, 2, 16, 16, 3, 颜色_绿色, 假, 2)",
+         {{20, 2, kGreen}, {20, 5, kGreen}, {20, 7, kBlack}, {20, 20, kBlack}}},
         {"clipped", "b:置裁剪(0, 0, 20, 40) b:画圆角矩形(0, 0, 40, 40, 4, 颜色_红色, 真)",
          {{10, 10, kRed}, {30, 10, kBlack}}},
         {"into a canvas, drawn at 20, 20",
@@ -98,6 +102,21 @@ TEST(Shapes, FollowTheTransformClipAndCanvas) {
          "b:画多边形({0, 0, 1e300, 0, 0, 1e300}, 颜色_红色, 真) b:画椭圆(20, 20, 0, 0, 颜色_红色, 真) "
          "b:画多边形({0, 0, 10, 10, 20, 20}, 颜色_红色, 真) b:画折线({5, 5, 5, 5}, 颜色_红色, 1e300)",
          {{0, 0, kBlack}, {10, 10, kBlack}, {20, 20, kBlack}, {5, 5, kBlack}}},
+    });
+}
+
+TEST(Shapes, RectanglesAndCirclesTakeALineWidth) {
+    checkCases({
+        {"wide rectangle outline: centred on the edges, square corners", "b:画矩形(10, 10, 20, 20, 颜色_红色, 假, 4)",
+         {{8, 8, kRed}, {31, 31, kRed}, {11, 20, kRed}, {7, 20, kBlack}, {13, 20, kBlack}, {20, 20, kBlack}}},
+        {"thicker than the rectangle: solid", "b:画矩形(10, 10, 4, 4, 颜色_红色, 假, 6)",
+         {{12, 12, kRed}, {7, 7, kRed}, {6, 6, kBlack}}},
+        {"turned wide rectangle outline", "b:平移(20, 20) b:旋转(90) b:画矩形(0, 0, 10, 10, 颜色_红色, 假, 2)",
+         {{20, 25, kRed}, {19, 25, kRed}, {15, 20, kRed}, {15, 25, kBlack}, {5, 5, kBlack}}},
+        {"width 1 is the usual outline", "b:画矩形(10, 10, 20, 20, 颜色_红色, 假, 1)",
+         {{10, 20, kRed}, {29, 20, kRed}, {9, 20, kBlack}, {30, 20, kBlack}}},
+        {"wide circle: a ring", "b:画圆(20, 20, 12, 颜色_绿色, 假, 4)",
+         {{32, 20, kGreen}, {30, 20, kGreen}, {33, 20, kGreen}, {20, 20, kBlack}, {28, 20, kBlack}, {35, 20, kBlack}}},
     });
 }
 
@@ -136,6 +155,8 @@ TEST(Shapes, BadArgumentsNameTheCommand) {
         {"b:画圆弧(1, 2, 3, 0/0, 90)", "KEL引擎:画圆弧: 参数 4（起始角）应为有限数值，实际是 nan"},
         {"b:画圆角矩形(1, 2, 3, 4)", "KEL引擎:画圆角矩形: 参数 5（圆角半径）应为数值，实际是 nil"},
         {"b:画圆角矩形(1, 2, 3, 4, 1, 颜色_红色, 真, {})", "KEL引擎:画圆角矩形: 参数 8（线宽）应为数值，实际是 table"},
+        {"b:画矩形(1, 2, 3, 4, 颜色_红色, 假, 0/0)", "KEL引擎:画矩形: 参数 7（线宽）应为有限数值，实际是 nan"},
+        {"b:画圆(1, 2, 3, 颜色_红色, 假, '粗')", "KEL引擎:画圆: 参数 6（线宽）应为数值，实际是 string"},
     };
     for (const auto& c : cases) {
         LibraryGame game(false);

@@ -227,8 +227,7 @@ void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t co
     SDL_Renderer* renderer = target();
     if (!withinReach(x1, y1, x2, y2, width)) return;
     const Transform& transform = window_.transform();
-    // Scaled up, a line is as wide as the scale makes it; it is never thinner than a pixel.
-    if (width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0)) {
+    if (thinWidth(width)) {
         if (!transform.identity()) {
             const Point from = transform.toScreen(x1, y1), to = transform.toScreen(x2, y2);
             x1 = from.x, y1 = from.y, x2 = to.x, y2 = to.y;
@@ -251,10 +250,29 @@ void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t co
     fillPolygon(renderer, colour);
 }
 
-void Graphics::rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled) {
+void Graphics::rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled,
+                         double lineWidth) {
     SDL_Renderer* renderer = target();
-    if (!withinReach(x, y, width, height)) return;
+    if (!withinReach(x, y, width, height) || (!filled && !withinReach(lineWidth))) return;
     const Transform& transform = window_.transform();
+    if (!filled && lineWidth > 1 && !thinWidth(lineWidth)) {
+        // A frame: the rectangle grown by half the width, less the one shrunk by it.
+        const double half = std::fabs(lineWidth) / 2;
+        const double left = std::min(x, x + width), top = std::min(y, y + height);
+        const double right = std::max(x, x + width), bottom = std::max(y, y + height);
+        contours_ = {{{left - half, top - half}, {right + half, top - half}, {right + half, bottom + half},
+                      {left - half, bottom + half}}};
+        if (right - left > 2 * half && bottom - top > 2 * half)
+            contours_.push_back({{left + half, top + half}, {right - half, top + half}, {right - half, bottom - half},
+                                 {left + half, bottom - half}});
+        for (std::vector<Point>& contour : contours_)
+            for (Point& p : contour) {
+                p = transform.toScreen(p.x, p.y);
+                if (!withinReach(p.x, p.y)) return;
+            }
+        fillContours(renderer, colour, FillRule::evenOdd);
+        return;
+    }
     if (!transform.identity()) {
         if (!transform.axisAligned()) {
             // Turned, a rectangle is a polygon.
@@ -306,8 +324,13 @@ void Graphics::rectangle(double x, double y, double width, double height, std::u
     thinLine(renderer, x, bottom, x, y);
 }
 
-void Graphics::circle(double x, double y, double radius, std::uint32_t colour, bool filled) {
+void Graphics::circle(double x, double y, double radius, std::uint32_t colour, bool filled, double lineWidth) {
     SDL_Renderer* renderer = target();
+    if (!filled && !withinReach(lineWidth)) return;
+    if (!filled && lineWidth > 1 && !thinWidth(lineWidth)) {
+        ellipse(x, y, radius, radius, colour, false, lineWidth);
+        return;
+    }
     radius = std::fabs(radius);
     if (!withinReach(x, y, radius)) return;
     const Transform& transform = window_.transform();
@@ -370,6 +393,12 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
     SDL_RenderDrawLinesF(renderer, points_.data(), static_cast<int>(points_.size()));
 }
 
+bool Graphics::thinWidth(double width) const {
+    // Scaled up, a line is as wide as the scale makes it; it is never thinner than a pixel.
+    const Transform& transform = window_.transform();
+    return width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0);
+}
+
 int Graphics::roundSegments(double radius) const {
     const Transform& transform = window_.transform();
     if (!transform.identity()) {
@@ -389,7 +418,7 @@ void Graphics::fillContours(SDL_Renderer* renderer, std::uint32_t colour, FillRu
     SDL_RenderFillRects(renderer, rects_.data(), static_cast<int>(rects_.size()));
 }
 
-void Graphics::drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width) {
+void Graphics::drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width, bool line) {
     SDL_Renderer* renderer = target();
     const Transform& transform = window_.transform();
     if (filled) {
@@ -403,7 +432,9 @@ void Graphics::drawShape(std::uint32_t colour, bool filled, bool convex, bool cl
         return;
     }
     if (!withinReach(width)) return;
-    if (width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0)) {
+    // An outline of the default width stays a pixel wide under any scale, as a rectangle's
+    // does; a polyline is as wide as the scale makes it, as a line is.
+    if (thinWidth(width) || (!line && width <= 1.0)) {
         if (!mapPolygon()) return;
         setColour(renderer, colour);
         const std::size_t count = polygon_.size();
@@ -437,7 +468,7 @@ void Graphics::polyline(const std::vector<Point>& points, std::uint32_t colour, 
     target();
     if (points.size() < 2) return;
     polygon_ = points;
-    drawShape(colour, false, false, false, width);
+    drawShape(colour, false, false, false, width, true);
 }
 
 void Graphics::ellipse(double x, double y, double radiusX, double radiusY, std::uint32_t colour, bool filled,

@@ -42,12 +42,16 @@ public:
     void clear(std::uint32_t colour);
     void point(double x, double y, std::uint32_t colour);
     void line(double x1, double y1, double x2, double y2, std::uint32_t colour, double width);
-    void rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled);
-    void circle(double x, double y, double radius, std::uint32_t colour, bool filled);
+    /// An outline `lineWidth` wide (see the shapes below) is centred on the rectangle's edges
+    /// and has square corners; one pixel wide, it lies just inside them, as SDL draws it.
+    void rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled,
+                   double lineWidth = 1);
+    void circle(double x, double y, double radius, std::uint32_t colour, bool filled, double lineWidth = 1);
 
-    // Shapes of many points. An outline `width` wide scales with the transform, as a line does,
-    // and stays one pixel wide when that makes it no wider than a pixel; wide outlines have
-    // round joints. Any shape may be concave; where it crosses itself it is filled all over.
+    // Shapes of many points. An outline wider than a pixel scales with the transform, as a line
+    // does, and has round joints; one of width 1 or less stays one pixel wide (a polyline's
+    // scales, as a line's does). Any shape may be concave; where it crosses itself it is
+    // filled all over.
     /// The polygon through `points` (3 or more; fewer draw nothing), closed back to the first.
     void polygon(const std::vector<Point>& points, std::uint32_t colour, bool filled, double width);
     /// The open line through `points` (2 or more), `width` wide.
@@ -101,9 +105,12 @@ private:
     /// Sides enough for a smooth round shape of `radius` in the game's coordinates, as the
     /// transform shows it.
     int roundSegments(double radius) const;
+    /// Whether an outline `width` wide is drawn with one-pixel lines under the current transform.
+    bool thinWidth(double width) const;
     /// `polygon_`, in the game's coordinates, filled (`convex`: it is known to be) or outlined
-    /// `width` wide, closed back to its first point when `closed`.
-    void drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width);
+    /// `width` wide, closed back to its first point when `closed`; a `line`'s default width
+    /// scales with the transform, an outline's stays a pixel.
+    void drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width, bool line = false);
     /// Fills `contours_`, already on the frame, by `rule` row by row.
     void fillContours(SDL_Renderer* renderer, std::uint32_t colour, FillRule rule);
 

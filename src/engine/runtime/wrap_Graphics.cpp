@@ -94,8 +94,9 @@ int w_rectangle(lua_State* L) {
     const double width = args.finite(3, "宽"), height = args.finite(4, "高");
     const std::uint32_t colour = args.colour(5, "颜色");
     const bool filled = args.flag(6, false);
+    const double lineWidth = args.finite(7, "线宽", 1);
     return catchErrors(L, [&] {
-        runtime.graphics.rectangle(x, y, width, height, colour, filled);
+        runtime.graphics.rectangle(x, y, width, height, colour, filled, lineWidth);
         return 0;
     });
 }
@@ -107,8 +108,9 @@ int w_circle(lua_State* L) {
     const double radius = args.finite(3, "半径");
     const std::uint32_t colour = args.colour(4, "颜色");
     const bool filled = args.flag(5, false);
+    const double lineWidth = args.finite(6, "线宽", 1);
     return catchErrors(L, [&] {
-        runtime.graphics.circle(x, y, radius, colour, filled);
+        runtime.graphics.circle(x, y, radius, colour, filled, lineWidth);
         return 0;
     });
 }
