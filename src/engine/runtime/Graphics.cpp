@@ -405,7 +405,9 @@ int Graphics::roundSegments(double radius) const {
         const Affine& m = transform.matrix();
         radius *= std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
     }
-    return circleSegments(static_cast<float>(std::min(std::fabs(radius), kDrawingReach)));
+    // A transform that overflowed gives no number here: the shape is not drawn anyway.
+    radius = std::fabs(radius);
+    return circleSegments(static_cast<float>(radius <= kDrawingReach ? radius : kDrawingReach));
 }
 
 void Graphics::fillContours(SDL_Renderer* renderer, std::uint32_t colour, FillRule rule) {

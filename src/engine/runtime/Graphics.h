@@ -56,6 +56,7 @@ public:
     void polygon(const std::vector<Point>& points, std::uint32_t colour, bool filled, double width);
     /// The open line through `points` (2 or more), `width` wide.
     void polyline(const std::vector<Point>& points, std::uint32_t colour, double width);
+    /// The ellipse about (x, y) with the half axes `radiusX` across and `radiusY` down.
     void ellipse(double x, double y, double radiusX, double radiusY, std::uint32_t colour, bool filled,
                  double width);
     /// The arc of the circle from `startDegrees` to `endDegrees` (clockwise on the frame as the
