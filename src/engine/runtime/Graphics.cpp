@@ -227,8 +227,7 @@ void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t co
     SDL_Renderer* renderer = target();
     if (!withinReach(x1, y1, x2, y2, width)) return;
     const Transform& transform = window_.transform();
-    // Scaled up, a line is as wide as the scale makes it; it is never thinner than a pixel.
-    if (width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0)) {
+    if (thinWidth(width)) {
         if (!transform.identity()) {
             const Point from = transform.toScreen(x1, y1), to = transform.toScreen(x2, y2);
             x1 = from.x, y1 = from.y, x2 = to.x, y2 = to.y;
@@ -251,10 +250,29 @@ void Graphics::line(double x1, double y1, double x2, double y2, std::uint32_t co
     fillPolygon(renderer, colour);
 }
 
-void Graphics::rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled) {
+void Graphics::rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled,
+                         double lineWidth) {
     SDL_Renderer* renderer = target();
-    if (!withinReach(x, y, width, height)) return;
+    if (!withinReach(x, y, width, height) || (!filled && !withinReach(lineWidth))) return;
     const Transform& transform = window_.transform();
+    if (!filled && lineWidth > 1 && !thinWidth(lineWidth)) {
+        // A frame: the rectangle grown by half the width, less the one shrunk by it.
+        const double half = std::fabs(lineWidth) / 2;
+        const double left = std::min(x, x + width), top = std::min(y, y + height);
+        const double right = std::max(x, x + width), bottom = std::max(y, y + height);
+        contours_ = {{{left - half, top - half}, {right + half, top - half}, {right + half, bottom + half},
+                      {left - half, bottom + half}}};
+        if (right - left > 2 * half && bottom - top > 2 * half)
+            contours_.push_back({{left + half, top + half}, {right - half, top + half}, {right - half, bottom - half},
+                                 {left + half, bottom - half}});
+        for (std::vector<Point>& contour : contours_)
+            for (Point& p : contour) {
+                p = transform.toScreen(p.x, p.y);
+                if (!withinReach(p.x, p.y)) return;
+            }
+        fillContours(renderer, colour, FillRule::evenOdd);
+        return;
+    }
     if (!transform.identity()) {
         if (!transform.axisAligned()) {
             // Turned, a rectangle is a polygon.
@@ -306,8 +324,13 @@ void Graphics::rectangle(double x, double y, double width, double height, std::u
     thinLine(renderer, x, bottom, x, y);
 }
 
-void Graphics::circle(double x, double y, double radius, std::uint32_t colour, bool filled) {
+void Graphics::circle(double x, double y, double radius, std::uint32_t colour, bool filled, double lineWidth) {
     SDL_Renderer* renderer = target();
+    if (!filled && !withinReach(lineWidth)) return;
+    if (!filled && lineWidth > 1 && !thinWidth(lineWidth)) {
+        ellipse(x, y, radius, radius, colour, false, lineWidth);
+        return;
+    }
     radius = std::fabs(radius);
     if (!withinReach(x, y, radius)) return;
     const Transform& transform = window_.transform();
@@ -368,6 +391,149 @@ void Graphics::circle(double x, double y, double radius, std::uint32_t colour, b
     points_.clear();
     for (const SDL_Vertex& vertex : vertices_) points_.push_back(vertex.position);
     SDL_RenderDrawLinesF(renderer, points_.data(), static_cast<int>(points_.size()));
+}
+
+bool Graphics::thinWidth(double width) const {
+    // Scaled up, a line is as wide as the scale makes it; it is never thinner than a pixel.
+    const Transform& transform = window_.transform();
+    return width <= 1.0 && (transform.identity() || width * transform.stretch() <= 1.0);
+}
+
+int Graphics::roundSegments(double radius) const {
+    const Transform& transform = window_.transform();
+    if (!transform.identity()) {
+        const Affine& m = transform.matrix();
+        radius *= std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    }
+    // A transform that overflowed gives no number here: the shape is not drawn anyway.
+    radius = std::fabs(radius);
+    return circleSegments(static_cast<float>(radius <= kDrawingReach ? radius : kDrawingReach));
+}
+
+void Graphics::fillContours(SDL_Renderer* renderer, std::uint32_t colour, FillRule rule) {
+    spans_.clear();
+    fillSpans(contours_, rule, frameBox(0), spans_);
+    if (spans_.empty()) return;
+    rects_.clear();
+    for (const Span& span : spans_) rects_.push_back({span.left, span.y, span.right - span.left, 1});
+    setColour(renderer, colour);
+    SDL_RenderFillRects(renderer, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void Graphics::drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width, bool line) {
+    SDL_Renderer* renderer = target();
+    const Transform& transform = window_.transform();
+    if (filled) {
+        if (!mapPolygon()) return;
+        if (convex) {
+            fillPolygon(renderer, colour);
+            return;
+        }
+        contours_.assign(1, polygon_);
+        fillContours(renderer, colour, FillRule::nonZero);
+        return;
+    }
+    if (!withinReach(width)) return;
+    // An outline of the default width stays a pixel wide under any scale, as a rectangle's
+    // does; a polyline is as wide as the scale makes it, as a line is.
+    if (thinWidth(width) || (!line && width <= 1.0)) {
+        if (!mapPolygon()) return;
+        setColour(renderer, colour);
+        const std::size_t count = polygon_.size();
+        for (std::size_t i = 0; i + 1 < count + (closed && count > 2 ? 1 : 0); ++i) {
+            const Point& from = polygon_[i];
+            const Point& to = polygon_[(i + 1) % count];
+            thinLine(renderer, from.x, from.y, to.x, to.y);
+        }
+        return;
+    }
+    // Wide: the outline's pieces, made in the game's coordinates so that a stretch widens them
+    // as it widens a line, filled as one shape so that a see-through colour covers once.
+    contours_.clear();
+    strokeContours(polygon_, closed, width, roundSegments(width / 2), contours_);
+    for (std::vector<Point>& contour : contours_)
+        for (Point& p : contour) {
+            p = transform.toScreen(p.x, p.y);
+            if (!withinReach(p.x, p.y)) return;
+        }
+    fillContours(renderer, colour, FillRule::nonZero);
+}
+
+void Graphics::polygon(const std::vector<Point>& points, std::uint32_t colour, bool filled, double width) {
+    target();
+    if (points.size() < 3) return;
+    polygon_ = points;
+    drawShape(colour, filled, false, true, width);
+}
+
+void Graphics::polyline(const std::vector<Point>& points, std::uint32_t colour, double width) {
+    target();
+    if (points.size() < 2) return;
+    polygon_ = points;
+    drawShape(colour, false, false, false, width, true);
+}
+
+void Graphics::ellipse(double x, double y, double radiusX, double radiusY, std::uint32_t colour, bool filled,
+                       double width) {
+    target();
+    radiusX = std::fabs(radiusX);
+    radiusY = std::fabs(radiusY);
+    if (!withinReach(x, y, radiusX, radiusY)) return;
+    const int segments = roundSegments(std::max(radiusX, radiusY));
+    polygon_.clear();
+    for (int i = 0; i < segments; ++i) {
+        const double angle = 2 * kPi * i / segments;
+        polygon_.push_back({x + radiusX * std::cos(angle), y + radiusY * std::sin(angle)});
+    }
+    drawShape(colour, filled, true, true, width);
+}
+
+void Graphics::arc(double x, double y, double radius, double startDegrees, double endDegrees, std::uint32_t colour,
+                   bool filled, double width) {
+    target();
+    radius = std::fabs(radius);
+    // Any finite angle is a direction; a turn so large that it loses its fractions still is.
+    if (!withinReach(x, y, radius)) return;
+    const double sweep = std::clamp(endDegrees - startDegrees, -360.0, 360.0);
+    const bool whole = std::fabs(sweep) == 360.0;
+    const int steps = std::max(2, static_cast<int>(std::ceil(roundSegments(radius) * std::fabs(sweep) / 360.0)));
+    polygon_.clear();
+    if (filled && !whole) polygon_.push_back({x, y});
+    for (int i = 0; i <= steps - (whole ? 1 : 0); ++i) {
+        const double angle = (startDegrees + sweep * i / steps) * kPi / 180.0;
+        polygon_.push_back({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+    }
+    drawShape(colour, filled, std::fabs(sweep) <= 180.0 || whole, whole, width);
+}
+
+void Graphics::roundedRectangle(double x, double y, double width, double height, double radius,
+                                std::uint32_t colour, bool filled, double lineWidth) {
+    target();
+    if (!withinReach(x, y, width, height, radius)) return;
+    if (width < 0) {
+        x += width;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+    }
+    radius = std::min(std::fabs(radius), std::min(width, height) / 2);
+    // A quarter circle in each corner, clockwise from the top left one.
+    const int steps = std::max(2, roundSegments(radius) / 4);
+    const Point centres[] = {{x + radius, y + radius},
+                             {x + width - radius, y + radius},
+                             {x + width - radius, y + height - radius},
+                             {x + radius, y + height - radius}};
+    polygon_.clear();
+    for (int corner = 0; corner < 4; ++corner) {
+        const double first = kPi * (corner + 2) / 2;
+        for (int i = 0; i <= (radius > 0 ? steps : 0); ++i) {
+            const double angle = first + kPi / 2 * i / steps;
+            polygon_.push_back({centres[corner].x + radius * std::cos(angle), centres[corner].y + radius * std::sin(angle)});
+        }
+    }
+    drawShape(colour, filled, true, true, lineWidth);
 }
 
 void Graphics::setCanvas(Canvas* canvas) {

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "runtime/Clip.h"
+#include "runtime/PolygonFill.h"
 
 struct SDL_Renderer;
 struct SDL_Vertex;
 struct SDL_FPoint;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace kel {
 
@@ -40,8 +42,30 @@ public:
     void clear(std::uint32_t colour);
     void point(double x, double y, std::uint32_t colour);
     void line(double x1, double y1, double x2, double y2, std::uint32_t colour, double width);
-    void rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled);
-    void circle(double x, double y, double radius, std::uint32_t colour, bool filled);
+    /// An outline `lineWidth` wide (see the shapes below) is centred on the rectangle's edges
+    /// and has square corners; one pixel wide, it lies just inside them, as SDL draws it.
+    void rectangle(double x, double y, double width, double height, std::uint32_t colour, bool filled,
+                   double lineWidth = 1);
+    void circle(double x, double y, double radius, std::uint32_t colour, bool filled, double lineWidth = 1);
+
+    // Shapes of many points. An outline wider than a pixel scales with the transform, as a line
+    // does, and has round joints; one of width 1 or less stays one pixel wide (a polyline's
+    // scales, as a line's does). Any shape may be concave; where it crosses itself it is
+    // filled all over.
+    /// The polygon through `points` (3 or more; fewer draw nothing), closed back to the first.
+    void polygon(const std::vector<Point>& points, std::uint32_t colour, bool filled, double width);
+    /// The open line through `points` (2 or more), `width` wide.
+    void polyline(const std::vector<Point>& points, std::uint32_t colour, double width);
+    /// The ellipse about (x, y) with the half axes `radiusX` across and `radiusY` down.
+    void ellipse(double x, double y, double radiusX, double radiusY, std::uint32_t colour, bool filled,
+                 double width);
+    /// The arc of the circle from `startDegrees` to `endDegrees` (clockwise on the frame as the
+    /// angle grows; at most a full turn); filled, the pie slice between it and the centre.
+    void arc(double x, double y, double radius, double startDegrees, double endDegrees, std::uint32_t colour,
+             bool filled, double width);
+    /// A rectangle whose corners are quarter circles of `radius` (at most half the shorter side).
+    void roundedRectangle(double x, double y, double width, double height, double radius, std::uint32_t colour,
+                          bool filled, double lineWidth);
     /// The window frame's colour at (x, y), opaque, also while a canvas is set; 0 outside the
     /// frame or without a window.
     std::uint32_t pixel(int x, int y);
@@ -79,6 +103,17 @@ private:
     bool mapPolygon();
     /// `polygon_` filled, or its closed outline of one-pixel lines.
     void polygonShape(SDL_Renderer* renderer, std::uint32_t colour, bool filled);
+    /// Sides enough for a smooth round shape of `radius` in the game's coordinates, as the
+    /// transform shows it.
+    int roundSegments(double radius) const;
+    /// Whether an outline `width` wide is drawn with one-pixel lines under the current transform.
+    bool thinWidth(double width) const;
+    /// `polygon_`, in the game's coordinates, filled (`convex`: it is known to be) or outlined
+    /// `width` wide, closed back to its first point when `closed`; a `line`'s default width
+    /// scales with the transform, an outline's stays a pixel.
+    void drawShape(std::uint32_t colour, bool filled, bool convex, bool closed, double width, bool line = false);
+    /// Fills `contours_`, already on the frame, by `rule` row by row.
+    void fillContours(SDL_Renderer* renderer, std::uint32_t colour, FillRule rule);
 
     Window& window_;
     Canvas* canvas_ = nullptr;
@@ -90,6 +125,9 @@ private:
     std::vector<int> indices_;
     std::vector<SDL_FPoint> points_;
     std::vector<Point> polygon_;
+    std::vector<std::vector<Point>> contours_;
+    std::vector<Span> spans_;
+    std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace kel

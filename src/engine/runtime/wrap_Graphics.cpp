@@ -1,4 +1,6 @@
 // kel.graphics.
+#include <vector>
+
 #include "platform/Colour.h"
 #include "runtime/Binding.h"
 
@@ -92,8 +94,9 @@ int w_rectangle(lua_State* L) {
     const double width = args.finite(3, "宽"), height = args.finite(4, "高");
     const std::uint32_t colour = args.colour(5, "颜色");
     const bool filled = args.flag(6, false);
+    const double lineWidth = args.finite(7, "线宽", 1);
     return catchErrors(L, [&] {
-        runtime.graphics.rectangle(x, y, width, height, colour, filled);
+        runtime.graphics.rectangle(x, y, width, height, colour, filled, lineWidth);
         return 0;
     });
 }
@@ -105,8 +108,107 @@ int w_circle(lua_State* L) {
     const double radius = args.finite(3, "半径");
     const std::uint32_t colour = args.colour(4, "颜色");
     const bool filled = args.flag(5, false);
+    const double lineWidth = args.finite(6, "线宽", 1);
     return catchErrors(L, [&] {
-        runtime.graphics.circle(x, y, radius, colour, filled);
+        runtime.graphics.circle(x, y, radius, colour, filled, lineWidth);
+        return 0;
+    });
+}
+
+/// The most points a point table may hold.
+constexpr std::size_t kMaxPoints = 65536;
+
+/// The points of the table {x1, y1, x2, y2, …} at `index` (parameter "点表"): at least `least`
+/// of them, at most kMaxPoints, every number finite; otherwise the command's error.
+std::vector<Point> pointsOf(lua_State* L, const Args& args, int index, std::size_t least) {
+    if (!lua_istable(L, index)) args.wrongType(index, "点表", "表（{x1, y1, x2, y2, …}）");
+    const std::size_t numbers = lua_objlen(L, index);
+    if (numbers % 2 != 0)
+        args.refuse(index, "点表", "应是成对的 x, y 数值，实际有 " + std::to_string(numbers) + " 个数");
+    if (numbers / 2 < least)
+        args.refuse(index, "点表", "至少要有 " + std::to_string(least) + " 个点，实际只有 " + std::to_string(numbers / 2) + " 个");
+    if (numbers / 2 > kMaxPoints)
+        args.refuse(index, "点表", "最多可有 " + std::to_string(kMaxPoints) + " 个点，实际有 " + std::to_string(numbers / 2) + " 个");
+    std::vector<Point> points(numbers / 2);
+    for (std::size_t i = 0; i < numbers; ++i) {
+        lua_rawgeti(L, index, static_cast<int>(i + 1));
+        int isNumber = 0;
+        const lua_Number value = lua_tonumberx(L, -1, &isNumber);
+        const std::string type = luaL_typename(L, -1);
+        lua_pop(L, 1);
+        const std::string which = "第 " + std::to_string(i + 1) + " 个数";
+        if (!isNumber) args.refuse(index, "点表", which + "应为数值，实际是 " + type);
+        if (!std::isfinite(value)) args.refuse(index, "点表", which + "应为有限数值，实际是 " + numberText(value));
+        (i % 2 ? points[i / 2].y : points[i / 2].x) = value;
+    }
+    return points;
+}
+
+int w_polygon(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "画多边形");
+    const std::vector<Point> points = pointsOf(L, args, 1, 3);
+    const std::uint32_t colour = args.colour(2, "颜色");
+    const bool filled = args.flag(3, false);
+    const double width = args.finite(4, "线宽", 1);
+    return catchErrors(L, [&] {
+        runtime.graphics.polygon(points, colour, filled, width);
+        return 0;
+    });
+}
+
+int w_polyline(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "画折线");
+    const std::vector<Point> points = pointsOf(L, args, 1, 2);
+    const std::uint32_t colour = args.colour(2, "颜色");
+    const double width = args.finite(3, "线宽", 1);
+    return catchErrors(L, [&] {
+        runtime.graphics.polyline(points, colour, width);
+        return 0;
+    });
+}
+
+int w_ellipse(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "画椭圆");
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const double radiusX = args.finite(3, "横半径"), radiusY = args.finite(4, "纵半径");
+    const std::uint32_t colour = args.colour(5, "颜色");
+    const bool filled = args.flag(6, false);
+    const double width = args.finite(7, "线宽", 1);
+    return catchErrors(L, [&] {
+        runtime.graphics.ellipse(x, y, radiusX, radiusY, colour, filled, width);
+        return 0;
+    });
+}
+
+int w_arc(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "画圆弧");
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const double radius = args.finite(3, "半径");
+    const double start = args.finite(4, "起始角"), end = args.finite(5, "结束角");
+    const std::uint32_t colour = args.colour(6, "颜色");
+    const bool filled = args.flag(7, false);
+    const double width = args.finite(8, "线宽", 1);
+    return catchErrors(L, [&] {
+        runtime.graphics.arc(x, y, radius, start, end, colour, filled, width);
+        return 0;
+    });
+}
+
+int w_roundedRectangle(lua_State* L) {
+    Runtime& runtime = runtimeOf(L);
+    const Args args(L, "画圆角矩形");
+    const double x = args.finite(1, "x"), y = args.finite(2, "y");
+    const double width = args.finite(3, "宽"), height = args.finite(4, "高");
+    const double radius = args.finite(5, "圆角半径");
+    const std::uint32_t colour = args.colour(6, "颜色");
+    const bool filled = args.flag(7, false);
+    const double lineWidth = args.finite(8, "线宽", 1);
+    return catchErrors(L, [&] {
+        runtime.graphics.roundedRectangle(x, y, width, height, radius, colour, filled, lineWidth);
         return 0;
     });
 }
@@ -217,6 +319,11 @@ void openGraphics(lua_State* L, Runtime& runtime) {
         {"line", w_line},
         {"rectangle", w_rectangle},
         {"circle", w_circle},
+        {"polygon", w_polygon},
+        {"polyline", w_polyline},
+        {"ellipse", w_ellipse},
+        {"arc", w_arc},
+        {"roundedRectangle", w_roundedRectangle},
         {"pixel", w_pixel},
         {"screenshot", w_screenshot},
         {"save", w_save},
