@@ -49,6 +49,40 @@ std::set<std::string> words(const std::string& text) {
     return out;
 }
 
+TEST(WrappedText, ABoxDrawsAsItsLinesDoWithWriting) {
+    // A laid-out box is drawn as one picture: every pixel as writing its lines one by one,
+    // for each alignment, on a fractional place and width, with a blank line and a chosen
+    // font's missing characters taken from the CJK font.
+    const std::string picture = "local function 画面() local t = {} for y = 0, 199 do for x = 0, 319 do "
+                                "t[#t + 1] = kel.graphics.pixel(x, y) end end return table.concat(t, ',') end ";
+    for (const char* font : {"", kLatinFont}) {
+        for (const char* align : {"对齐_左", "对齐_中", "对齐_右"}) {
+            SCOPED_TRACE(std::string(align) + " " + font);
+            TextWindow game;
+            if (*font) ASSERT_EQ(game.run(std::string("assert(b:置字体('") + font + "'))"), "");
+            const std::string lines = "{'第一行 One', '第二行长一些', string.char(), 'x'}";
+            ASSERT_EQ(game.run(picture + "b:清屏() b:写字排版(table.concat(" + lines + ", '\\n'), 10.5, 20.25, 150.75, " +
+                               align + ", 颜色_黄色, 18) 盒 = 画面() b:清屏() "
+                               "for i, 行 in ipairs(" + lines + ") do local 余 = 150.75 - b:文字宽度(行, 18) "
+                               "local 左 = " + align + " == 对齐_中 and math.floor(余 / 2) or " + align +
+                               " == 对齐_右 and 余 or 0 "
+                               "b:写字(行, 10.5 + 左, 20.25 + (i - 1) * b:文字高度(18), 颜色_黄色, 18) end "
+                               "assert(盒 == 画面(), 'the box differs from its lines')"),
+                      "");
+        }
+    }
+    // A box taller than a picture may be is drawn line by line, every frame the same.
+    TextWindow game;
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(game.run("b:清屏()"), "");
+        EXPECT_EQ(game.number("b:写字排版(string.rep('字', 1000), 0, 0, 10, 对齐_左, -1, 18)"),
+                  1000 * game.number("b:文字高度(18)"));
+        const auto box = game.ink(0, 0, 319, 199);
+        EXPECT_LT(box[2], 10) << "the first line is drawn";
+        EXPECT_GT(box[3], 150) << "and the lines below it";
+    }
+}
+
 TEST(WrappedText, ChineseLinesAreAlignedInTheirWidth) {
     // Three characters of 20 pixels fit in 70, four do not: two lines of three.
     struct Case {

@@ -231,42 +231,56 @@ bool Text::fits(std::string_view text, TTF_Font* face, TTF_Font* spare) {
     return widest <= qmr::kMaxPictureSide && widest * height <= qmr::kMaxPicturePixels;
 }
 
-void Text::draw(std::string_view text, double x, double y, std::uint32_t colour, int size) {
-    SDL_Renderer* renderer = window_.renderer();
-    if (!renderer) throw std::runtime_error(kNoWindow);
-    if (text.empty() || !withinReach(x, y)) return;
+void Text::useRenderer() {
+    if (!window_.renderer()) throw std::runtime_error(kNoWindow);
     if (rendererId_ != window_.rendererId()) {
         dropTextures();
         rendererId_ = window_.rendererId();
     }
-    Cache& cache = textures_[size];
-    auto found = cache.find(text);
-    if (found == cache.end()) {
-        TTF_Font* face = font(size);
-        TTF_Font* spareFace = spare(size);
-        const std::string key(text);
-        // SDL_ttf makes one picture of the whole text: one too large is kept as drawing nothing,
-        // so that it is measured once rather than every frame.
-        if (!fits(text, face, spareFace)) {
-            cache.emplace(key, Cached{});
-            ++cached_;
-            return;
-        }
-        int top = 0;
-        SDL_Surface* surface = render(key, face, spareFace, top);
-        if (!surface) return;  // nothing to show, e.g. only characters the font lacks
-        Cached entry;
+}
+
+Text::Cached& Text::keep(Cache& cache, std::string key, SDL_Surface* surface, int top, bool byLines) {
+    Cached entry;
+    entry.byLines = byLines;
+    if (surface) {
         entry.top = top;
-        entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        entry.texture = SDL_CreateTextureFromSurface(window_.renderer(), surface);
         entry.width = surface->w;
         entry.height = surface->h;
         SDL_FreeSurface(surface);
         if (!entry.texture) throw std::runtime_error(std::string("文字无法显示（") + SDL_GetError() + "）");
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-        found = cache.emplace(key, entry).first;
-        ++cached_;
     }
-    Cached& entry = found->second;
+    ++cached_;
+    return cache.emplace(std::move(key), entry).first->second;
+}
+
+void Text::draw(std::string_view text, double x, double y, std::uint32_t colour, int size) {
+    useRenderer();
+    if (text.empty() || !withinReach(x, y)) return;
+    Cache& cache = textures_[size];
+    auto found = cache.find(text);
+    if (found == cache.end()) {
+        TTF_Font* face = font(size);
+        TTF_Font* spareFace = spare(size);
+        std::string key(text);
+        // SDL_ttf makes one picture of the whole text: one too large is kept as drawing nothing,
+        // so that it is measured once rather than every frame.
+        if (!fits(text, face, spareFace)) {
+            keep(cache, std::move(key), nullptr, 0);
+            return;
+        }
+        int top = 0;
+        SDL_Surface* surface = render(key, face, spareFace, top);
+        if (!surface) return;  // nothing to show, e.g. only characters the font lacks
+        drawEntry(keep(cache, std::move(key), surface, top), x, y, colour);
+        return;
+    }
+    drawEntry(found->second, x, y, colour);
+}
+
+void Text::drawEntry(Cached& entry, double x, double y, std::uint32_t colour) {
+    SDL_Renderer* renderer = window_.renderer();
     entry.lastUse = ++uses_;
     if (!entry.texture) return;
     if (entry.colour != colour) {
@@ -340,15 +354,108 @@ int Text::drawWrapped(std::string_view text, double x, double y, double boxWidth
                                                            }))
                     .first;
     }
+    const std::vector<qmr::TextLine>& lines = found->second;
     const int skip = TTF_FontLineSkip(face);
-    double top = y;
-    for (const qmr::TextLine& line : found->second) {
+    const int height = static_cast<int>(lines.size()) * skip;
+    if (lines.empty() || !withinReach(x, y)) return height;
+    // Each line's left edge from the box's. With the box's width rounded down (as the layout
+    // was made) the lines lie whole pixels apart, so the box can be one picture.
+    auto offset = [&](const qmr::TextLine& line) {
         const double room = boxWidth - line.width;
-        const double left = align == Centre ? x + std::floor(room / 2) : align == Right ? x + room : x;
-        draw(text.substr(line.begin, line.end - line.begin), left, top, colour, size);
-        top += skip;
+        return align == Centre ? std::floor(room / 2) : align == Right ? room : 0.0;
+    };
+    double first = HUGE_VAL;
+    for (const qmr::TextLine& line : lines) first = std::min(first, offset(line));
+    // One picture for the whole box, drawn at once: many lines cost one draw, not one each.
+    Cache& cache = textures_[-size];
+    std::string boxKey = std::to_string(static_cast<int>(align)) + ' ' + found->first;
+    auto kept = cache.find(boxKey);
+    if (kept == cache.end()) {
+        int top = 0;
+        SDL_Surface* surface = renderLines(text, lines, face, spareFace, skip, [&](const qmr::TextLine& line) {
+            return static_cast<int>(std::llround(offset(line) - first));
+        }, top);
+        keep(cache, boxKey, surface, top, surface == nullptr);
+        kept = cache.find(boxKey);
     }
-    return static_cast<int>(found->second.size()) * skip;
+    Cached& box = kept->second;
+    if (box.byLines) {
+        // Too large for one picture: line by line, as 写字 draws them.
+        box.lastUse = ++uses_;
+        double top = y;
+        for (const qmr::TextLine& line : lines) {
+            draw(text.substr(line.begin, line.end - line.begin), x + offset(line), top, colour, size);
+            top += skip;
+        }
+        return height;
+    }
+    drawEntry(box, x + first, y, colour);
+    return height;
+}
+
+template <class Offset>
+SDL_Surface* Text::renderLines(std::string_view text, const std::vector<qmr::TextLine>& lines, TTF_Font* face,
+                               TTF_Font* spare, int skip, Offset&& offset, int& top) {
+    struct Placed {
+        SDL_Surface* surface;
+        int x, y;
+    };
+    std::vector<Placed> placed;
+    auto freeAll = [&] {
+        for (const Placed& p : placed) SDL_FreeSurface(p.surface);
+    };
+    std::int64_t right = 0, upper = 0, lower = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        if (line.empty() || !fits(line, face, spare)) continue;
+        int lineTop = 0;
+        SDL_Surface* surface = render(line, face, spare, lineTop);
+        if (!surface) continue;
+        const Placed p{surface, offset(lines[i]), static_cast<int>(i) * skip + lineTop};
+        placed.push_back(p);
+        right = std::max<std::int64_t>(right, std::int64_t{p.x} + surface->w);
+        upper = placed.size() == 1 ? p.y : std::min<std::int64_t>(upper, p.y);
+        lower = std::max<std::int64_t>(lower, std::int64_t{p.y} + surface->h);
+    }
+    const std::int64_t width = right, height = lower - upper;
+    if (placed.empty() || width > qmr::kMaxPictureSide || height > qmr::kMaxPictureSide ||
+        width * height > qmr::kMaxPicturePixels) {
+        freeAll();
+        return nullptr;
+    }
+    SDL_Surface* box = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height), 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+    if (box) {
+        // White throughout, as render() makes its pictures, so blended edges stay white.
+        SDL_FillRect(box, nullptr, 0x00FFFFFFu);
+        // Laid over each other by their coverage alone, exactly (SDL's blitters round it):
+        // where lines do not touch, the box holds each line's own pixels.
+        for (const Placed& p : placed) {
+            SDL_Surface* line = p.surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                                    ? p.surface
+                                    : SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+            if (!line) continue;
+            SDL_LockSurface(line);
+            const int offsetY = static_cast<int>(p.y - upper);
+            for (int row = 0; row < line->h; ++row) {
+                const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(line->pixels) +
+                                                                   static_cast<std::size_t>(row) * line->pitch);
+                auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(box->pixels) +
+                                                     static_cast<std::size_t>(row + offsetY) * box->pitch) + p.x;
+                for (int column = 0; column < line->w; ++column) {
+                    const Uint32 a = from[column] >> 24;
+                    if (a == 0) continue;
+                    const Uint32 d = to[column] >> 24;
+                    to[column] = d == 0 ? from[column] : ((a + (d * (255 - a) + 127) / 255) << 24) | 0x00FFFFFFu;
+                }
+            }
+            SDL_UnlockSurface(line);
+            if (line != p.surface) SDL_FreeSurface(line);
+        }
+    }
+    freeAll();
+    top = static_cast<int>(upper);
+    return box;
 }
 
 int Text::height(int size) { return TTF_FontLineSkip(font(size)); }

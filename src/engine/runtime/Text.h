@@ -59,6 +59,7 @@ private:
         int top = 0;  // drawn this many pixels below the text's top
         std::uint64_t lastUse = 0;
         std::uint32_t colour = 0xFFFFFFFFu;
+        bool byLines = false;  // a laid-out box too large for one picture: drawn line by line
     };
     struct Hash {
         using is_transparent = void;
@@ -89,6 +90,20 @@ private:
     void dropTextures();
     void closeFonts();
     void forgetOldTextures();
+    /// Drops the textures of another renderer; throws without a window.
+    void useRenderer();
+    /// Keeps `surface` (freed here; null keeps an entry that draws nothing) as a texture under
+    /// `key` and returns its entry. Throws when the texture cannot be made.
+    Cached& keep(Cache& cache, std::string key, SDL_Surface* surface, int top, bool byLines = false);
+    /// Draws a kept text with its top left at (`x`, `y`), following the transform.
+    void drawEntry(Cached& entry, double x, double y, std::uint32_t colour);
+    /// The laid-out `lines` of `text` as one picture, white on transparent, each line
+    /// `offset(line)` pixels right of the left edge and `skip` below the one before; null when
+    /// nothing shows or it exceeds the picture limits. `top` gets where the picture's top is
+    /// drawn from the first line's top.
+    template <class Offset>
+    SDL_Surface* renderLines(std::string_view text, const std::vector<qmr::TextLine>& lines, TTF_Font* face,
+                             TTF_Font* spare, int skip, Offset&& offset, int& top);
 
     Window& window_;
     bool started_ = false;
