@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "GameState.h"
 
@@ -38,5 +39,31 @@ public:
                   "");
     }
 };
+
+/// A pixel expected at (x, y).
+struct ExpectedPixel {
+    int x, y;
+    std::uint32_t colour;
+};
+
+/// A drawing on the library's frame and the pixels it must leave.
+struct PixelCase {
+    const char* what;
+    const char* drawing;
+    std::vector<ExpectedPixel> pixels;
+};
+
+/// Runs each case on a fresh black 40 x 40 frame with the picture 图 and checks its pixels.
+inline void checkPixelCases(const std::vector<PixelCase>& cases) {
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryGame game(false);
+        ASSERT_EQ(game.run(std::string("b:渲染开始() b:清屏(颜色_黑色) ") + c.drawing), "");
+        for (const ExpectedPixel& e : c.pixels)
+            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
+                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
+                << hexColour(e.colour);
+    }
+}
 
 }  // namespace qmr::test

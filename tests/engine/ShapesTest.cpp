@@ -10,32 +10,8 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u, kGreen = 0xFF008000u;
 
-struct Expected {
-    int x, y;
-    std::uint32_t colour;
-};
-
-struct Case {
-    const char* what;
-    const char* drawing;
-    std::vector<Expected> pixels;
-};
-
-/// Runs each case on a fresh black 40 x 40 frame and checks its pixels.
-void checkCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LibraryGame game(false);
-        ASSERT_EQ(game.run(std::string("b:渲染开始() b:清屏(颜色_黑色) ") + c.drawing), "");
-        for (const Expected& e : c.pixels)
-            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
-                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
-                << hexColour(e.colour);
-    }
-}
-
 TEST(Shapes, PolygonsAndPolylines) {
-    checkCases({
+    checkPixelCases({
         {"concave polygon: the notch stays empty",
          "b:画多边形({5, 5, 35, 5, 35, 35, 25, 35, 25, 15, 15, 15, 15, 35, 5, 35}, 颜色_红色, 真)",
          {{10, 30, kRed}, {30, 30, kRed}, {20, 10, kRed}, {20, 25, kBlack}, {20, 16, kBlack}, {2, 2, kBlack},
@@ -56,7 +32,7 @@ TEST(Shapes, PolygonsAndPolylines) {
 }
 
 TEST(Shapes, EllipsesArcsAndRoundedRectangles) {
-    checkCases({
+    checkPixelCases({
         {"filled ellipse", "b:画椭圆(20, 20, 15, 5, 颜色_红色, 真)",
          {{20, 20, kRed}, {33, 20, kRed}, {20, 23, kRed}, {20, 27, kBlack}, {37, 20, kBlack}, {30, 24, kBlack}}},
         {"ellipse outline", "b:画椭圆(20, 20, 15, 5, 颜色_绿色, 假, 3)",
@@ -82,7 +58,7 @@ TEST(Shapes, EllipsesArcsAndRoundedRectangles) {
 }
 
 TEST(Shapes, FollowTheTransformClipAndCanvas) {
-    checkCases({
+    checkPixelCases({
         {"turned ellipse", "b:平移(20, 20) b:旋转(90) b:画椭圆(10, 0, 8, 3, 颜色_红色, 真)",
          {{20, 36, kRed}, {20, 23, kRed}, {21, 30, kRed}, {24, 30, kBlack}, {30, 20, kBlack}}},
         {"scaled polygon", "b:缩放(2) b:画多边形({0, 0, 10, 0, 10, 10, 5, 5, 0, 10}, 颜色_红色, 真)",
@@ -113,7 +89,7 @@ TEST(Shapes, FollowTheTransformClipAndCanvas) {
 }
 
 TEST(Shapes, RectanglesAndCirclesTakeALineWidth) {
-    checkCases({
+    checkPixelCases({
         {"wide rectangle outline: centred on the edges, square corners", "b:画矩形(10, 10, 20, 20, 颜色_红色, 假, 4)",
          {{8, 8, kRed}, {31, 31, kRed}, {11, 20, kRed}, {7, 20, kBlack}, {13, 20, kBlack}, {20, 20, kBlack}}},
         {"thicker than the rectangle: solid", "b:画矩形(10, 10, 4, 4, 颜色_红色, 假, 6)",

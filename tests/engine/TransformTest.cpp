@@ -10,33 +10,8 @@ namespace {
 constexpr std::uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u, kGreen = 0xFF008000u,
                         kBlue = 0xFF0000FFu;
 
-struct Expected {
-    int x, y;
-    std::uint32_t colour;
-};
-
-struct Case {
-    const char* what;
-    const char* drawing;
-    std::vector<Expected> pixels;
-};
-
-/// Runs each case on a fresh black 40 x 40 frame with the picture 图 (see LibraryGame) and
-/// checks its pixels.
-void checkCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LibraryGame game(false);
-        ASSERT_EQ(game.run(std::string("b:渲染开始() b:清屏(颜色_黑色) ") + c.drawing), "");
-        for (const Expected& e : c.pixels)
-            EXPECT_TRUE(nearColour(game.pixel(e.x, e.y), e.colour))
-                << "at " << e.x << ", " << e.y << ": " << hexColour(game.pixel(e.x, e.y)) << " for "
-                << hexColour(e.colour);
-    }
-}
-
 TEST(Transform, ShapesFollowTheTransform) {
-    checkCases({
+    checkPixelCases({
         {"translate", "b:平移(10, 5) b:填充矩形(0, 0, 4, 4, 颜色_红色)",
          {{10, 5, kRed}, {13, 8, kRed}, {14, 8, kBlack}, {1, 1, kBlack}}},
         {"translate twice adds up", "b:平移(5, 0) b:平移(5, 5) b:画点(0, 0, 颜色_红色)", {{10, 5, kRed}, {5, 0, kBlack}}},
@@ -81,7 +56,7 @@ TEST(Transform, ShapesFollowTheTransform) {
 
 TEST(Transform, PicturesFollowTheTransform) {
     // 图 is 8 x 8: red top left, blue top right, green bottom left, white bottom right.
-    checkCases({
+    checkPixelCases({
         {"translate", "b:平移(10, 10) 图:显示(0, 0)",
          {{11, 11, kRed}, {15, 11, kBlue}, {11, 15, kGreen}, {15, 15, kWhite}, {9, 9, kBlack}, {18, 18, kBlack}}},
         {"a part under a scale", "b:缩放(2) 图:显示部分(0, 0, 4, 0, 4, 4)",
@@ -204,7 +179,7 @@ TEST(Transform, BadArgumentsNameTheCommand) {
 }
 
 TEST(Transform, ClippingKeepsDrawingInItsBox) {
-    checkCases({
+    checkPixelCases({
         {"shapes", "b:置裁剪(10, 10, 10, 10) b:填充矩形(0, 0, 40, 40, 颜色_红色) b:画线(0, 15, 39, 15, 颜色_绿色)",
          {{10, 10, kRed}, {19, 19, kRed}, {20, 20, kBlack}, {9, 9, kBlack}, {15, 15, kGreen}, {25, 15, kBlack}}},
         {"a picture and text", "b:置裁剪(0, 0, 2, 2) 图:显示(0, 0) b:写字('国国', 0, 0, 颜色_白色, 30)",
@@ -225,7 +200,7 @@ TEST(Transform, ClippingKeepsDrawingInItsBox) {
 TEST(Transform, OverflowingTransformsDrawNothing) {
     // Scales whose product overflows leave a transform of infinities and NaN: nothing is drawn,
     // nothing breaks, and a reset brings drawing back.
-    checkCases({
+    checkPixelCases({
         {"scaled past the largest number",
          "b:缩放(1e200) b:缩放(1e200) b:旋转(30) b:缩放(0) b:填充矩形(0, 0, 10, 10, 颜色_红色) b:画圆(5, 5, 5, 颜色_红色, 真) "
          "b:画线(0, 0, 9, 9, 颜色_红色, 3) b:画点(1, 1, 颜色_红色) 图:显示(0, 0) 图:旋转显示(0, 0, 45) "
