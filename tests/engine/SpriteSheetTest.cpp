@@ -24,15 +24,10 @@ public:
     }
 };
 
-struct Expected {
-    int x, y;
-    std::uint32_t colour;
-};
-
 TEST(SpriteSheet, CellsDrawFlippedInTheirOwnBox) {
     struct Case {
         const char* drawing;
-        std::vector<Expected> pixels;
+        std::vector<ExpectedPixel> pixels;
     };
     const Case cases[] = {
         {"表:显示格(10, 10, 4, 4, 1)", {{10, 11, kRed}, {13, 11, kBlue}, {14, 11, kBlack}}},
@@ -52,7 +47,7 @@ TEST(SpriteSheet, CellsDrawFlippedInTheirOwnBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawing);
         ASSERT_EQ(game.run(std::string("b:清屏(颜色_黑色) ") + c.drawing), "");
-        for (const Expected& e : c.pixels)
+        for (const ExpectedPixel& e : c.pixels)
             EXPECT_EQ(hexColour(game.pixel(e.x, e.y)), hexColour(e.colour)) << "at " << e.x << ", " << e.y;
     }
 }

@@ -153,16 +153,25 @@ void Image::draw(const Window& window, const ImageDraw& how) {
     drawMapped(window, how, m);
 }
 
-void Image::drawMapped(const Window& window, const ImageDraw& how, const Affine& transform) {
+bool Image::sourcePart(const ImageDraw& how, SourcePart& part) const {
     if (!withinReach(how.x, how.y, how.sourceX, how.sourceY, how.sourceWidth, how.sourceHeight, how.originX,
                      how.originY))
-        return;
-    const double askedX = std::trunc(how.sourceX), askedY = std::trunc(how.sourceY);
-    const double askedW = std::trunc(how.sourceWidth < 0 ? width_ - how.sourceX : how.sourceWidth);
-    const double askedH = std::trunc(how.sourceHeight < 0 ? height_ - how.sourceY : how.sourceHeight);
-    const double u0 = std::max(askedX, 0.0), u1 = std::min(askedX + askedW, static_cast<double>(width_));
-    const double v0 = std::max(askedY, 0.0), v1 = std::min(askedY + askedH, static_cast<double>(height_));
-    if (!(u0 < u1 && v0 < v1)) return;
+        return false;
+    part.askedX = std::trunc(how.sourceX);
+    part.askedY = std::trunc(how.sourceY);
+    part.askedW = std::trunc(how.sourceWidth < 0 ? width_ - how.sourceX : how.sourceWidth);
+    part.askedH = std::trunc(how.sourceHeight < 0 ? height_ - how.sourceY : how.sourceHeight);
+    part.u0 = std::max(part.askedX, 0.0);
+    part.u1 = std::min(part.askedX + part.askedW, static_cast<double>(width_));
+    part.v0 = std::max(part.askedY, 0.0);
+    part.v1 = std::min(part.askedY + part.askedH, static_cast<double>(height_));
+    return part.u0 < part.u1 && part.v0 < part.v1;
+}
+
+void Image::drawMapped(const Window& window, const ImageDraw& how, const Affine& transform) {
+    SourcePart part;
+    if (!sourcePart(how, part)) return;
+    const auto [askedX, askedY, askedW, askedH, u0, u1, v0, v1] = part;
     const double scaleX = std::fabs(how.scaleX), scaleY = std::fabs(how.scaleY);
     if (scaleX == 0 || scaleY == 0 || !withinReach(askedW * scaleX, askedH * scaleY)) return;
     int flip = how.flip & 3;
@@ -186,17 +195,10 @@ void Image::drawMapped(const Window& window, const ImageDraw& how, const Affine&
 }
 
 void Image::drawOnFrame(const Window& window, const ImageDraw& how) {
-    if (!withinReach(how.x, how.y, how.sourceX, how.sourceY, how.sourceWidth, how.sourceHeight, how.originX,
-                     how.originY))
-        return;
-    // The rectangle asked for, in whole pixels as SDL takes it, and the texels of it that the
-    // picture has: [u0, u1) x [v0, v1).
-    const double askedX = std::trunc(how.sourceX), askedY = std::trunc(how.sourceY);
-    const double askedW = std::trunc(how.sourceWidth < 0 ? width_ - how.sourceX : how.sourceWidth);
-    const double askedH = std::trunc(how.sourceHeight < 0 ? height_ - how.sourceY : how.sourceHeight);
-    double u0 = std::max(askedX, 0.0), u1 = std::min(askedX + askedW, static_cast<double>(width_));
-    double v0 = std::max(askedY, 0.0), v1 = std::min(askedY + askedH, static_cast<double>(height_));
-    if (!(u0 < u1 && v0 < v1)) return;
+    SourcePart part;
+    if (!sourcePart(how, part)) return;
+    const double askedX = part.askedX, askedY = part.askedY, askedW = part.askedW, askedH = part.askedH;
+    double u0 = part.u0, u1 = part.u1, v0 = part.v0, v1 = part.v1;
     int frameWidth = 0, frameHeight = 0;
     window.drawingSize(frameWidth, frameHeight);
     const Box box{-2, -2, frameWidth + 2.0, frameHeight + 2.0};

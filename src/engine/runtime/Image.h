@@ -65,6 +65,13 @@ protected:
 private:
     /// Draws as `how` says straight on the frame.
     void drawOnFrame(const Window& window, const ImageDraw& how);
+    /// The rectangle asked for, in whole pixels as SDL takes it, and the texels of it that the
+    /// picture has: [u0, u1) x [v0, v1).
+    struct SourcePart {
+        double askedX, askedY, askedW, askedH, u0, u1, v0, v1;
+    };
+    /// False when `how` reaches too far or asks for none of the picture's texels.
+    bool sourcePart(const ImageDraw& how, SourcePart& part) const;
     /// Draws as `how` says, then mapped by `transform` onto the frame.
     void drawMapped(const Window& window, const ImageDraw& how, const Affine& transform);
     /// The texture for `window`, tinted with `tint`.
