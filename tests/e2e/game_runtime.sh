@@ -109,7 +109,8 @@ LUA
 out=$("$program" run "$work/出错" --frames 5 2>&1) && fail "an error in 显示游戏 exited 0"
 grep -q '^\[运行错误\] -> .*Game.lua:6: ' <<<"$out" || fail "error line: $out"
 
-# Every class member, method and constant that the libraries declare exists when they are loaded.
+# Every class member, method and constant that the libraries declare exists when they are loaded
+# (the event functions are declared for the game to define).
 for library in core.qlb 示例扩展.qlb; do
   info=$("$program" lib info "$1/lib/$library") || { fail "lib info $library"; continue; }
   checks=$(awk '
@@ -117,8 +118,9 @@ for library in core.qlb 示例扩展.qlb; do
     /^公开常量$/ { part = "constants"; next }
     part == "classes" && /^  [^ ]/ { group = substr($0, 3); next }
     part == "classes" && /^    [^ ]/ { printf "检查(%s, \"%s\")\n", group, substr($0, 5); next }
-    part == "classes" && /^[^ ]/ { part = "methods"; next }
-    part == "methods" && /^  [^ ]/ { printf "检查(_G, \"%s\")\n", substr($0, 3); next }
+    part == "classes" && /^[^ ]/ { part = "methods"; group = $0; next }
+    part == "methods" && /^[^ ]/ { group = $0; next }
+    part == "methods" && group != "事件" && /^  [^ ]/ { printf "检查(_G, \"%s\")\n", substr($0, 3); next }
     part == "constants" && /^  / { printf "检查(_G, \"%s\", \"number\")\n", substr($0, 3) }
   ' <<<"$info")
   [ "$(wc -l <<<"$checks")" -gt 5 ] || fail "$library declares almost nothing: $info"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LibraryGame.h"
+#include "PushedEvents.h"
 
 namespace qmr::test {
 namespace {
@@ -61,6 +62,10 @@ TEST(GameLineErrors, TheFirstLineNamesTheGamesLineAndTheCommand) {
         {"b:按键按住('A')", "KEL引擎:按键按住: 参数 1（键码）应为数值，实际是 string"},
         {"b:鼠标按下('左')", "KEL引擎:鼠标按下: 参数 1（按钮）应为数值，实际是 string"},
         {"b:延时('一秒')", "KEL引擎:延时: 参数 1（毫秒数）应为数值，实际是 string"},
+        {"b:手柄按住('一', 手柄_A)", "KEL引擎:手柄按住: 参数 1（序号）应为数值，实际是 string"},
+        {"b:手柄摇杆(1)", "KEL引擎:手柄摇杆: 参数 2（轴）应为数值，实际是 nil"},
+        {"b:手柄震动(1, 0/0, 100)", "KEL引擎:手柄震动: 参数 2（强度）应为有限数值，实际是 nan"},
+        {"b:手柄震动(1, 1, 1/0)", "KEL引擎:手柄震动: 参数 3（毫秒）应为有限数值，实际是 inf"},
         {"取颜色(255, 1, 2)", "取颜色: 参数 4（蓝）应为数值，实际是 no value"},
         {"置随机种子('今天')", "置随机种子: 参数 1（种子）应为数值，实际是 string"},
         // LuaJIT's own error inside a command, and one caught by the game before it reports it
@@ -109,6 +114,29 @@ TEST(GameLineErrors, DeeperInTheGameTheLineThatCalledTheCommand) {
     const auto noWindow = reportOf(game, "b:关闭窗口()\n图:显示(1, 2)\n");
     ASSERT_FALSE(noWindow.empty());
     EXPECT_EQ(noWindow[0], "Game.lua:2: 请先创建游戏窗口（KEL引擎.创建）");
+}
+
+TEST(GameLineErrors, AnEventFunctionsErrorIsReportedAsOneInTheFrame) {
+    // The same error, on the same line, in the frame's function and in event functions.
+    const auto reportIn = [](const std::string& function, const std::string& sent) {
+        LibraryGame game(false);
+        addEventSender(game.L);
+        return reportOf(game, sent + "\n函数 " + function + "()\n    error('坏了')\n结束\nb:启动()\n");
+    };
+    const auto inFrame = reportIn("更新游戏", "");
+    ASSERT_FALSE(inFrame.empty());
+    EXPECT_EQ(inFrame[0], "Game.lua:3: 坏了");
+    const std::pair<std::string, std::string> events[] = {
+        {"按键按下事件", "send('key', " + std::to_string(SDLK_a) + ", 真)"},
+        {"关闭窗口事件", "send('window', " + std::to_string(SDL_WINDOWEVENT_CLOSE) + ")"},
+    };
+    for (const auto& [function, sent] : events) {
+        SCOPED_TRACE(function);
+        std::vector<std::string> expected = inFrame;
+        for (std::string& line : expected)
+            for (std::size_t at; (at = line.find("更新游戏")) != std::string::npos;) line.replace(at, 12, function);
+        EXPECT_EQ(reportIn(function, sent), expected);
+    }
 }
 
 TEST(GameLineErrors, TheGamesOwnErrorsStayAsTheyAre) {

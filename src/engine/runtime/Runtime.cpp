@@ -37,13 +37,17 @@ void Runtime::closeWindow() {
 void Runtime::pollEvents() {
     frameBegins();
     input.beginFrame();
+    controllers.beginFrame();
+    events.clear();
     if (!window.isOpen()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-             event.window.windowID == window.windowId()))
+             event.window.windowID == window.windowId())) {
             closeRequested = true;
+            events.takeClose();
+        }
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
             try {
                 graphics.restoreCanvases(event.type == SDL_RENDER_DEVICE_RESET);
@@ -52,6 +56,7 @@ void Runtime::pollEvents() {
             }
         }
         input.handle(event);
+        events.take(event, controllers.handle(event));
     }
 }
 
@@ -93,6 +98,7 @@ void openRuntime(lua_State* L, int index) {
     openInput(L, *runtime);
     openSound(L, *runtime);
     openTime(L, *runtime);
+    openControllers(L, *runtime);
     lua_pop(L, 1);
 }
 

@@ -1,6 +1,8 @@
 // The 2D runtime's state in one Lua state: window, drawing, pictures, text, input, sound, time.
 #pragma once
 
+#include "runtime/Controllers.h"
+#include "runtime/GameEvents.h"
 #include "runtime/Graphics.h"
 #include "runtime/Input.h"
 #include "runtime/Sound.h"
@@ -20,6 +22,8 @@ struct Runtime {
     Time time;
     Window window;
     Input input;
+    Controllers controllers;
+    GameEvents events;           // this frame's, for the game's event functions
     Graphics graphics{window};
     Text text{window};
     Sound sound;
@@ -29,8 +33,8 @@ struct Runtime {
     long framesShown = 0;        // frames a game with its own loop presented in this window
     FrameBeat* beat = nullptr;   // the state's frame beat, which the engine's watch listens to
 
-    /// Takes the queued SDL events into this frame's input, as each frame begins; notes a
-    /// request to close.
+    /// Takes the queued SDL events into this frame's input, controllers and events, as each
+    /// frame begins; notes a request to close.
     void pollEvents();
     /// Tells the watch a frame begins, and whether a window is open.
     void frameBegins();
@@ -42,7 +46,7 @@ struct Runtime {
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the module `kel`) with the
-/// sub-tables window, graphics, image, canvas, text, input, sound, time, the functions run and quit,
+/// sub-tables window, graphics, image, canvas, text, input, controller, sound, time, the functions run and quit,
 /// `library` (this library's file) and `runtime` (a light userdata: the first argument of the
 /// FFI entries). SDL starts only when a window opens or a sound loads.
 void openRuntime(lua_State* L, int index);
@@ -57,5 +61,11 @@ void openText(lua_State* L, Runtime& runtime);
 void openInput(lua_State* L, Runtime& runtime);
 void openSound(lua_State* L, Runtime& runtime);
 void openTime(lua_State* L, Runtime& runtime);
+void openControllers(lua_State* L, Runtime& runtime);
+
+/// Calls the game's event function of each of this frame's events, in order, skipping those
+/// the game does not define. A close the game's 关闭窗口事件 keeps open clears closeRequested;
+/// one it lets happen ends the delivery. Errors of the game's functions pass through.
+void deliverEvents(lua_State* L, Runtime& runtime);
 
 }  // namespace kel

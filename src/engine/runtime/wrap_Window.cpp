@@ -36,6 +36,7 @@ int w_open(lua_State* L) {
         // Canvases outlive the window: the new renderer gets their pixels.
         runtime.graphics.keepCanvases();
         runtime.window.open(settings);
+        runtime.controllers.start();
         runtime.frameBegins();
         runtime.input.reset();
         runtime.graphics.beginFrame();
@@ -131,7 +132,8 @@ int w_run(lua_State* L) {
     while (true) {
         runtime.time.frameStarted();
         runtime.pollEvents();
-        if (runtime.closeRequested) break;
+        deliverEvents(L, runtime);
+        if (runtime.closeRequested || !runtime.window.isOpen()) break;
         runtime.graphics.beginFrame();
         if (callGame(L, "更新游戏", 1)) break;
         if (!runtime.window.isOpen()) break;
