@@ -66,26 +66,29 @@ public:
     lua_State* L = Kel_newstate();
 };
 
-/// Writes a tenth of a second of 8-bit mono silence as a WAV file.
-inline void writeWav(const std::string& path) {
-    const std::uint32_t rate = 8000, samples = rate / 10;
+/// Writes mono PCM samples (`bits` 8, unsigned, or 16, little-endian) at `rate` as a WAV file.
+inline void writePcmWav(const std::string& path, std::uint32_t rate, std::uint16_t bits, const std::string& samples) {
+    const std::uint32_t size = static_cast<std::uint32_t>(samples.size());
     std::string bytes = "RIFF";
     auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF); };
     auto put16 = [&](std::uint16_t v) { bytes += static_cast<char>(v & 0xFF); bytes += static_cast<char>(v >> 8); };
-    put32(36 + samples);
+    put32(36 + size);
     bytes += "WAVEfmt ";
     put32(16);
     put16(1);  // PCM
     put16(1);  // mono
     put32(rate);
-    put32(rate);  // bytes per second
-    put16(1);     // block
-    put16(8);     // bits
+    put32(rate * (bits / 8));  // bytes per second
+    put16(bits / 8);           // block
+    put16(bits);
     bytes += "data";
-    put32(samples);
-    bytes.append(samples, static_cast<char>(128));
+    put32(size);
+    bytes += samples;
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+/// Writes a tenth of a second of 8-bit mono silence as a WAV file.
+inline void writeWav(const std::string& path) { writePcmWav(path, 8000, 8, std::string(800, static_cast<char>(128))); }
 
 /// Makes `folder` the working folder for one scope, as the runner does for a game.
 struct WorkingFolder {

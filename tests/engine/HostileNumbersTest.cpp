@@ -23,6 +23,8 @@ constexpr const char* kRate = "EEEEEEW";    // a frame rate: 1 to 1000, or 0
 constexpr const char* kWait = "EEEEWWW";    // a wait: at most a day, none when not positive
 constexpr const char* kChoice = "EEEEEEW";  // one of a few small numbers, 0 among them
 constexpr const char* kPositive = "EEEWEEE"; // a size or duration that must be above 0
+constexpr const char* kPitch = "EEEEEEE";   // a pitch: 0.1 to 10
+constexpr const char* kBalance = "EEEEEEW"; // a balance between the sides: -1 to 1
 
 struct Parameter {
     int position;  // among the command's arguments
@@ -121,6 +123,13 @@ const Command kCommands[] = {
     {"音效:播放", "声:播放({1})", {{1, "音量", kFree, "50"}}},
     {"音乐:播放", "曲:播放({1}, 假)", {{1, "音量", kFree, "50"}}},
     {"音乐:置音量", "曲:置音量({1})", {{1, "音量", kFree, "50"}}},
+    {"音效:播放", "声:播放(50, 假, {1}, {2})", {{3, "音调", kPitch, "1"}, {4, "声道平衡", kBalance, "0"}}},
+    {"声音实例:置音量", "实例:置音量({1})", {{1, "音量", kFree, "50"}}},
+    {"声音实例:置音调", "实例:置音调({1})", {{1, "音调", kPitch, "2"}}},
+    {"声音实例:置声道平衡", "实例:置声道平衡({1})", {{1, "声道平衡", kBalance, "0.5"}}},
+    {"音乐:播放", "曲:播放(50, 假, {1})", {{3, "渐入毫秒", kFree, "10"}}},
+    {"音乐:渐出停止", "曲:渐出停止({1})", {{1, "毫秒", kFree, "10"}}},
+    {"音乐:跳到", "曲:跳到({1})", {{1, "秒", kFree, "0.05"}}},
     {"KEL引擎:按键按住", "b:按键按住({1})", {{1, "键码", kRead, "65"}}},
     {"KEL引擎:鼠标按下", "b:鼠标按下({1})", {{1, "按钮", kRead, "1"}}},
     {"取颜色", "取颜色({1}, {2}, {3}, {4})",
@@ -144,7 +153,7 @@ TEST(HostileNumbers, EveryCommandNamesTheParameterOrDrawsNothing) {
     LibraryGame game(false);
     writeWav(game.file("声.wav"));
     ASSERT_EQ(game.run("走 = 动画.创建(图, 4, 4, {1, 2, 4}) "
-                       "声 = 音效.载入('" + game.file("声.wav") + "') 曲 = 音乐.载入('" + game.file("声.wav") +
+                       "声 = 音效.载入('" + game.file("声.wav") + "') 实例 = 声:播放(0, 真) 曲 = 音乐.载入('" + game.file("声.wav") +
                        "') 函数 非黑() 局部 n = 0 循环首 y = 0, 39 执行 循环首 x = 0, 39 执行 "
                        "如果 kel.graphics.pixel(x, y) ~= -16777216 则 n = n + 1 结束 结束 结束 返回 n 结束"),
               "");
