@@ -160,7 +160,9 @@ TEST(SaveText, EveryCutOrChangedByteIsSafe) {
             std::string damaged = text;
             damaged[at] = c;
             std::string error;
-            if (!kel::parseSave(damaged, &error)) EXPECT_FALSE(error.empty());
+            if (!kel::parseSave(damaged, &error)) {
+                EXPECT_FALSE(error.empty());
+            }
         }
 }
 
@@ -225,7 +227,7 @@ public:
     }
     ~SaveGame() { unsetenv("XDG_DATA_HOME"); }
 
-    std::string saves() const { return file("data") + "quillmoor/"; }
+    std::string saves() const { return file("data/quillmoor/"); }
 
     std::vector<std::string> lines;
 
