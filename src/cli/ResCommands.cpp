@@ -76,6 +76,10 @@ int runResList(AppState&, const Args& operands, std::ostream& out, std::ostream&
                 for (const std::string& name : names) out << "  " << entry << "\t" << shownText(name) << "\n";
             continue;
         }
+        if (r.type == kResourceData && r.nameText == kGameNameResource) {
+            out << "  " << shownText(r.bytes) << "\n";
+            continue;
+        }
         if (r.type != kResourceVersion) continue;
         std::string reason;
         const auto info = decodeVersionResource(r.bytes, &reason);

@@ -10,6 +10,7 @@
 #include "build/OutputLine.h"
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
+#include "lua/GameIdentity.h"
 #include "lua/GamePlace.h"
 #include "lua/RuntimeLoader.h"
 #include "lua/Traceback.h"
@@ -229,6 +230,17 @@ void Kel_preloadbuffer(lua_State* L, const char* name, const char* bytes, size_t
     lua_pushstring(L, chunkname ? chunkname : "=(buffer)");
     lua_pushcclosure(L, preloadedBuffer, 2);
     setPreload(L, name);
+}
+
+void Kel_setgame(lua_State* L, const char* name, const char* folder) {
+    if (name) {
+        lua_pushstring(L, name);
+        lua_setfield(L, LUA_REGISTRYINDEX, kel::kGameNameKey);
+    }
+    if (folder) {
+        lua_pushstring(L, folder);
+        lua_setfield(L, LUA_REGISTRYINDEX, kel::kGameFolderKey);
+    }
 }
 
 void Kel_setargs(lua_State* L, int argc, const char* const* argv, int script) {

@@ -18,6 +18,7 @@
 #include "build/RunnerArguments.h"
 #include "kel.h"
 #include "library/LibraryFormat.h"
+#include "project/Project.h"
 
 namespace {
 
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
     // require finds the project's scripts by name, and each checked script under
     // every name the check accepted for it.
     Kel_setpath(L, folder.c_str());
+    // Saves are the project's: its name keeps them apart from every other game's.
+    qmr::ProjectInfo project;
+    qmr::readProjectFile(folder, project);
+    if (project.name.empty()) project.name = folder.substr(folder.find_last_of('/') + 1);
+    Kel_setgame(L, project.name.c_str(), folder.c_str());
     for (const std::string& path : arguments->required)
         for (const std::string& name : qmr::requireNamesOf(folder, path)) Kel_preload(L, name.c_str(), path.c_str());
     // arg as the stand-alone interpreter gives it: the runner, the script, its arguments.

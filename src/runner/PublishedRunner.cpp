@@ -73,6 +73,15 @@ std::optional<qmr::ScriptNames> scriptNames(std::string_view resourceName, std::
     return qmr::ScriptNames{};
 }
 
+/// The bytes of the raw-data resource `resourceName` in this program's file; "" when there is
+/// none or the block cannot be read.
+std::string resourceText(std::string_view resourceName) {
+    const qmr::ResourceList list = qmr::readResources(ownPath());
+    for (const qmr::Resource& resource : list.resources)
+        if (resource.type == qmr::kResourceData && resource.nameText == resourceName) return resource.bytes;
+    return {};
+}
+
 /// A chunk that requires the module `name`: its text in a long string whose brackets
 /// do not occur in the name.
 std::string requireChunk(const std::string& name) {
@@ -196,6 +205,12 @@ int main(int argc, char** argv) {
     Kel_watch(L, KEL_SLOW_FRAME_SECONDS);
     // require looks in the game's folder, as the debug run looks in the project's.
     Kel_setpath(L, folder.c_str());
+    // Saves go under the game's own name in the user's data folder, never into this folder,
+    // which an installed game may not write. A game published before it carried its name
+    // is named by its folder.
+    std::string gameName = resourceText(qmr::kGameNameResource);
+    if (gameName.empty()) gameName = folder.substr(folder.find_last_of('/') + 1);
+    Kel_setgame(L, gameName.c_str(), folder.c_str());
     Kel_setargs(L, argc, argv, 0);
 
     // A script whose value another one uses is a module: it runs in its turn through require,

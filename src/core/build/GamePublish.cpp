@@ -454,6 +454,7 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     if (const ScriptNames names = scripts.scriptNames(); !names.empty() && !writeScriptNames(runner, names, &error))
         return fail("无法写入脚本名称 " + shownRunner, error);
     if (!writeScriptFiles(runner, scripts.scriptFiles(), &error)) return fail("无法写入脚本名称 " + shownRunner, error);
+    if (!writeGameName(runner, request.projectName, &error)) return fail("无法写入游戏名称 " + shownRunner, error);
     if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + shownRunner, error);
     if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + shownRunner, error);
 

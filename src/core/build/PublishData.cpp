@@ -338,6 +338,15 @@ bool writeScriptFiles(const std::string& file, const ScriptNames& files, std::st
     return writeNamesResource(file, kScriptFilesResource, files, error);
 }
 
+bool writeGameName(const std::string& file, const std::string& name, std::string* error) {
+    Resource resource;
+    resource.type = kResourceData;
+    resource.nameText = std::string(kGameNameResource);
+    resource.language = kLanguageNeutral;
+    resource.bytes = name;
+    return updateResources(file, {resource}, error);
+}
+
 bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error) {
     std::string reason;
     auto bytes = readFileBytes(runnerPath, &reason);

@@ -121,6 +121,14 @@ inline constexpr std::string_view kScriptFilesResource = "SCRIPTFILES";
 /// `kScriptFilesResource`, as `writeScriptNames` writes the names.
 bool writeScriptFiles(const std::string& file, const ScriptNames& files, std::string* error = nullptr);
 
+/// The resource name of the game's name in a published runner's resource block: the
+/// project's name, which names the game's save folder.
+inline constexpr std::string_view kGameNameResource = "GAMENAME";
+
+/// Writes `name` as a raw-data resource named `kGameNameResource`, as `writeScriptNames`
+/// writes the names.
+bool writeGameName(const std::string& file, const std::string& name, std::string* error = nullptr);
+
 /// Packs a game's scripts: the entry script, then the scripts it requires, each after
 /// the script requiring it, depth first in require order, each once.
 class ScriptPacker {

@@ -134,6 +134,13 @@ KEL_API void Kel_preload(lua_State* L, const char* name, const char* path);
 KEL_API void Kel_preloadbuffer(lua_State* L, const char* name, const char* bytes, size_t length,
                                const char* chunkname);
 
+/** Names the game L runs, for the runtime's saves and files: `name` is the project's name (a
+ *  debug run) or the published game's; its saves go to $XDG_DATA_HOME/quillmoor/<name>/ (the
+ *  name made safe as one folder name). `folder` holds the game's own files (the project
+ *  folder, the published game's folder). Either may be NULL to keep what was set; until set
+ *  the name is "未命名游戏" and the folder the current one. */
+KEL_API void Kel_setgame(lua_State* L, const char* name, const char* folder);
+
 /** Sets the global table `arg` as the stand-alone interpreter does: argv[script]
  *  becomes arg[0], the arguments after it arg[1], arg[2], ..., those before it
  *  (the interpreter) the negative indices. */

@@ -99,6 +99,7 @@ void openRuntime(lua_State* L, int index) {
     openSound(L, *runtime);
     openTime(L, *runtime);
     openControllers(L, *runtime);
+    openSave(L, *runtime);
     lua_pop(L, 1);
 }
 

@@ -46,8 +46,8 @@ struct Runtime {
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the module `kel`) with the
-/// sub-tables window, graphics, image, canvas, text, input, controller, sound, time, the functions run and quit,
-/// `library` (this library's file) and `runtime` (a light userdata: the first argument of the
+/// sub-tables window, graphics, image, canvas, text, input, controller, sound, time, save, the
+/// functions run and quit, `library` (this library's file) and `runtime` (a light userdata: the first argument of the
 /// FFI entries). SDL starts only when a window opens or a sound loads.
 void openRuntime(lua_State* L, int index);
 
@@ -67,5 +67,8 @@ void openControllers(lua_State* L, Runtime& runtime);
 /// the game does not define. A close the game's 关闭窗口事件 keeps open clears closeRequested;
 /// one it lets happen ends the delivery. Errors of the game's functions pass through.
 void deliverEvents(lua_State* L, Runtime& runtime);
+
+/// Registers kel.save: the game's saves and text files, and reading its own files.
+void openSave(lua_State* L, Runtime& runtime);
 
 }  // namespace kel

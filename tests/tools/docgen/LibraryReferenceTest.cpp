@@ -173,6 +173,11 @@ TEST(LibraryReference, PageOfTheStandardLibrary) {
               std::string::npos);
     EXPECT_NE(between(page, ">类 动画</h3>", "<h3").find("<code>创建(图片, 格宽, 格高, 帧序号表, "), std::string::npos);
     EXPECT_NE(between(page, "<h3>对齐_…</h3>", "<h3").find("<code>对齐_右</code>"), std::string::npos);
+    // Saves and files, and where a game writes.
+    EXPECT_NE(between(page, ">类 存档</h3>", "<h3").find("<code>读(名称, <span class=\"optional\">[默认值]</span>)</code>"),
+              std::string::npos);
+    EXPECT_NE(between(page, ">类 文件</h3>", "<h3").find("<code>读资源(相对路径)</code>"), std::string::npos);
+    EXPECT_NE(page.find("Lua 自带的 io 和 os 仍然可用"), std::string::npos);
 }
 
 TEST(LibraryReference, SourceInGbkGivesTheSamePage) {
