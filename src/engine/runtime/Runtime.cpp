@@ -93,6 +93,7 @@ void openRuntime(lua_State* L, int index) {
     openInput(L, *runtime);
     openSound(L, *runtime);
     openTime(L, *runtime);
+    openRandom(L, *runtime);
     lua_pop(L, 1);
 }
 

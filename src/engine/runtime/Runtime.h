@@ -42,7 +42,7 @@ struct Runtime {
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the module `kel`) with the
-/// sub-tables window, graphics, image, canvas, text, input, sound, time, the functions run and quit,
+/// sub-tables window, graphics, image, canvas, text, input, sound, time, random, the functions run and quit,
 /// `library` (this library's file) and `runtime` (a light userdata: the first argument of the
 /// FFI entries). SDL starts only when a window opens or a sound loads.
 void openRuntime(lua_State* L, int index);
@@ -57,5 +57,6 @@ void openText(lua_State* L, Runtime& runtime);
 void openInput(lua_State* L, Runtime& runtime);
 void openSound(lua_State* L, Runtime& runtime);
 void openTime(lua_State* L, Runtime& runtime);
+void openRandom(lua_State* L, Runtime& runtime);
 
 }  // namespace kel

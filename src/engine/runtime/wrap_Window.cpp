@@ -36,6 +36,8 @@ int w_open(lua_State* L) {
         // Canvases outlive the window: the new renderer gets their pixels.
         runtime.graphics.keepCanvases();
         runtime.window.open(settings);
+        // Nobody watches a headless window: its frames run unpaced on game time.
+        if (runtime.window.headless()) runtime.time.useFrameClock();
         runtime.frameBegins();
         runtime.input.reset();
         runtime.graphics.beginFrame();
@@ -127,6 +129,7 @@ int w_run(lua_State* L) {
     } loop(runtime);
 
     const bool paced = !runtime.window.headless();
+    runtime.time.setStepRate(fps);
     long frames = 0;
     while (true) {
         runtime.time.frameStarted();
