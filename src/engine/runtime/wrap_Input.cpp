@@ -1,6 +1,8 @@
 // kel.input.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "runtime/Binding.h"
 
 namespace kel {
@@ -81,13 +83,14 @@ int w_composition(lua_State* L) {
 // Typed text is asked for while a box has the focus: the input method shows its candidates
 // beside the rectangle (in window pixels) that the box's caret stands in.
 int w_startText(lua_State* L) {
-    const Args args(L, "输入框:获得焦点");
-    SDL_Rect place{static_cast<int>(args.within(1, "x", -kDrawingReach, kDrawingReach, 0)),
-                   static_cast<int>(args.within(2, "y", -kDrawingReach, kDrawingReach, 0)),
-                   static_cast<int>(args.within(3, "宽", 0, kDrawingReach, 1)),
-                   static_cast<int>(args.within(4, "高", 0, kDrawingReach, 1))};
+    const Args args(L, "输入框:显示");
+    // A box drawn far out of the window puts the rectangle at the edge of what SDL takes.
+    auto place = [&](int index, const char* parameter) {
+        return static_cast<int>(std::clamp(args.finite(index, parameter), -kDrawingReach, kDrawingReach));
+    };
+    SDL_Rect rectangle{place(1, "x"), place(2, "y"), place(3, "宽"), place(4, "高")};
     if (!SDL_IsTextInputActive()) SDL_StartTextInput();
-    SDL_SetTextInputRect(&place);
+    SDL_SetTextInputRect(&rectangle);
     return 0;
 }
 
