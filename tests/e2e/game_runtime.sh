@@ -122,6 +122,10 @@ LUA
 out=$("$program" run "$work/出错" --frames 5 2>&1) && fail "an error in 显示游戏 exited 0"
 grep -q '^\[运行错误\] -> .*Game.lua:6: ' <<<"$out" || fail "error line: $out"
 
+# A command's help line has its seven fields: a "*" in the help would drop the command from the reference.
+stray=$(awk -F'*' '/^--\*[01]\*/ && NF != 7' "$here/../../resources/lib/core.lua")
+[ -z "$stray" ] || fail "help lines with a stray '*': $stray"
+
 # Every class member, method and constant that the libraries declare exists when they are loaded.
 for library in core.qlb 示例扩展.qlb; do
   info=$("$program" lib info "$1/lib/$library") || { fail "lib info $library"; continue; }
