@@ -51,6 +51,19 @@ run_ok 读图 "reading the screenshot back"
 expected=$'[调试信息] -> 800\t600\t255\t72\t61\t139\n[调试信息] -> 255\t72\t61\t139\n[调试信息] -> 255\t72\t61\t139'
 [ "$(sed -n 2,4p <<<"$out")" = "$expected" ] || fail "template frame colour: $out"
 
+# A headless run is unpaced, but its clock moves on by one frame at the game's rate per frame.
+mk 时钟 <<'LUA'
+帧 = 0
+函数 更新游戏()
+    帧 = 帧 + 1
+    如果 帧 == 120 则 打印(b:运行毫秒(), b:帧耗时() > 16 且 b:帧耗时() < 17, b:帧率()) 结束
+结束
+b = KEL引擎.创建("时钟", 64, 48)
+b:启动()
+LUA
+run_ok 时钟 "the game clock of a headless run" --frames 120
+grep -qx $'\[调试信息\] -> 2000\ttrue\t60' <<<"$out" || fail "game time after 120 frames: $out"
+
 # Every sample runs headless (its own folder copied, so nothing is written into the program).
 cp -r "$1/Samples" "$work/Samples"
 samples=0
@@ -108,6 +121,10 @@ mk 出错 <<'LUA'
 LUA
 out=$("$program" run "$work/出错" --frames 5 2>&1) && fail "an error in 显示游戏 exited 0"
 grep -q '^\[运行错误\] -> .*Game.lua:6: ' <<<"$out" || fail "error line: $out"
+
+# A command's help line has its seven fields: a "*" in the help would drop the command from the reference.
+stray=$(awk -F'*' '/^--\*[01]\*/ && NF != 7' "$here/../../resources/lib/core.lua")
+[ -z "$stray" ] || fail "help lines with a stray '*': $stray"
 
 # Every class member, method and constant that the libraries declare exists when they are loaded
 # (the event functions are declared for the game to define).

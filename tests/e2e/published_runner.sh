@@ -113,8 +113,8 @@ cat > "$work/slow.lua" <<'LUA'
 结束
 函数 更新游戏()
   帧 = 帧 + 1
-  局部 到 = kel.time.ms() + 6000
-  如果 帧 == 2 则 判断首 kel.time.ms() < 到 执行 结束 结束
+  局部 到 = os.clock() + 6
+  如果 帧 == 2 则 判断首 os.clock() < 到 执行 结束 结束
   返回 帧 == 3
 结束
 LUA

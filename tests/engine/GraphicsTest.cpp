@@ -81,7 +81,8 @@ TEST(Graphics, ColourNumbersAreTheEnginesOwn) {
     // Any number is taken modulo 2^32: the unsigned spelling is the same colour.
     EXPECT_EQ(game.run("return kel.graphics.components(4294967295)"), "255 255 255 255");
     EXPECT_EQ(game.run("return kel.graphics.components(2^32 + 5)"), "0 0 0 5");
-    EXPECT_EQ(game.run("return kel.graphics.argb(256 + 1, -1, 0, 0)"), std::to_string(Kel_110(1, 255, 0, 0)));
+    // Components are 0 to 255, their fractions dropped (a wrong one is refused, see GameLineErrors).
+    EXPECT_EQ(game.run("return kel.graphics.argb(255, 72.5, 61.01, 139.9)"), "-12042869");
 }
 
 TEST(Graphics, EachDrawingHasItsOwnColourAcrossWindows) {

@@ -13,7 +13,8 @@ constexpr const char* kValues[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300", "-3"
 constexpr const char* kShown[] = {"nan", "inf", "-inf"};
 
 // What each value above must give, one letter a value: E an error naming the command and the
-// parameter, N no error and nothing drawn, W no error (the command may draw).
+// parameter, O an error naming the command and another parameter, N no error and nothing drawn,
+// W no error (the command may draw).
 constexpr const char* kDrawn = "EEENNWW";   // coordinates, sizes, scales: far out draws nothing
 constexpr const char* kFree = "EEEWWWW";    // angles, flips, text sizes, volumes: any finite number works
 constexpr const char* kColour = "NNNWWWW";  // any number is a colour; one that is not finite is transparent
@@ -25,6 +26,11 @@ constexpr const char* kChoice = "EEEEEEW";  // one of a few small numbers, 0 amo
 constexpr const char* kPositive = "EEEWEEE"; // a size or duration that must be above 0
 constexpr const char* kPitch = "EEEEEEE";   // a pitch: 0.1 to 10
 constexpr const char* kBalance = "EEEEEEW"; // a balance between the sides: -1 to 1
+constexpr const char* kComponent = "EEEEEEW"; // a colour component: 0 to 255
+constexpr const char* kNotNegative = "EEEWEEW"; // a spread: 0 or more
+constexpr const char* kLower = "EEEOWWW";    // a lower bound, under an upper one of 10 (over it: the upper one is wrong)
+constexpr const char* kUpper = "EEEWEWW";    // an upper bound, over a lower one of -5
+constexpr const char* kWhole = "EEEEEWW";    // a whole-number bound within 2^53, the other -5 or 10
 
 struct Parameter {
     int position;  // among the command's arguments
@@ -101,7 +107,7 @@ const Command kCommands[] = {
     {"图片:翻转显示", "图:翻转显示({1}, {2}, {3})",
      {{1, "x", kDrawn, "3"}, {2, "y", kDrawn, "3"}, {3, "翻转方式", kFree, "1"}}},
     {"图片:透明显示", "图:透明显示({1}, {2}, {3})",
-     {{1, "x", kDrawn, "3"}, {2, "y", kDrawn, "3"}, {3, "透明度", kColour, "128"}}},
+     {{1, "x", kDrawn, "3"}, {2, "y", kDrawn, "3"}, {3, "透明度", kComponent, "128"}}},
     {"图片:着色显示", "图:着色显示({1}, {2}, {3})",
      {{1, "x", kDrawn, "3"}, {2, "y", kDrawn, "3"}, {3, "颜色", kColour, "-1"}}},
     {"图片:高级显示", "图:高级显示({1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {11}, {12}, {13})",
@@ -133,7 +139,16 @@ const Command kCommands[] = {
     {"KEL引擎:按键按住", "b:按键按住({1})", {{1, "键码", kRead, "65"}}},
     {"KEL引擎:鼠标按下", "b:鼠标按下({1})", {{1, "按钮", kRead, "1"}}},
     {"取颜色", "取颜色({1}, {2}, {3}, {4})",
-     {{1, "透明度", kRead, "255"}, {2, "红", kRead, "1"}, {3, "绿", kRead, "2"}, {4, "蓝", kRead, "3"}}},
+     {{1, "透明度", kComponent, "255"}, {2, "红", kComponent, "1"}, {3, "绿", kComponent, "2"},
+      {4, "蓝", kComponent, "3"}}},
+    {"取随机数", "取随机数({1}, {2})", {{1, "最小值", kLower, "-5"}, {2, "最大值", kUpper, "10"}}},
+    {"随机数生成器:整数", "随机数生成器.创建(1):整数({1}, {2})", {{1, "最小", kWhole, "-5"}, {2, "最大", kWhole, "10"}}},
+    {"随机数生成器:小数", "随机数生成器.创建(1):小数({1}, {2})", {{1, "最小", kLower, "-5"}, {2, "最大", kUpper, "10"}}},
+    {"随机数生成器:正态", "随机数生成器.创建(1):正态({1}, {2})", {{1, "均值", kFree, "0"}, {2, "标准差", kNotNegative, "1"}}},
+    {"随机数生成器.创建", "随机数生成器.创建({1})", {{1, "种子", kFree, "1"}}},
+    {"取噪声", "取噪声({1}, {2}, {3})", {{1, "x", kFree, "1.5"}, {2, "y", kFree, "2.5"}, {3, "z", kFree, "0"}}},
+    {"输入框:显示", "输入框.创建('字'):显示({1}, {2}, {3}, {4})",
+     {{1, "x", kDrawn, "2"}, {2, "y", kDrawn, "2"}, {3, "宽", kPositive, "30"}, {4, "字号", kPositive, "12"}}},
     // Last: a window of the size the others draw in takes the place of the one there is.
     {"KEL引擎.创建", "b = KEL引擎.创建('t', {1}, {2}, 32, {3})",
      {{2, "宽", kSide, "40"}, {3, "高", kSide, "40"}, {5, "帧率", kRate, "60"}}},
@@ -172,6 +187,9 @@ TEST(HostileNumbers, EveryCommandNamesTheParameterOrDrawsNothing) {
                             EXPECT_EQ(result, blamed + "为有限数值，实际是 " + kShown[v]);
                         else
                             EXPECT_EQ(result.rfind(blamed, 0), 0u) << result;
+                        break;
+                    case 'O':
+                        EXPECT_EQ(result.rfind("error: test:1: " + std::string(command.name) + ": 参数 ", 0), 0u) << result;
                         break;
                     case 'N':
                         EXPECT_EQ(result, "");

@@ -1,70 +1,10 @@
 // kel.input: SDL events pushed by the test reach the script in the next frame.
-#include <SDL.h>
-
 #include <vector>
 
-#include "GameState.h"
+#include "InputEvents.h"
 
 namespace qmr::test {
 namespace {
-
-/// key(sdlKeyCode, down)
-int pushKey(lua_State* L) {
-    SDL_Event event{};
-    event.type = lua_toboolean(L, 2) ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = lua_toboolean(L, 2) ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = static_cast<SDL_Keycode>(lua_tointeger(L, 1));
-    SDL_PushEvent(&event);
-    return 0;
-}
-
-/// mouse(x, y, sdlButton or 0, down, wheelSteps)
-int pushMouse(lua_State* L) {
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = static_cast<Sint32>(lua_tointeger(L, 1));
-    motion.motion.y = static_cast<Sint32>(lua_tointeger(L, 2));
-    SDL_PushEvent(&motion);
-    if (const int button = static_cast<int>(lua_tointeger(L, 3))) {
-        SDL_Event press{};
-        press.type = lua_toboolean(L, 4) ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        press.button.button = static_cast<Uint8>(button);
-        press.button.x = motion.motion.x;
-        press.button.y = motion.motion.y;
-        SDL_PushEvent(&press);
-    }
-    if (const int steps = static_cast<int>(lua_tointeger(L, 5))) {
-        SDL_Event wheel{};
-        wheel.type = SDL_MOUSEWHEEL;
-        wheel.wheel.y = steps;
-        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        SDL_PushEvent(&wheel);
-    }
-    return 0;
-}
-
-/// typed(text): one text input event, as an input method sends a finished word.
-int pushText(lua_State* L) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, lua_tostring(L, 1), sizeof event.text.text);
-    SDL_PushEvent(&event);
-    return 0;
-}
-
-/// Runs `frames` as Lua source: a table of functions, one per frame, each may record in `seen`.
-std::string playFrames(GameState& game, const std::string& frames) {
-    Kel_pushcfunction(game.L, pushKey);
-    Kel_setglobal(game.L, "key");
-    Kel_pushcfunction(game.L, pushMouse);
-    Kel_setglobal(game.L, "mouse");
-    Kel_pushcfunction(game.L, pushText);
-    Kel_setglobal(game.L, "typed");
-    return game.run("local frames = " + frames +
-                    "\nseen = {} local n = 0 "
-                    "function 更新游戏() n = n + 1 frames[n]() return n == #frames end "
-                    "kel.window.open('input', 100, 100) kel.run(0) return table.concat(seen, ' ')");
-}
 
 TEST(Input, KeysAreHeldPressedAndReleasedFrameByFrame) {
     GameState game;
@@ -138,8 +78,7 @@ TEST(Input, MousePositionButtonsAndWheel) {
 
 TEST(Input, AGameWithItsOwnLoopGetsInputAtEachPresent) {
     GameState game;
-    Kel_pushcfunction(game.L, pushKey);
-    Kel_setglobal(game.L, "key");
+    addInputEvents(game);
     const std::string a = std::to_string(SDLK_a);
     EXPECT_EQ(game.run("kel.window.open('own loop', 50, 50) key(" + a + ", true) "
                        "local before = kel.input.down(65) kel.graphics.present() "
@@ -154,6 +93,24 @@ TEST(Input, TypedTextArrivesOnceInItsFrame) {
                                "function() seen[1] = kel.input.text() end,"
                                "function() seen[2] = '[' .. kel.input.text() .. ']' end}"),
               "你好a []");
+}
+
+TEST(Input, ControlCharactersAreKeysAndCompositionLastsUntilSent) {
+    GameState game;
+    const std::string backspace = std::to_string(SDLK_BACKSPACE);
+    EXPECT_EQ(playFrames(game, "{function() typed('a\\b\\r\\t\\127b') composing('ni', 1) end,"
+                               "function() local c, k = kel.input.composition() seen[1] = '[' .. kel.input.text() .. ']' "
+                               "  seen[2] = c .. k end,"
+                               // The word being spelled stays until the input method sends it.
+                               "function() seen[3] = (kel.input.composition()) typed('你') end,"
+                               "function() seen[4] = kel.input.text() .. '[' .. kel.input.composition() .. ']' "
+                               // A held key's repeats count as presses, though it was pressed once.
+                               "  key(" + backspace + ", true) key(" + backspace + ", true, true) key(" + backspace +
+                                   ", true, true) end,"
+                               "function() seen[5] = kel.input.presses(8) .. tostring(kel.input.pressed(8)) "
+                               "  key(" + backspace + ", true, true) end,"
+                               "function() seen[6] = kel.input.presses(8) .. tostring(kel.input.pressed(8)) .. kel.input.presses(300) end}"),
+              "[ab] ni1 ni 你[] 3true 1false0");
 }
 
 }  // namespace

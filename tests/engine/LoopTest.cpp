@@ -142,5 +142,40 @@ TEST(Time, ClockFrameTimeAndRate) {
               "true true");
 }
 
+TEST(Time, AHeadlessLoopRunsOnGameTimeOneFrameAtItsRate) {
+    struct Case {
+        const char* rate;
+        int frames;
+        const char* seen;  // game time, frame time and frame rate in the last frame
+    };
+    const Case cases[] = {
+        {"60", 120, "2000.000 16.667 60"},
+        {"30", 30, "1000.000 33.333 30"},
+        {"1000", 5, "5.000 1.000 1000"},
+        // As fast as it can: game time goes as at 60 frames a second.
+        {"0", 60, "1000.000 16.667 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        GameState game;
+        EXPECT_EQ(game.run("local n, seen = 0 function 更新游戏() n = n + 1 if n == " + std::to_string(c.frames) +
+                           " then seen = string.format('%.3f %.3f %d', kel.time.ms(), kel.time.frameTime(), "
+                           "kel.time.fps()) return true end end "
+                           "kel.window.open('t', 10, 10) kel.run(" + c.rate + ") return seen"),
+                  c.seen);
+    }
+    // A delay moves game time on rather than waiting (a day would time the test out).
+    GameState game;
+    EXPECT_EQ(game.run("local n, seen = 0 function 更新游戏() n = n + 1 if n == 2 then kel.time.sleep(86400000) end "
+                       "if n == 3 then seen = kel.time.ms() return true end end "
+                       "kel.window.open('t', 10, 10) kel.run(50) return seen"),
+              "86400060");
+    // A game with its own loop moves on by a frame at 60 a second at each present.
+    GameState ownLoop;
+    EXPECT_EQ(ownLoop.run("kel.window.open('t', 10, 10) local before = kel.time.ms() "
+                          "for i = 1, 30 do kel.graphics.present() end return before, kel.time.ms()"),
+              "0 500");
+}
+
 }  // namespace
 }  // namespace qmr::test

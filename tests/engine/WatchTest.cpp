@@ -15,16 +15,16 @@
 namespace qmr::test {
 namespace {
 
-/// A game whose second frame busies itself for `seconds` (the game's own clock, so nothing of it
-/// waits in C), then ends after its fourth frame.
+/// A game whose second frame busies itself for `seconds` (of processor time, so nothing of it
+/// waits in C; the game's clock stands still within a headless frame), then ends after its fourth frame.
 std::string slowFrame(double seconds) {
     return "local kel = require('kel') kel.window.open('slow', 32, 32)\n"
            "local frames = 0\n"
            "function 更新游戏()\n"
            "  frames = frames + 1\n"
-           "  local till = kel.time.ms() + " + std::to_string(seconds * 1000) + "\n"
+           "  local till = os.clock() + " + std::to_string(seconds) + "\n"
            "  if frames == 2 then\n"
-           "    while kel.time.ms() < till do end\n"
+           "    while os.clock() < till do end\n"
            "  end\n"
            "  return frames == 4\n"
            "end\n"
@@ -47,7 +47,7 @@ TEST(Watch, NothingIsReportedOfFramesOnTimeOrWithoutAWindow) {
     CapturedState game("@Game.lua");
     ASSERT_EQ(Kel_watch(game.L, 0.2), 0);
     // Quick frames, then a long computation with no window open.
-    ASSERT_EQ(game.run(slowFrame(0.01) + "local till = kel.time.ms() + 600 while kel.time.ms() < till do end\n"), 0)
+    ASSERT_EQ(game.run(slowFrame(0.01) + "local till = os.clock() + 0.6 while os.clock() < till do end\n"), 0)
         << game.all();
     EXPECT_EQ(game.all(), "");
 }

@@ -74,16 +74,20 @@ int Input::virtualKey(int key) {
 void Input::beginFrame() {
     pressed_.fill(false);
     released_.fill(false);
+    presses_.fill(0);
     buttonPressed_.fill(false);
     buttonReleased_.fill(false);
     wheel_ = 0;
     text_.clear();
+    ++frame_;
 }
 
 void Input::reset() {
     beginFrame();
     down_.fill(false);
     buttonDown_.fill(false);
+    composition_.clear();
+    compositionCaret_ = 0;
 }
 
 void Input::setKey(int key, bool isDown) {
@@ -98,6 +102,7 @@ void Input::handle(const SDL_Event& event) {
         const int key = virtualKey(event.key.keysym.sym);
         if (!key) break;
         setKey(key, event.type == SDL_KEYDOWN);
+        if (event.type == SDL_KEYDOWN) ++presses_[key];
         for (const Pair& pair : kModifierPairs)
             if (key == pair.left || key == pair.right) setKey(pair.either, down_[pair.left] || down_[pair.right]);
         break;
@@ -127,7 +132,15 @@ void Input::handle(const SDL_Event& event) {
         break;
     }
     case SDL_TEXTINPUT:
-        text_ += event.text.text;
+        // Some systems send Backspace, Enter or Tab as text too; they are keys.
+        for (const char* c = event.text.text; *c; ++c)
+            if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F) text_ += *c;
+        composition_.clear();
+        compositionCaret_ = 0;
+        break;
+    case SDL_TEXTEDITING:
+        composition_ = event.edit.text;
+        compositionCaret_ = event.edit.start;
         break;
     case SDL_WINDOWEVENT:
         // Keys let go while another window had the focus would otherwise stay held.

@@ -30,7 +30,16 @@ public:
     bool mousePressed(int button) const { return validButton(button) && buttonPressed_[button]; }
     bool mouseReleased(int button) const { return validButton(button) && buttonReleased_[button]; }
     float wheel() const { return wheel_; }
+    /// Key-down events of `key` this frame, a held key's repeats included (for editing keys).
+    int presses(int key) const { return valid(key) ? presses_[key] : 0; }
+    /// The text typed this frame; control characters (Backspace, Enter, Tab...) arrive as keys only.
     const std::string& text() const { return text_; }
+    /// What an input method is composing and not yet sent (pinyin being typed), kept across
+    /// frames until it is sent or cancelled; the caret's place in it in characters.
+    const std::string& composition() const { return composition_; }
+    int compositionCaret() const { return compositionCaret_; }
+    /// Counts the frames begun, so that what reads the frame's input once can tell a new frame.
+    long frame() const { return frame_; }
 
     /// The Windows virtual-key number of an SDL key code, 0 for keys without one.
     static int virtualKey(int sdlKey);
@@ -41,9 +50,13 @@ private:
     void setKey(int key, bool isDown);
 
     std::array<bool, kKeys> down_{}, pressed_{}, released_{};
+    std::array<int, kKeys> presses_{};
     std::array<bool, kButtons> buttonDown_{}, buttonPressed_{}, buttonReleased_{};
     float mouseX_ = 0, mouseY_ = 0, wheel_ = 0;
     std::string text_;
+    std::string composition_;
+    int compositionCaret_ = 0;
+    long frame_ = 0;
 };
 
 }  // namespace kel

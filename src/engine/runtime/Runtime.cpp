@@ -100,6 +100,7 @@ void openRuntime(lua_State* L, int index) {
     openTime(L, *runtime);
     openControllers(L, *runtime);
     openSave(L, *runtime);
+    openRandom(L, *runtime);
     lua_pop(L, 1);
 }
 

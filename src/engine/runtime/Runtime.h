@@ -46,9 +46,9 @@ struct Runtime {
 };
 
 /// Creates the runtime of `L` and fills the table at `index` (the module `kel`) with the
-/// sub-tables window, graphics, image, canvas, text, input, controller, sound, time, save, the
-/// functions run and quit, `library` (this library's file) and `runtime` (a light userdata: the first argument of the
-/// FFI entries). SDL starts only when a window opens or a sound loads.
+/// sub-tables window, graphics, image, canvas, text, input, controller, sound, time, save, random,
+/// the functions run and quit, `library` (this library's file) and `runtime` (a light userdata:
+/// the first argument of the FFI entries). SDL starts only when a window opens or a sound loads.
 void openRuntime(lua_State* L, int index);
 
 // Each area's functions, registered into the `kel` table on the top of the stack.
@@ -70,5 +70,7 @@ void deliverEvents(lua_State* L, Runtime& runtime);
 
 /// Registers kel.save: the game's saves and text files, and reading its own files.
 void openSave(lua_State* L, Runtime& runtime);
+
+void openRandom(lua_State* L, Runtime& runtime);
 
 }  // namespace kel

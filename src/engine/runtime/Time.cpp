@@ -2,6 +2,7 @@
 #include "runtime/Time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace kel {
@@ -9,10 +10,17 @@ namespace kel {
 Time::Time() : start_(Clock::now()) {}
 
 double Time::ms() const {
+    if (frameClock_) return gameMs_;
     return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
 }
 
 void Time::frameStarted() {
+    if (frameClock_) {
+        gameMs_ += stepMs_;
+        frameMs_ = stepMs_;
+        fps_ = static_cast<int>(std::lround(1000 / stepMs_));
+        return;
+    }
     const auto now = Clock::now();
     if (haveFrame_) {
         frameMs_ = std::chrono::duration<double, std::milli>(now - frameStart_).count();
@@ -47,8 +55,24 @@ void Time::pace(double framesPerSecond) {
 }
 
 void Time::sleep(double milliseconds) {
+    if (frameClock_) {
+        if (milliseconds > 0) gameMs_ += std::min(milliseconds, kLongestSleep);
+        return;
+    }
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(milliseconds, kLongestSleep)));
+}
+
+void Time::useFrameClock() {
+    if (frameClock_) return;
+    frameClock_ = true;
+    gameMs_ = 0;
+    frameMs_ = 0;
+}
+
+void Time::setStepRate(double framesPerSecond) {
+    const bool valid = framesPerSecond >= kSlowestRate && framesPerSecond <= kFastestRate;
+    stepMs_ = 1000 / (valid ? framesPerSecond : kFrameClockRate);
 }
 
 }  // namespace kel

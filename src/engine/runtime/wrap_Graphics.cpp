@@ -8,12 +8,18 @@ namespace kel {
 
 namespace {
 
+/// A colour component: a number from 0 to 255, its fraction dropped.
+int component(const Args& args, int index, const char* parameter) {
+    const lua_Number value = args.finite(index, parameter);
+    if (!(value >= 0 && value <= 255))
+        args.refuse(index, parameter, "应在 0 到 255 之间，实际是 " + numberText(value));
+    return static_cast<int>(value);
+}
+
 int w_argb(lua_State* L) {
     const Args args(L, "取颜色");
-    lua_pushinteger(L, qmr::argb(static_cast<int>(colourBits(args.number(1, "透明度"))),
-                                 static_cast<int>(colourBits(args.number(2, "红"))),
-                                 static_cast<int>(colourBits(args.number(3, "绿"))),
-                                 static_cast<int>(colourBits(args.number(4, "蓝")))));
+    lua_pushinteger(L, qmr::argb(component(args, 1, "透明度"), component(args, 2, "红"), component(args, 3, "绿"),
+                                 component(args, 4, "蓝")));
     return 1;
 }
 
@@ -41,6 +47,7 @@ int w_present(lua_State* L) {
         // A game with its own loop still gets its input, can be closed, and ends after the
         // frame limit as a game run by kel.run does.
         if (!runtime.running) {
+            if (runtime.time.onFrameClock()) runtime.time.frameStarted();
             runtime.pollEvents();
             const long limit = Runtime::frameLimit();
             if (runtime.closeRequested || (limit && ++runtime.framesShown >= limit)) {

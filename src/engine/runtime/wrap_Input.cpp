@@ -1,4 +1,8 @@
 // kel.input.
+#include <SDL.h>
+
+#include <algorithm>
+
 #include "runtime/Binding.h"
 
 namespace kel {
@@ -64,6 +68,37 @@ int w_text(lua_State* L) {
     return 1;
 }
 
+int w_presses(lua_State* L) {
+    lua_pushinteger(L, runtimeOf(L).input.presses(key(L, "键按下次数")));
+    return 1;
+}
+
+int w_composition(lua_State* L) {
+    const Input& input = runtimeOf(L).input;
+    lua_pushlstring(L, input.composition().data(), input.composition().size());
+    lua_pushinteger(L, input.compositionCaret());
+    return 2;
+}
+
+// Typed text is asked for while a box has the focus: the input method shows its candidates
+// beside the rectangle (in window pixels) that the box's caret stands in.
+int w_startText(lua_State* L) {
+    const Args args(L, "输入框:显示");
+    // A box drawn far out of the window puts the rectangle at the edge of what SDL takes.
+    auto place = [&](int index, const char* parameter) {
+        return static_cast<int>(std::clamp(args.finite(index, parameter), -kDrawingReach, kDrawingReach));
+    };
+    SDL_Rect rectangle{place(1, "x"), place(2, "y"), place(3, "宽"), place(4, "高")};
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    SDL_SetTextInputRect(&rectangle);
+    return 0;
+}
+
+int w_frame(lua_State* L) {
+    lua_pushnumber(L, static_cast<lua_Number>(runtimeOf(L).input.frame()));
+    return 1;
+}
+
 }  // namespace
 
 void openInput(lua_State* L, Runtime& runtime) {
@@ -77,6 +112,10 @@ void openInput(lua_State* L, Runtime& runtime) {
         {"mouseReleased", w_mouseReleased},
         {"wheel", w_wheel},
         {"text", w_text},
+        {"presses", w_presses},
+        {"composition", w_composition},
+        {"startText", w_startText},
+        {"frame", w_frame},
         {nullptr, nullptr},
     };
     registerFunctions(L, runtime, functions);

@@ -26,7 +26,7 @@ int w_sleep(lua_State* L) {
     if (milliseconds > Time::kLongestSleep)
         args.refuse(1, "毫秒数",
                     "应不超过 " + numberText(Time::kLongestSleep) + "（一天），实际是 " + numberText(milliseconds));
-    Time::sleep(milliseconds);
+    runtimeOf(L).time.sleep(milliseconds);
     return 0;
 }
 

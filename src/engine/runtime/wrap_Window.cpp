@@ -37,6 +37,8 @@ int w_open(lua_State* L) {
         runtime.graphics.keepCanvases();
         runtime.window.open(settings);
         runtime.controllers.start();
+        // Nobody watches a headless window: its frames run unpaced on game time.
+        if (runtime.window.headless()) runtime.time.useFrameClock();
         runtime.frameBegins();
         runtime.input.reset();
         runtime.graphics.beginFrame();
@@ -128,6 +130,7 @@ int w_run(lua_State* L) {
     } loop(runtime);
 
     const bool paced = !runtime.window.headless();
+    runtime.time.setStepRate(fps);
     long frames = 0;
     while (true) {
         runtime.time.frameStarted();
