@@ -23,7 +23,7 @@ class KitCheckBox;
 /// the mode as it was; false then.
 bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode);
 
-/// The product's pages, shipped in the program folder: opened by "在线文档", the
+/// The beginner's guide, the front of the pages shipped in the program folder: opened by "在线文档", the
 /// start page's link and the about window's "访问官网".
 QString WebSiteAddress(const AppState& state);
 
