@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's pages in a real browser (headless Chromium) at 800 pixels wide: each page is
-# loaded with a small checking script, fails on a broken link, a missing picture, a page wider
-# than the window or text smaller than 12 pixels, and is photographed into OUT-FOLDER.
+# loaded with a small checking script and fails on a broken link, a missing picture, a page
+# wider than the window, a code block too wide to read without scrolling or text smaller than
+# 12 pixels; each is photographed into OUT-FOLDER.
 #   browser_check.sh PROGRAM-FOLDER OUT-FOLDER
 # Chromium is installed when missing (as root, through apt-get); otherwise the test is skipped (77).
 set -u
@@ -44,6 +45,10 @@ window.addEventListener("load", function () {
   document.querySelectorAll("img").forEach(function (img) {
     if (!img.complete || img.naturalWidth === 0) lines.push("PROBLEM\t图片缺失：" + img.getAttribute("src"));
   });
+  document.querySelectorAll("pre").forEach(function (pre) {
+    if (pre.scrollWidth > pre.clientWidth + 1)
+      lines.push("PROBLEM\t代码要横向滚动才看得全：" + pre.textContent.trim().split("\n")[0].slice(0, 30));
+  });
   var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   var small = {};
   for (var node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -71,6 +76,7 @@ JS
 
 # A copy of the folder, each page with the checker added, so links lead where they would.
 cp -R "$docs" "$work/docs"
+# "&" in a replacement stays itself.
 shopt -u patsub_replacement 2>/dev/null || true
 pages=$(cd "$docs" && ls guide*.html index.html reference.html 2>/dev/null)
 for page in guide.html index.html reference.html; do
@@ -79,13 +85,13 @@ done
 for page in $pages; do
   text=$(cat "$docs/$page")
   printf '%s\n' "${text/<\/body>/$checker</body>}" > "$work/docs/$page"
-  report=$(chrome --dump-dom "file://$work/docs/$page" | sed -n '/<pre id="qmr-check">/,/END/p')
+  report=$(chrome --dump-dom "file://$work/docs/$page" | sed -n '/<pre id="qmr-check">/,/END/p' |
+    sed 's/&gt;/>/g; s/&lt;/</g; s/&quot;/"/g; s/&amp;/\&/g')
   grep -q '^END' <<<"$report" || { fail "$page: the check did not run"; continue; }
   while IFS=$'\t' read -r kind what where; do
     case "$kind" in
       PROBLEM) fail "$page: $what" ;;
       LINK)
-        what=${what//&amp;/&}
         if [ ! -f "$what" ]; then fail "$page: broken link to ${what#$work/docs/}"
         elif [ -n "$where" ] && ! grep -q "id=\"$where\"" "$what"; then fail "$page: broken link to ${what#$work/docs/}#$where"
         fi ;;

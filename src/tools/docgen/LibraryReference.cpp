@@ -79,7 +79,7 @@ constexpr std::string_view kStyle = R"(
               background: #e8eef0; border-radius: 4px; padding: .1em .3em; }
   pre { padding: .8em 1em; overflow-x: auto; margin: 0; }
   .pair { display: flex; gap: 1em; flex-wrap: wrap; }
-  .pair > div { flex: 1; min-width: 20em; }
+  .pair > div { flex: 1; min-width: 28em; }
   .command { background: #fff; border: 1px solid #c9d3d8; border-left: 4px solid #2a8c82;
              border-radius: 4px; padding: .5em 1em; margin: .8em 0; }
   .command h4 { margin: .2em 0 .4em; font-size: 1.05em; }
