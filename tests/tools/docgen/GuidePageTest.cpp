@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "LibraryReference.h"
+#include "platform/Files.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
@@ -141,6 +143,51 @@ TEST(GuidePage, TheReferenceLinksCommandsToTheirPages) {
     EXPECT_EQ(linkAfter("取颜色("), "guide-graphics.html");
     EXPECT_EQ(linkAfter("到文本("), "");
     EXPECT_NE(page.find("<a href=\"guide.html\">墨羽入门</a>"), std::string::npos);
+}
+
+/// A line of code as compared with the sample: without its comment, runs of blanks as one.
+std::string codeOf(std::string_view line) {
+    std::string code;
+    for (std::size_t i = 0; i < line.size() && line.substr(i, 2) != "--"; ++i) {
+        const bool blank = line[i] == ' ' || line[i] == '\t' || line[i] == '\r';
+        if (!blank) code.push_back(line[i]);
+        else if (!code.empty() && code.back() != ' ') code.push_back(' ');
+    }
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    return code;
+}
+
+TEST(GuidePage, CameraExcerptsAreTheSamplesOwnLines) {
+    // The camera page walks through the sample "卷轴地图" in excerpts: every line shown, except
+    // those that leave something out ("…"), must still be a line of the sample's script.
+    const auto page = readFileBytes(std::string(QMR_SOURCE_DIR) + "/resources/docs/guide-camera.html");
+    const auto sample = readFileBytes(std::string(QMR_SOURCE_DIR) + "/resources/samples/卷轴地图/Game.lua");
+    ASSERT_TRUE(page && sample);
+    std::set<std::string> sampleLines;
+    for (std::size_t at = 0; at < sample->size();) {
+        const std::size_t end = std::min(sample->find('\n', at), sample->size());
+        sampleLines.insert(codeOf(std::string_view(*sample).substr(at, end - at)));
+        at = end + 1;
+    }
+    std::size_t checked = 0;
+    const std::string open = "<pre class=\"excerpt\">";
+    for (std::size_t at = page->find(open); at != std::string::npos; at = page->find(open, at)) {
+        at += open.size();
+        std::string block = page->substr(at, page->find("</pre>", at) - at);
+        for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"},
+                                           {"&quot;", "\""}, {"&amp;", "&"}})
+            for (std::size_t e = block.find(entity); e != std::string::npos; e = block.find(entity, e + 1))
+                block.replace(e, entity.size(), text);
+        for (std::size_t l = 0; l < block.size();) {
+            const std::size_t end = std::min(block.find('\n', l), block.size());
+            const std::string code = codeOf(std::string_view(block).substr(l, end - l));
+            l = end + 1;
+            if (code.empty() || code.find("…") != std::string::npos) continue;
+            EXPECT_TRUE(sampleLines.count(code)) << code;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace
