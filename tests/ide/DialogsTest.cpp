@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(dialogs.openedUrls.size(), size_t(2));
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(dialogs.messages[0].text),
-                 QString::fromStdString("桌面无法打开在线文档，请在浏览器中打开：\r\n" + folder.path() + "docs/index.html"));
+                 QString::fromStdString("桌面无法打开在线文档，请在浏览器中打开：\r\n" + folder.path() + "docs/guide.html"));
         QCOMPARE(dialogs.messages[0].icon, int(kIconError));
         QCOMPARE(QString::fromStdString(dialogs.messages[0].title), QStringLiteral("Qmr 程序提示！"));
         delete d.aboutWindow();

@@ -16,7 +16,7 @@
 namespace qmr {
 
 QString WebSiteAddress(const AppState& state) {
-    return QUrl::fromLocalFile(QString::fromStdString(state.ProgramFolder + "docs/index.html")).toString();
+    return QUrl::fromLocalFile(QString::fromStdString(state.ProgramFolder + "docs/guide.html")).toString();
 }
 
 void Dialogs::SettingsDialog() {

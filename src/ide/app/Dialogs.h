@@ -23,8 +23,8 @@ class KitCheckBox;
 /// the mode as it was; false then.
 bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode);
 
-/// The product's pages, shipped in the program folder: opened by "在线文档", the
-/// start page's link and the about window's "访问官网".
+/// The beginner's guide, the front of the pages shipped in the program folder: opened by
+/// "在线文档", the start page's link and the about window's "访问官网".
 QString WebSiteAddress(const AppState& state);
 
 /// The settings dialog "系统配置" and the about window, each open once at a time.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "GuidePage.h"
+
 #include "dialect/Dialect.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryText.h"
@@ -77,7 +79,7 @@ constexpr std::string_view kStyle = R"(
               background: #e8eef0; border-radius: 4px; padding: .1em .3em; }
   pre { padding: .8em 1em; overflow-x: auto; margin: 0; }
   .pair { display: flex; gap: 1em; flex-wrap: wrap; }
-  .pair > div { flex: 1; min-width: 20em; }
+  .pair > div { flex: 1; min-width: 28em; }
   .command { background: #fff; border: 1px solid #c9d3d8; border-left: 4px solid #2a8c82;
              border-radius: 4px; padding: .5em 1em; margin: .8em 0; }
   .command h4 { margin: .2em 0 .4em; font-size: 1.05em; }
@@ -89,26 +91,12 @@ constexpr std::string_view kStyle = R"(
               border: 1px solid #dbe3e6; border-radius: 4px; white-space: nowrap; overflow: hidden;
               text-overflow: ellipsis; vertical-align: top; }
   .value { color: #5a6b78; font-size: .9em; }
+  .topic { color: #5a6b78; }
   .swatch { display: inline-block; width: 1.6em; height: 1.1em; border: 1px solid #555;
             vertical-align: middle; }
 )";
 
-/// `text` with the characters that HTML reads as markup replaced.
-std::string escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
+std::string escape(std::string_view text) { return escapeHtml(text); }
 
 /// A remark as HTML: escaped, each backslash-n pair a line break.
 std::string remarkHtml(std::string_view remark) { return replaceAll(escape(remark), "\\n", "<br>"); }
@@ -132,7 +120,7 @@ std::string typeLabel(std::string (*display)(std::string_view), char letter) {
     return trimmed(display(std::string_view(&letter, 1)));
 }
 
-std::string commandHtml(const LibraryCommand& c) {
+std::string commandHtml(const LibraryCommand& c, std::string_view group) {
     const auto parameters = referenceParameters(c.parameters);
     std::string signature = escape(c.name) + "(";
     for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -153,7 +141,11 @@ std::string commandHtml(const LibraryCommand& c) {
                     (p.optional ? "<span class=\"optional\">可空</span>" : "") + "</td></tr>\n";
         html += "</table>\n";
     }
-    html += "<p>返回值：" + escape(referenceReturn(c.returns)) + "</p>\n</div>\n";
+    html += "<p>返回值：" + escape(referenceReturn(c.returns)) + "</p>\n";
+    if (const GuideTopic* topic = guideTopicOf(group, c.name))
+        html += "<p class=\"topic\">入门讲解：<a href=\"" + std::string(topic->file) + "\">" +
+                std::string(topic->title) + "</a></p>\n";
+    html += "</div>\n";
     return html;
 }
 
@@ -306,7 +298,8 @@ std::string libraryReferenceHtml(const LibraryFile& library) {
     std::string html = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                        escape(title) + " 参考手册</title>\n<style>" + std::string(kStyle) +
                        "</style>\n</head>\n<body>\n<h1>" + escape(title) + " 参考手册</h1>\n"
-                       "<p>本页在构建程序时由支持库的声明生成，与随程序提供的支持库一致。</p>\n";
+                       "<p>本页在构建程序时由支持库的声明生成，与随程序提供的支持库一致。"
+                       "第一次写游戏，先看<a href=\"guide.html\">墨羽入门</a>；命令下面的“入门讲解”通向讲解它的一页。</p>\n";
 
     html += "<nav>\n<h2>目录</h2>\n<ul>\n<li><a href=\"#keywords\">方言关键字</a></li>\n"
             "<li><a href=\"#library\">库信息</a></li>\n";
@@ -327,16 +320,16 @@ std::string libraryReferenceHtml(const LibraryFile& library) {
     if (!classes.empty()) html += "<h2 id=\"classes\">数据类型</h2>\n";
     for (std::size_t i = 0; i < classes.size(); ++i) {
         html += "<h3 id=\"class-" + std::to_string(i) + "\">类 " + escape(classes[i]->name) + "</h3>\n";
-        for (const LibraryCommand* c : library.commandsOf(*classes[i])) html += commandHtml(*c);
+        for (const LibraryCommand* c : library.commandsOf(*classes[i])) html += commandHtml(*c, classes[i]->name);
     }
     if (!methods.empty()) html += "<h2 id=\"method-groups\">方法</h2>\n";
     for (std::size_t i = 0; i < methods.size(); ++i) {
         html += "<h3 id=\"methods-" + std::to_string(i) + "\">" + escape(methods[i]->name) + "</h3>\n";
-        for (const LibraryCommand* c : library.commandsOf(*methods[i])) html += commandHtml(*c);
+        for (const LibraryCommand* c : library.commandsOf(*methods[i])) html += commandHtml(*c, methods[i]->name);
     }
     if (!ungrouped.empty()) {
         html += "<h2 id=\"other\">其他命令</h2>\n";
-        for (const LibraryCommand* c : ungrouped) html += commandHtml(*c);
+        for (const LibraryCommand* c : ungrouped) html += commandHtml(*c, {});
     }
 
     if (!constants.empty()) html += "<h2 id=\"constants\">公开常量</h2>\n";
