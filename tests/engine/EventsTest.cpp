@@ -121,6 +121,22 @@ TEST(Events, ControllersReachThePolledCommandsAndTheEventFunctions) {
               "#6 | 0 false true 0.00 0.00 0.00 0.00");
 }
 
+TEST(Events, AControllerPluggedInBeforeTheLoopIsAnnouncedWhenItBegins) {
+    LibraryGame game(false);
+    VirtualPad pad(game.L);
+    addEventSender(game.L);
+    // Frames the game draws itself before its loop (a loading screen) take SDL's events: the
+    // controller's arrival still reaches the loop, the key pressed meanwhile is stale.
+    EXPECT_EQ(game.run("log = {} "
+                       "函数 手柄连接事件(序号, 连接) log[#log + 1] = 'connected ' .. 序号 .. ' ' .. tostring(连接) 结束 "
+                       "函数 按键按下事件(键码) log[#log + 1] = 'key ' .. 键码 结束 "
+                       "函数 更新游戏() log[#log + 1] = 'frame' 返回 真 结束 "
+                       "kel.window.open('events', 100, 100) padAttach() send('key', " + kA + ", true) "
+                       "kel.graphics.present() kel.graphics.present() "
+                       "kel.run(0) return table.concat(log, ' | ')"),
+              "connected 1 true | frame");
+}
+
 TEST(Events, ControllerSlotsAndValuesThatNameNothing) {
     LibraryGame game(false);
     VirtualPad pad(game.L);

@@ -45,6 +45,16 @@ TEST(InputBox, TypingAndEditingKeysChangeTheTextAtTheCaret) {
               "ab你好 abX你好 ab你好 ab好 ab>好 <ab>好 <ab <ab <ab");
 }
 
+TEST(InputBox, TextAndEditingKeysOfOneFrameApplyInTheOrderTyped) {
+    // A slow frame can hold a word, a Backspace and more letters: the Backspace takes the letter
+    // typed before it, not the last one.
+    EXPECT_EQ(playBox("框 = 输入框.创建()",
+                      "{function() 框:取文字() typed('ab') tap(BACKSPACE) typed('c') end,"
+                      "function() seen[1] = 框:取文字() typed('d') tap(HOME) typed('>') tap(END) typed('<') end,"
+                      "function() seen[2] = 框:取文字() end}"),
+              "ac >acd<");
+}
+
 TEST(InputBox, EnterConfirmsOnceAndControlCharactersStayOut) {
     EXPECT_EQ(playBox("框 = 输入框.创建('名', 4)",
                       "{function() seen[1] = tostring(框:是否确认()) typed('字\\t\\r\\n') tap(RETURN) end,"
@@ -71,9 +81,10 @@ TEST(InputBox, OnlyTheFocusedEnabledBoxTakesInput) {
                       "  甲:显示(0, 0, 200) mouse(150, 150, 1, true) end,"
                       "function() 甲:显示(0, 0, 200) typed('d') mouse(150, 150, 1, false) end,"
                       "function() seen[4] = 甲:取文字() .. tostring(甲:是否有焦点()) 甲:获得焦点() 甲:置可用(假) typed('e') end,"
-                      "function() seen[5] = 甲:取文字() .. tostring(甲:是否有焦点()) 甲:置可用(真) 甲:获得焦点() typed('f') end,"
-                      "function() seen[6] = 甲:取文字() end}"),
-              "a| a|bfalse ca|bfalse cafalse cafalse cfa");
+                      "function() seen[5] = 甲:取文字() .. tostring(甲:是否有焦点()) 甲:获得焦点() "
+                      "  seen[6] = tostring(甲:是否有焦点()) 甲:置可用(真) 甲:获得焦点() typed('f') end,"
+                      "function() seen[7] = 甲:取文字() end}"),
+              "a| a|bfalse ca|bfalse cafalse cafalse false cfa");
 }
 
 TEST(InputBox, TheCaretBlinksAndTheInputMethodsWordIsUnderlined) {

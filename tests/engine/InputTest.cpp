@@ -98,19 +98,23 @@ TEST(Input, TypedTextArrivesOnceInItsFrame) {
 TEST(Input, ControlCharactersAreKeysAndCompositionLastsUntilSent) {
     GameState game;
     const std::string backspace = std::to_string(SDLK_BACKSPACE);
-    EXPECT_EQ(playFrames(game, "{function() typed('a\\b\\r\\t\\127b') composing('ni', 1) end,"
+    EXPECT_EQ(playFrames(game, "(function() function order() local t = {} for i, v in ipairs(kel.input.typed()) do "
+                               "  t[i] = tostring(v) end return table.concat(t, ',') end "
+                               "return {function() typed('a\\b\\r\\t\\127b') composing('ni', 1) end,"
                                "function() local c, k = kel.input.composition() seen[1] = '[' .. kel.input.text() .. ']' "
                                "  seen[2] = c .. k end,"
                                // The word being spelled stays until the input method sends it.
                                "function() seen[3] = (kel.input.composition()) typed('你') end,"
                                "function() seen[4] = kel.input.text() .. '[' .. kel.input.composition() .. ']' "
-                               // A held key's repeats count as presses, though it was pressed once.
-                               "  key(" + backspace + ", true) key(" + backspace + ", true, true) key(" + backspace +
-                                   ", true, true) end,"
-                               "function() seen[5] = kel.input.presses(8) .. tostring(kel.input.pressed(8)) "
+                               // A held key's repeats are typed keys, though it was pressed once; text and
+                               // keys keep the order they came in.
+                               "  typed('x') key(" + backspace + ", true) key(" + backspace + ", true, true) typed('y') key(" +
+                                   backspace + ", true, true) end,"
+                               "function() seen[5] = order() .. tostring(kel.input.pressed(8)) "
                                "  key(" + backspace + ", true, true) end,"
-                               "function() seen[6] = kel.input.presses(8) .. tostring(kel.input.pressed(8)) .. kel.input.presses(300) end}"),
-              "[ab] ni1 ni 你[] 3true 1false0");
+                               "function() seen[6] = order() .. tostring(kel.input.pressed(8)) end,"
+                               "function() seen[7] = '[' .. order() .. ']' end} end)()"),
+              "[ab] ni1 ni 你[] x,8,8,y,8true 8false []");
 }
 
 }  // namespace

@@ -170,11 +170,18 @@ TEST(Time, AHeadlessLoopRunsOnGameTimeOneFrameAtItsRate) {
                        "if n == 3 then seen = kel.time.ms() return true end end "
                        "kel.window.open('t', 10, 10) kel.run(50) return seen"),
               "86400060");
-    // A game with its own loop moves on by a frame at 60 a second at each present.
+    // A game with its own loop moves on by a frame at each present, at the rate its window was
+    // made with (60 a second by default), whatever rate an earlier loop ran at.
     GameState ownLoop;
     EXPECT_EQ(ownLoop.run("kel.window.open('t', 10, 10) local before = kel.time.ms() "
                           "for i = 1, 30 do kel.graphics.present() end return before, kel.time.ms()"),
               "0 500");
+    GameState slowOwnLoop;
+    EXPECT_EQ(slowOwnLoop.run("local n = 0 function 更新游戏() n = n + 1 return n == 2 end "
+                              "kel.window.open('t', 10, 10) kel.run(50) "
+                              "kel.window.open('t', 10, 10, false, false, false, false, 30) local before = kel.time.ms() "
+                              "for i = 1, 30 do kel.graphics.present() end return kel.time.ms() - before, kel.time.frameTime()"),
+              "1000 33.333333333333");
 }
 
 }  // namespace

@@ -220,6 +220,11 @@ TEST(Sound, MusicFadesInAndOut) {
         ASSERT_EQ(game.run("曲 = 音乐.载入('" + game.file("曲.wav") + "') 曲:播放(100, 假, 300)"), "");
         EXPECT_TRUE(waitFor(game, "曲:当前位置() > 0.8"));
         EXPECT_EQ(game.run("曲:渐出停止(300) 返回 曲:是否播放中()"), "true");
+        // Another piece of music going away leaves the fading one alone.
+        writeTone(game.file("另一首.wav"), 220, 0.5);
+        EXPECT_EQ(game.run("局部 另一首 = 音乐.载入('" + game.file("另一首.wav") + "') 另一首 = 空 "
+                           "collectgarbage() collectgarbage() 返回 曲:是否播放中()"),
+                  "true");
         EXPECT_TRUE(waitFor(game, "not 曲:是否播放中()"));
     });
     ASSERT_GT(heard.seconds(), 1.0);

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <utility>
+
 #include "runtime/Input.h"
 
 namespace kel {
@@ -14,7 +17,17 @@ int gameButton(Uint8 button) {
     return button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : button == SDL_BUTTON_MIDDLE ? 3 : 0;
 }
 
+constexpr const char* kConnection = "手柄连接事件";
+
 }  // namespace
+
+void GameEvents::beginFrame() {
+    if (delivered_)
+        events_.clear();
+    else
+        std::erase_if(events_, [](const GameEvent& event) { return std::strcmp(event.function, kConnection) != 0; });
+    delivered_ = false;
+}
 
 GameEvent& GameEvents::add(const char* function, std::initializer_list<double> numbers) {
     GameEvent& event = events_.emplace_back();
@@ -44,9 +57,11 @@ void GameEvents::take(const SDL_Event& event, int slot) {
         break;
     }
     case SDL_TEXTINPUT: {
+        std::string typed = Input::printable(event.text.text);
+        if (typed.empty()) break;
         GameEvent& text = add("文字输入事件", {});
         text.extra = GameEvent::Extra::Text;
-        text.text = event.text.text;
+        text.text = std::move(typed);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -87,7 +102,7 @@ void GameEvents::take(const SDL_Event& event, int slot) {
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED: {
         if (!slot) break;
-        GameEvent& connection = add("手柄连接事件", {double(slot)});
+        GameEvent& connection = add(kConnection, {double(slot)});
         connection.extra = GameEvent::Extra::Flag;
         connection.flag = event.type == SDL_CONTROLLERDEVICEADDED;
         break;

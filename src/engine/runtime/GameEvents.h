@@ -25,8 +25,12 @@ struct GameEvent {
 
 class GameEvents {
 public:
-    /// Starts a frame: forgets the last frame's events.
-    void clear() { events_.clear(); }
+    /// Starts a frame: forgets the last frame's events once the game received them. Events no
+    /// game loop received (a game draws frames of its own before it starts one) are stale, all
+    /// but a controller's connection, which the loop that begins later still hears of.
+    void beginFrame();
+    /// Notes that the game's functions receive this frame's events.
+    void delivered() { delivered_ = true; }
     /// Notes `event` when a game function receives it. `slot` is the controller (from 1) it
     /// concerns, as Controllers::handle says, 0 for none.
     void take(const SDL_Event& event, int slot);
@@ -38,6 +42,7 @@ private:
     GameEvent& add(const char* function, std::initializer_list<double> numbers);
 
     std::vector<GameEvent> events_;
+    bool delivered_ = true;
 };
 
 }  // namespace kel

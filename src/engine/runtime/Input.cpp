@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 namespace kel {
 
 namespace {
@@ -71,14 +73,21 @@ int Input::virtualKey(int key) {
     }
 }
 
+std::string Input::printable(const char* text) {
+    std::string kept;
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F) kept += *c;
+    return kept;
+}
+
 void Input::beginFrame() {
     pressed_.fill(false);
     released_.fill(false);
-    presses_.fill(0);
     buttonPressed_.fill(false);
     buttonReleased_.fill(false);
     wheel_ = 0;
     text_.clear();
+    typed_.clear();
     ++frame_;
 }
 
@@ -102,7 +111,7 @@ void Input::handle(const SDL_Event& event) {
         const int key = virtualKey(event.key.keysym.sym);
         if (!key) break;
         setKey(key, event.type == SDL_KEYDOWN);
-        if (event.type == SDL_KEYDOWN) ++presses_[key];
+        if (event.type == SDL_KEYDOWN && typed_.size() < kMostTyped) typed_.push_back({key, {}});
         for (const Pair& pair : kModifierPairs)
             if (key == pair.left || key == pair.right) setKey(pair.either, down_[pair.left] || down_[pair.right]);
         break;
@@ -132,12 +141,14 @@ void Input::handle(const SDL_Event& event) {
         break;
     }
     case SDL_TEXTINPUT:
-        // Some systems send Backspace, Enter or Tab as text too; they are keys.
-        for (const char* c = event.text.text; *c; ++c)
-            if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F) text_ += *c;
+    {
+        std::string text = printable(event.text.text);
+        text_ += text;
+        if (!text.empty() && typed_.size() < kMostTyped) typed_.push_back({0, std::move(text)});
         composition_.clear();
         compositionCaret_ = 0;
         break;
+    }
     case SDL_TEXTEDITING:
         composition_ = event.edit.text;
         compositionCaret_ = event.edit.start;

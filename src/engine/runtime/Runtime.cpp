@@ -38,7 +38,7 @@ void Runtime::pollEvents() {
     frameBegins();
     input.beginFrame();
     controllers.beginFrame();
-    events.clear();
+    events.beginFrame();
     if (!window.isOpen()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

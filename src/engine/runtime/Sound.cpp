@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kChannels = Sound::kChannels;
 
+// SDL_mixer plays one piece of music for the whole process: the one last started, null once
+// it is freed (its address may then be reused by another).
+Mix_Music* playingMusic = nullptr;
+
 int mixerVolume(double volume) {
     return static_cast<int>(std::clamp(volume, 0.0, 100.0) * MIX_MAX_VOLUME / 100.0 + 0.5);
 }
@@ -94,8 +98,11 @@ SoundEffect::~SoundEffect() {
 
 SoundMusic::~SoundMusic() {
     if (!music) return;
-    // The mixer would wait for a fade-out to end before freeing the music that fades.
-    if (Mix_FadingMusic() == MIX_FADING_OUT) Mix_HaltMusic();
+    if (music == playingMusic) {
+        // The mixer would wait for a fade-out to end before freeing the music that fades.
+        if (Mix_FadingMusic() == MIX_FADING_OUT) Mix_HaltMusic();
+        playingMusic = nullptr;
+    }
     Mix_FreeMusic(music);
 }
 
@@ -199,7 +206,13 @@ void Sound::stop(const SoundEffect& effect, PlayingSound sound) {
 }
 
 void Sound::pause(const SoundEffect& effect, PlayingSound sound) {
-    if (voice(effect, sound)) Mix_Pause(sound.channel);
+    const Voice* playing = voice(effect, sound);
+    if (!playing) return;
+    Mix_Pause(sound.channel);
+    // The sound may have ended on the audio thread just before the pause: a paused channel
+    // never expires, so it would stay taken. The mixer runs no effect on a paused channel, so
+    // what `ended` says now is final.
+    if (playing->ended.load()) Mix_Resume(sound.channel);
 }
 
 void Sound::resume(const SoundEffect& effect, PlayingSound sound) {
@@ -241,7 +254,7 @@ void Sound::playMusic(const SoundMusic& music, double volume, bool loop, double 
         Mix_FadeInMusic(music.music, loop ? -1 : 1, fade);
     else
         Mix_PlayMusic(music.music, loop ? -1 : 1);
-    currentMusic_ = music.music;
+    playingMusic = music.music;
 }
 
 void Sound::fadeOutMusic(double ms) {
@@ -254,11 +267,11 @@ void Sound::fadeOutMusic(double ms) {
 }
 
 bool Sound::isPlaying(const SoundMusic& music) const {
-    return open_ && music.music && music.music == currentMusic_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+    return open_ && music.music && music.music == playingMusic && Mix_PlayingMusic() && !Mix_PausedMusic();
 }
 
 bool Sound::seekMusic(const SoundMusic& music, double seconds, std::string& reason) {
-    if (!open_ || !music.music || music.music != currentMusic_ || !Mix_PlayingMusic()) {
+    if (!open_ || !music.music || music.music != playingMusic || !Mix_PlayingMusic()) {
         reason = "这首音乐没有在播放";
         return false;
     }
@@ -273,7 +286,7 @@ bool Sound::seekMusic(const SoundMusic& music, double seconds, std::string& reas
 }
 
 double Sound::musicPosition(const SoundMusic& music) const {
-    if (!open_ || !music.music || music.music != currentMusic_ || !Mix_PlayingMusic()) return 0;
+    if (!open_ || !music.music || music.music != playingMusic || !Mix_PlayingMusic()) return 0;
     return Mix_GetMusicPosition(music.music);
 }
 

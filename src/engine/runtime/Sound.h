@@ -105,7 +105,6 @@ private:
     bool subsystem_ = false;
     bool resampling_ = false;  // the device takes 16-bit samples, the only kind the voices write
     int deviceChannels_ = 2;
-    Mix_Music* currentMusic_ = nullptr;
     std::array<Voice, kChannels> voices_;
 };
 

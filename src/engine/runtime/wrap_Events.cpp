@@ -4,6 +4,7 @@
 namespace kel {
 
 void deliverEvents(lua_State* L, Runtime& runtime) {
+    runtime.events.delivered();
     // The game's functions cannot change the list: only a new frame, which they cannot start
     // inside the game loop, does.
     for (const GameEvent& event : runtime.events.list()) {

@@ -68,8 +68,17 @@ int w_text(lua_State* L) {
     return 1;
 }
 
-int w_presses(lua_State* L) {
-    lua_pushinteger(L, runtimeOf(L).input.presses(key(L, "键按下次数")));
+// An array of this frame's key-downs (key codes) and typed pieces of text (strings), in order.
+int w_typed(lua_State* L) {
+    const auto& typed = runtimeOf(L).input.typed();
+    lua_createtable(L, static_cast<int>(typed.size()), 0);
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i].key)
+            lua_pushinteger(L, typed[i].key);
+        else
+            lua_pushlstring(L, typed[i].text.data(), typed[i].text.size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
     return 1;
 }
 
@@ -112,7 +121,7 @@ void openInput(lua_State* L, Runtime& runtime) {
         {"mouseReleased", w_mouseReleased},
         {"wheel", w_wheel},
         {"text", w_text},
-        {"presses", w_presses},
+        {"typed", w_typed},
         {"composition", w_composition},
         {"startText", w_startText},
         {"frame", w_frame},

@@ -63,8 +63,9 @@ int w_decimal(lua_State* L) {
 int w_normal(lua_State* L) {
     const Args args(L, "随机数生成器:正态");
     Random& random = generator(args);
-    const double mean = args.finite(2, "均值", 0), deviation = args.finite(3, "标准差", 1);
-    if (deviation < 0) args.refuse(3, "标准差", "应不小于 0，实际是 " + numberText(deviation));
+    // A draw lies within about nine deviations of the mean: these bounds keep it a finite number.
+    constexpr double kReach = 1e300;
+    const double mean = args.within(2, "均值", -kReach, kReach, 0), deviation = args.within(3, "标准差", 0, kReach, 1);
     lua_pushnumber(L, random.normal(mean, deviation));
     return 1;
 }

@@ -31,7 +31,7 @@ int w_open(lua_State* L) {
     settings.hideMouse = args.flag(5, false);
     settings.vsync = args.flag(6, false);
     settings.resizable = args.flag(7, false);
-    frameRate(args, 8);
+    const double fps = frameRate(args, 8);
     return catchErrors(L, [&] {
         // Canvases outlive the window: the new renderer gets their pixels.
         runtime.graphics.keepCanvases();
@@ -39,6 +39,8 @@ int w_open(lua_State* L) {
         runtime.controllers.start();
         // Nobody watches a headless window: its frames run unpaced on game time.
         if (runtime.window.headless()) runtime.time.useFrameClock();
+        // A game with its own loop runs on the rate it was created with.
+        runtime.time.setStepRate(fps);
         runtime.frameBegins();
         runtime.input.reset();
         runtime.graphics.beginFrame();
