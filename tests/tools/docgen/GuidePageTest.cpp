@@ -5,6 +5,7 @@
 
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "LibraryReference.h"
 #include "platform/Files.h"
@@ -156,6 +157,15 @@ TEST(GuidePage, TheReferenceLinksCommandsToTheirPages) {
     EXPECT_EQ(linkAfter("平移("), "guide-camera.html");
     EXPECT_EQ(linkAfter("载入(文件名)</code></h4>\n<p>载入一张图片"), "guide-pictures.html");
     EXPECT_EQ(linkAfter("取颜色("), "guide-graphics.html");
+    const std::pair<const char*, const char*> newer[] = {
+        {"关闭窗口事件(", "guide-keys.html"}, {"鼠标按下事件(", "guide-keys.html"},
+        {"手柄摇杆(", "guide-keys.html"},     {"是否确认(", "guide-keys.html"},
+        {"置音调(", "guide-sound.html"},      {"渐出停止(", "guide-sound.html"},
+        {"写(名称", "guide-saving.html"},     {"读资源(", "guide-saving.html"},
+        {"打乱(", "guide-random.html"},       {"取噪声(", "guide-random.html"},
+        {"取随机数(", "guide-random.html"},
+    };
+    for (const auto& [signature, file] : newer) EXPECT_EQ(linkAfter(signature), file) << signature;
     EXPECT_EQ(linkAfter("到文本("), "");
     EXPECT_NE(page.find("<a href=\"guide.html\">墨羽入门</a>"), std::string::npos);
 }
