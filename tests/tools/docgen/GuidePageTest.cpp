@@ -68,7 +68,8 @@ TEST(GuidePage, TopicOfACommand) {
         {"KEL引擎", "缩放", "guide-camera.html"},
         {"KEL引擎", "屏幕到世界", "guide-camera.html"},
         {"KEL引擎", "启动", "guide.html"},  // the rest of the engine: the first game's page
-        {"随机数生成器", "创建", nullptr},
+        {"随机数生成器", "创建", "guide-random.html"},
+        {"精灵", "创建", nullptr},  // a class no rule names
         {"基础命令", "取颜色", "guide-graphics.html"},
         {"基础命令", "到文本", nullptr},
         {"", "打印", nullptr},
