@@ -8,8 +8,9 @@ example="$2"
 frames="${3:-60}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -R "$example/." "$work/"   # examples that save write into their copy, never into the repository
-out=$(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$program" run "$work" --frames "$frames" --timeout 60 2>"$work/.stderr")
+cp -R "$example/." "$work/"
+# Examples that save write into the scratch folder, never into the repository or the home folder.
+out=$(XDG_DATA_HOME="$work/.saves" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$program" run "$work" --frames "$frames" --timeout 60 2>"$work/.stderr")
 rc=$?
 err=$(cat "$work/.stderr")
 if [ "$rc" -ne 0 ] || [ -n "$err" ] || grep -qv '^\[调试信息\] -> ' <<<"$out"; then

@@ -19,7 +19,8 @@ inline constexpr GuideTopic kGuideTopics[] = {
     {"guide.html", "第一个游戏"},         {"guide-graphics.html", "图形"},
     {"guide-pictures.html", "图片与动画"}, {"guide-keys.html", "按键与事件"},
     {"guide-sound.html", "声音"},          {"guide-saving.html", "存档"},
-    {"guide-camera.html", "镜头"},         {"guide-publish.html", "发布"},
+    {"guide-random.html", "随机"},         {"guide-camera.html", "镜头"},
+    {"guide-publish.html", "发布"},
 };
 
 /// `text` with the characters that HTML reads as markup replaced ("\r" dropped).

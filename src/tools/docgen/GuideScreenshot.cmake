@@ -1,5 +1,6 @@
 # The guide's picture of one example: a copy of the example project, its drawing of frame 30
-# saved by the game's own 截图 (a few lines added to the copy's Game.lua), run headless.
+# saved by the game's own 截图 (a few lines added to the copy's Game.lua), run headless; its saves
+# go into the scratch folder too.
 #   cmake -DQUILLMOOR=... -DEXAMPLE=project -DWORK=scratch-folder -DOUTPUT=picture.png -P GuideScreenshot.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(COPY "${EXAMPLE}/" DESTINATION "${WORK}")
@@ -15,7 +16,7 @@ KEL引擎.渲染结束 = 函数(自身)
 结束
 ]=])
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  COMMAND ${CMAKE_COMMAND} -E env "XDG_DATA_HOME=${WORK}/.saves" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
           "${QUILLMOOR}" run "${WORK}" --frames 31 --timeout 60
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/guide-screen.png")

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "LibraryReference.h"
 #include "platform/Files.h"
@@ -41,6 +42,21 @@ TEST(GuidePage, TopicOfACommand) {
         {"动画", "创建", "guide-pictures.html"},
         {"音效", "播放", "guide-sound.html"},
         {"音乐", "暂停", "guide-sound.html"},
+        {"音乐", "渐出停止", "guide-sound.html"},
+        {"音乐", "当前位置", "guide-sound.html"},
+        {"声音实例", "置音调", "guide-sound.html"},
+        {"事件", "关闭窗口事件", "guide-keys.html"},
+        {"事件", "手柄按下事件", "guide-keys.html"},
+        {"输入框", "是否确认", "guide-keys.html"},
+        {"KEL引擎", "手柄摇杆", "guide-keys.html"},
+        {"KEL引擎", "手柄数量", "guide-keys.html"},
+        {"存档", "写", "guide-saving.html"},
+        {"存档", "目录", "guide-saving.html"},
+        {"文件", "读资源", "guide-saving.html"},
+        {"随机数生成器", "打乱", "guide-random.html"},
+        {"基础命令", "取随机数", "guide-random.html"},
+        {"基础命令", "取噪声", "guide-random.html"},
+        {"基础命令", "取颜色分量", "guide-graphics.html"},
         {"画布", "创建", "guide-camera.html"},
         {"KEL引擎", "按键按住", "guide-keys.html"},
         {"KEL引擎", "鼠标滚轮", "guide-keys.html"},
@@ -52,7 +68,8 @@ TEST(GuidePage, TopicOfACommand) {
         {"KEL引擎", "缩放", "guide-camera.html"},
         {"KEL引擎", "屏幕到世界", "guide-camera.html"},
         {"KEL引擎", "启动", "guide.html"},  // the rest of the engine: the first game's page
-        {"随机数生成器", "创建", nullptr},
+        {"随机数生成器", "创建", "guide-random.html"},
+        {"精灵", "创建", nullptr},  // a class no rule names
         {"基础命令", "取颜色", "guide-graphics.html"},
         {"基础命令", "到文本", nullptr},
         {"", "打印", nullptr},
@@ -141,6 +158,15 @@ TEST(GuidePage, TheReferenceLinksCommandsToTheirPages) {
     EXPECT_EQ(linkAfter("平移("), "guide-camera.html");
     EXPECT_EQ(linkAfter("载入(文件名)</code></h4>\n<p>载入一张图片"), "guide-pictures.html");
     EXPECT_EQ(linkAfter("取颜色("), "guide-graphics.html");
+    const std::pair<const char*, const char*> newer[] = {
+        {"关闭窗口事件(", "guide-keys.html"}, {"鼠标按下事件(", "guide-keys.html"},
+        {"手柄摇杆(", "guide-keys.html"},     {"是否确认(", "guide-keys.html"},
+        {"置音调(", "guide-sound.html"},      {"渐出停止(", "guide-sound.html"},
+        {"写(名称", "guide-saving.html"},     {"读资源(", "guide-saving.html"},
+        {"打乱(", "guide-random.html"},       {"取噪声(", "guide-random.html"},
+        {"取随机数(", "guide-random.html"},
+    };
+    for (const auto& [signature, file] : newer) EXPECT_EQ(linkAfter(signature), file) << signature;
     EXPECT_EQ(linkAfter("到文本("), "");
     EXPECT_NE(page.find("<a href=\"guide.html\">墨羽入门</a>"), std::string::npos);
 }
