@@ -16,7 +16,8 @@ if [ -z "$browser" ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "installing chromium for the page check"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y chromium >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 && apt-get install -y chromium >/dev/null 2>&1; }
+    apt-get install -y --no-install-recommends chromium >/dev/null 2>&1 ||
+      { apt-get update >/dev/null 2>&1 && apt-get install -y --no-install-recommends chromium >/dev/null 2>&1; }
     browser=$(command -v chromium || true)
   fi
   if [ -z "$browser" ]; then
