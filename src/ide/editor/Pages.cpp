@@ -615,7 +615,7 @@ void Pages::ClosePage() {
     if (!w || index < 0) return;
     // The last page closes the project, whose own question covers this page.
     if (w->workTab()->count() <= 1) {
-        w->commands().CloseProject();
+        w->commands()[CommandId::CloseProject]();
         return;
     }
     // Changes are not thrown away without asking; Enter keeps them.
