@@ -115,7 +115,7 @@ private slots:
     void dropsAppendInOrderAndClear() {
         Fixture f;
         QListWidget* list = f.window()->fileList();
-        list->addItem(QStringLiteral("/earlier"));
+        f.window()->AddDroppedPath("/earlier");
         auto drop = [&](const QStringList& paths) {
             QMimeData data;
             QList<QUrl> urls;
