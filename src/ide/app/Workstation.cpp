@@ -270,7 +270,13 @@ void Workstation::refreshCommands() {
     }
 }
 
+std::string Workstation::historyEntry(int n) const {
+    const auto i = static_cast<std::size_t>(n - 1);
+    return n >= 1 && i < historyEntries_.size() && i < historyItems_.size() ? historyEntries_[i] : std::string();
+}
+
 void Workstation::setHistoryTexts(const std::vector<std::string>& entries) {
+    historyEntries_ = entries;
     for (std::size_t i = 0; i < historyItems_.size(); ++i) {
         if (i < entries.size() && !entries[i].empty())
             historyItems_[i]->setText(QString::fromStdString(entries[i]));
