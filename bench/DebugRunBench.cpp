@@ -58,7 +58,7 @@ void fromF5ToFirstLine(benchmark::State& state) {
     program.projects().OpenProject(setup().folder + "game");
     QPlainTextEdit* pane = program.workstation()->outputPane();
     for (auto _ : state) {
-        program.commands().StartDebug();
+        program.commands()[qmr::CommandId::StartDebug]();
         while (!pane->toPlainText().contains(QStringLiteral("第一行"))) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
         while (program.debugRun().running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -27,7 +27,7 @@ struct Fixture : test::ProgramFixture {
     test::TempProgramFolder work;  // the user's files
 
     Fixture() {
-        program->commands().OpenBatchRename();
+        program->commands()[CommandId::OpenBatchRename]();
         if (window()) window()->tabs()->setCurrentIndex(1);
     }
     ~Fixture() { delete BatchRenameWindow::openWindow(); }
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(patterns->isEditable());
 
         // A second launch brings the same window forward.
-        f.program->commands().OpenBatchRename();
+        f.program->commands()[CommandId::OpenBatchRename]();
         int windows = 0;
         for (QWidget* top : QApplication::topLevelWidgets()) windows += qobject_cast<BatchRenameWindow*>(top) ? 1 : 0;
         QCOMPARE(windows, 1);
@@ -115,7 +115,7 @@ private slots:
     void dropsAppendInOrderAndClear() {
         Fixture f;
         QListWidget* list = f.window()->fileList();
-        list->addItem(QStringLiteral("/earlier"));
+        f.window()->AddDroppedPath("/earlier");
         auto drop = [&](const QStringList& paths) {
             QMimeData data;
             QList<QUrl> urls;

@@ -15,7 +15,7 @@ namespace {
 
 struct Fixture : test::ProgramFixture {
     explicit Fixture(const std::string& config = "") : ProgramFixture(config) {
-        program->commands().OpenColourPicker();
+        program->commands()[CommandId::OpenColourPicker]();
     }
     ~Fixture() { delete program->colourPicker(); }
     ColourPickerWindow* window() const { return program->colourPicker(); }
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(how->fontMetrics().horizontalAdvance(static_cast<QLabel*>(how)->text()) <= how->width());
 
         // A second launch brings the same window forward.
-        f.program->commands().OpenColourPicker();
+        f.program->commands()[CommandId::OpenColourPicker]();
         int windows = 0;
         for (QWidget* top : QApplication::topLevelWidgets()) windows += qobject_cast<ColourPickerWindow*>(top) ? 1 : 0;
         QCOMPARE(windows, 1);
@@ -225,7 +225,7 @@ private slots:
             QVERIFY(p.w());
             MessageLoopSwitch* loop = p.w()->messageLoopTimer();
             runningBefore ? loop->start(5) : loop->stop();
-            p.program->commands().OpenColourPicker();
+            p.program->commands()[CommandId::OpenColourPicker]();
             QVERIFY(p.program->colourPicker());
             QCOMPARE(loop->interval(), 0);
             p.program->colourPicker()->close();

@@ -56,7 +56,7 @@ private slots:
     void aGameRunsAndItsLinesArriveInOrder() {
         Fixture f;
         f.project("game", 1, "函数 入口()\n  循环首 i = 1, 3 执行 打印(\"第\" .. i .. \"行\") 结束\n  打印(取颜色(255, 0, 0, 0))\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QVERIFY(f.run().running());
         QVERIFY(!f.w()->toolbarAction(13)->isEnabled());
         QVERIFY(f.w()->toolbarAction(14)->isEnabled());
@@ -80,13 +80,13 @@ private slots:
     void checksWithoutARun() {
         Fixture f;
         f.project("lib", 2, "函数 f() 结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QVERIFY(!f.run().running());
         QCOMPARE(f.pane().size(), 2);
         QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
 
         f.project("bad", 1, "函数 入口()\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QVERIFY(!f.run().running());
         QCOMPARE(f.pane().size(), 2);
         QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> main.lua"
@@ -94,28 +94,28 @@ private slots:
         QCOMPARE(f.tmpFiles(), 0);
         // With "英文错误信息" the check shows LuaJIT's wording.
         f.state.settings.englishErrors = "1";
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QCOMPARE(f.pane().last(), QString::fromStdString("[语法错误] -> main.lua"
                                                          ":2: '结束' expected (to close '函数' at line 1) near '<eof>'"));
         f.state.settings.englishErrors = "0";
 
         f.program->projects().CloseProject();
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QCOMPARE(f.lastMessage(), QStringLiteral("尚未发现任何可以调试的工程。"));
     }
 
     void stoppingARunAndNoSecondRunner() {
         Fixture f;
         f.project("slow", 1, "函数 入口()\n  打印(\"开始\")\n  os.execute(\"sleep 5\")\n  打印(\"不该出现\")\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QVERIFY(f.run().running());
         const std::string runner = f.run().runnerFile();
         QVERIFY(std::filesystem::exists(runner));
         QTRY_VERIFY_WITH_TIMEOUT(f.pane().size() >= 2, 5000);
-        f.program->commands().StartDebug();  // F5 again: nothing new
+        f.program->commands()[CommandId::StartDebug]();  // F5 again: nothing new
         QCOMPARE(f.run().runnerFile(), runner);
         QCOMPARE(f.tmpFiles(), 1);
-        f.program->commands().StopRun();
+        f.program->commands()[CommandId::StopRun]();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 5000);
         QVERIFY(f.pane().last().startsWith(QStringLiteral("[调试信息] -> 程序调试结束,共耗时 ")));
         QVERIFY(!f.w()->outputPane()->toPlainText().contains(QStringLiteral("不该出现")));
@@ -126,9 +126,9 @@ private slots:
     void stoppingAFrozenGameSaysWhereItWas() {
         Fixture f;
         f.project("frozen", 1, "函数 入口()\n  打印(\"开始\")\n  局部 n = 0\n  判断首 真 执行\n    n = n + 1\n  结束\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(f.pane().size() >= 2, 5000);
-        f.program->commands().StopRun();
+        f.program->commands()[CommandId::StopRun]();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 5000);
         const QString text = f.w()->outputPane()->toPlainText();
         // Somewhere in the loop, with the call list after it.
@@ -145,7 +145,7 @@ private slots:
         f.folder.write("many/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=m\r\n工程类型=1\r\n入口文件=main.lua\r\n"));
         f.folder.write("many/main.lua", "for i = 1, 100000 do print(i) end\n");
         QVERIFY(f.program->projects().OpenProject(f.folder.file("many")));
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QCOMPARE(f.run().lastArguments()[2], QString());  // no libraries: an empty field
         QCOMPARE(f.run().lastArguments()[4], QString());
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 30000);
@@ -159,7 +159,7 @@ private slots:
         Fixture f;
         f.project("fails", 1, "局部 函数 深(n)\n  如果 n == 0 则 error(\"出错了\") 结束\n  深(n - 1)\n结束\n"
                               "函数 入口()\n  打印(\"前\")\n  深(20)\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         const QStringList lines = f.pane();
         const auto errorLine = lines.indexOf(QRegularExpression(QStringLiteral("^\\[运行错误\\] -> .*main.lua:2: 出错了$")));
@@ -184,7 +184,7 @@ private slots:
         // With "英文错误信息" the game's messages keep LuaJIT's wording as well.
         f.state.settings.englishErrors = "1";
         f.project("english", 1, "函数 入口()\n  局部 t\n  t.x = 1\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         const QStringList english = f.pane();
         QVERIFY2(english.contains(QString::fromStdString("[运行错误] -> main.lua"
@@ -195,7 +195,7 @@ private slots:
 
         // A run without an error ends at the bottom as usual.
         f.project("fine", 1, "函数 入口()\n  循环首 i = 1, 20 执行 打印(i) 结束\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
     }
@@ -203,7 +203,7 @@ private slots:
     void aRunnerKilledByASignalSaysWhich() {
         Fixture f;
         f.project("killed", 1, "函数 入口()\n  打印(\"前\")\n  os.execute(\"kill -SEGV $PPID\")\n  判断首 真 执行 结束\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         const QStringList lines = f.pane();
         QCOMPARE(lines.size(), 4);
@@ -220,7 +220,7 @@ private slots:
         // on disk, and writes nothing.
         const std::string other = utf8ToGbk("函数 入口()\n  打印(\"BEDIT=2\")\n结束\n");
         f.folder.write("shared/main.lua", other);
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QVERIFY(f.dialogs.messages.empty());
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
         QCOMPARE(f.pane()[1], QStringLiteral("[调试信息] -> BEDIT=2"));
@@ -232,7 +232,7 @@ private slots:
         const std::string third = utf8ToGbk("函数 入口()\n  打印(\"CEDIT=3\")\n结束\n");
         f.folder.write("shared/main.lua", third);
         f.dialogs.messageAnswers = {kAnswerEscape};
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         QVERIFY(!f.run().running());
         QVERIFY(f.lastMessage().startsWith(QStringLiteral("文件已在别处修改：")));
         QCOMPARE(f.pane(), (QStringList{"[调试信息] -> 程序调试开始...", "[调试信息] -> 已取消：页面没有保存"}));
@@ -243,7 +243,7 @@ private slots:
     void theRunnerFileGoesWithTheWorkstation() {
         Fixture f;
         f.project("slow", 1, "函数 入口()\n  os.execute(\"sleep 5\")\n结束\n");
-        f.program->commands().StartDebug();
+        f.program->commands()[CommandId::StartDebug]();
         const std::string runner = f.run().runnerFile();
         QVERIFY(std::filesystem::exists(runner));
         delete f.w();

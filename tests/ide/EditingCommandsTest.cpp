@@ -82,12 +82,12 @@ private slots:
             const long start = f.positionOf(selected);
             f.select(start, start + selected.toUtf8().size());
         }
-        (comment ? f.commands().CommentSelection : f.commands().UncommentSelection)();
+        (comment ? f.commands()[CommandId::CommentSelection] : f.commands()[CommandId::UncommentSelection])();
         QCOMPARE(f.editor()->text(), result);
         // Marked as any change is; a command that changed nothing leaves no mark.
         QCOMPARE(f.caption(), result == text ? QStringLiteral("main.lua") : QStringLiteral("main.lua(*)"));
         // One undo step takes the command back.
-        f.commands().UndoEdit();
+        f.commands()[CommandId::UndoEdit]();
         QCOMPARE(f.editor()->text(), text);
     }
 
@@ -121,7 +121,7 @@ private slots:
         f.load(text);
         const long lineStart = f.positionOf(line);
         f.select(lineStart + anchor, lineStart + caret);
-        (indent ? f.commands().IndentLine : f.commands().OutdentLine)();
+        (indent ? f.commands()[CommandId::IndentLine] : f.commands()[CommandId::OutdentLine])();
         QCOMPARE(f.indentation(1), columns);
         QCOMPARE(f.indentation(0), 0);
         auto from = [&](long position) {
@@ -193,19 +193,19 @@ private slots:
     void snippets() {
         Fixture f;
         f.setText(QStringLiteral("x = old"), 4, 7);
-        f.commands().InsertLocal();
+        f.commands()[CommandId::InsertLocal]();
         QCOMPARE(f.editor()->text(), QStringLiteral("x = 局部 "));
-        f.commands().InsertMember();
+        f.commands()[CommandId::InsertMember]();
         QCOMPARE(f.editor()->text(), QStringLiteral("x = 局部 self."));
         f.setText(QStringLiteral("a"), 1, 1);
-        f.commands().InsertFunctionBody();
+        f.commands()[CommandId::InsertFunctionBody]();
         QCOMPARE(f.editor()->text(), QStringLiteral("a\r\n函数 ()\r\n\r\n结束"));
         QCOMPARE(f.caption(), QStringLiteral("main.lua(*)"));
         // A file whose lines end with a line feed keeps them that way.
         f.editor()->setText(QStringLiteral("a\nb\n"));
         f.editor()->adoptLineEnding();
         f.select(1, 1);
-        f.commands().InsertFunctionBody();
+        f.commands()[CommandId::InsertFunctionBody]();
         QCOMPARE(f.editor()->text(), QStringLiteral("a\n函数 ()\n\n结束\nb\n"));
     }
 
@@ -236,7 +236,7 @@ private slots:
             return t;
         };
         f.setText(QStringLiteral("-- sel!"), 3, 6);
-        f.commands().InsertCurrentTime();
+        f.commands()[CommandId::InsertCurrentTime]();
         QCOMPARE(f.editor()->text(), QStringLiteral("-- ") + inserted + QStringLiteral("!"));
         QCOMPARE(f.caret(), 3 + inserted.toUtf8().size());
         QCOMPARE(f.caption(), QStringLiteral("main.lua(*)"));
@@ -253,22 +253,22 @@ private slots:
         auto lineEnd = [&](int line) { return f.send(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)); };
         // No bookmark at all: nothing moves.
         caretAt(3);
-        f.commands().NextBookmark();
-        f.commands().PreviousBookmark();
+        f.commands()[CommandId::NextBookmark]();
+        f.commands()[CommandId::PreviousBookmark]();
         QCOMPARE(f.caret(), f.send(Sci::SCI_POSITIONFROMLINE, 3));
         mark(0);
         mark(2);
         // Only bookmarks above the caret: the next one wraps to the first of them.
         caretAt(3);
-        f.commands().NextBookmark();
+        f.commands()[CommandId::NextBookmark]();
         QCOMPARE(f.caret(), lineEnd(0));
-        f.commands().NextBookmark();
+        f.commands()[CommandId::NextBookmark]();
         QCOMPARE(f.caret(), lineEnd(2));  // the end of the line, before its line break
         // Previous from line 1 goes to line 0, and from line 0 wraps to the last one.
         caretAt(1);
-        f.commands().PreviousBookmark();
+        f.commands()[CommandId::PreviousBookmark]();
         QCOMPARE(f.caret(), lineEnd(0));
-        f.commands().PreviousBookmark();
+        f.commands()[CommandId::PreviousBookmark]();
         QCOMPARE(f.caret(), lineEnd(2));
         // A bookmark on the caret's own line is not "the next" one; the buttons reach them too.
         f.program->workstation()->toolbarAction(11)->trigger();

@@ -40,7 +40,7 @@ struct Fixture : test::ProgramFixture {
     }
     QTreeWidget* results() { return w()->findChild<QTreeWidget*>(QStringLiteral("输出搜索")); }
     void open(const QString& text, const QString& replacement = QString()) {
-        if (!window()) program->commands().OpenFindInFiles();
+        if (!window()) program->commands()[CommandId::OpenFindInFiles]();
         control<QLineEdit>("查找内容")->setText(text);
         control<QLineEdit>("替换内容")->setText(replacement);
     }
@@ -94,7 +94,7 @@ private slots:
 
     void theWindowAndItsCommand() {
         Fixture closed(false);
-        closed.program->commands().OpenFindInFiles();
+        closed.program->commands()[CommandId::OpenFindInFiles]();
         QVERIFY(!closed.window());
         QCOMPARE(closed.lastMessage(), QStringLiteral("请先打开一个工程，再在文件中查找。"));
 
@@ -124,10 +124,10 @@ private slots:
         QVERIFY(f.control<QTreeWidget>("替换预览列表"));
         QVERIFY(!f.control<kit::KitButton>("取消")->isEnabled());
         // Opened a second time: the same window.
-        f.program->commands().OpenFindInFiles();
+        f.program->commands()[CommandId::OpenFindInFiles]();
         QCOMPARE(f.window(), w);
         // The window searches the open project: it goes when the project closes.
-        f.program->commands().CloseProject();
+        f.program->commands()[CommandId::CloseProject]();
         QVERIFY(!f.window());
     }
 
@@ -195,7 +195,7 @@ private slots:
         // The grown pane stays until the project closes.
         f.w()->resize(1000, 701);
         QVERIFY(f.w()->workTab()->height() < workHeight);
-        f.program->commands().CloseProject();
+        f.program->commands()[CommandId::CloseProject]();
         f.w()->resize(1000, 700);
         QCOMPARE(f.w()->workTab()->height(), workHeight);
     }

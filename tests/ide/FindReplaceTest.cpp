@@ -54,7 +54,7 @@ struct Fixture : test::ProgramFixture {
         send(Sci::SCI_EMPTYUNDOBUFFER);
         send(Sci::SCI_SETSAVEPOINT);  // as a page loaded from its file
         select(caret, caret);
-        program->commands().OpenFindWindow();
+        program->commands()[CommandId::OpenFindWindow]();
         findField()->setEditText(what);
         replaceField()->setEditText(replacement);
     }
@@ -76,7 +76,7 @@ private slots:
         // 10 + 15 characters: 40 bytes in GBK, 55 in UTF-8.
         f.editor()->setText(QStringLiteral("0123456789局部变量局部变量局部变量甲乙丙 rest"));
         f.select(0, 55);
-        f.program->commands().OpenFindWindow();
+        f.program->commands()[CommandId::OpenFindWindow]();
         kit::KitWindow* w = f.window();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("查找替换 - Quillmoor beta 2"));
@@ -96,19 +96,19 @@ private slots:
             QVERIFY(!f.control<kit::KitCheckBox>(box)->isChecked());
         // Open already: a second time changes nothing.
         f.findField()->setEditText(QStringLiteral("typed"));
-        f.program->commands().OpenFindWindow();
+        f.program->commands()[CommandId::OpenFindWindow]();
         QCOMPARE(f.window(), w);
         QCOMPARE(f.findField()->currentText(), QStringLiteral("typed"));
         // Closed, it opens anew; an empty selection gives an empty field.
         w->close();
         QVERIFY(!f.window());
         f.select(3, 3);
-        f.program->commands().OpenFindWindow();
+        f.program->commands()[CommandId::OpenFindWindow]();
         QVERIFY(f.window());
         QCOMPARE(f.findField()->currentText(), QString());
 
         Fixture none(false);
-        none.program->commands().OpenFindWindow();
+        none.program->commands()[CommandId::OpenFindWindow]();
         QVERIFY(!none.window());
     }
 
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(f.program->pages().caption(0), result == text ? QStringLiteral("main.lua") : QStringLiteral("main.lua(*)"));
         QVERIFY(f.find().searchHistory().empty());
         // One undo step brings the whole text back.
-        f.program->commands().UndoEdit();
+        f.program->commands()[CommandId::UndoEdit]();
         QCOMPARE(f.editor()->text(), text);
     }
 
@@ -315,7 +315,7 @@ private slots:
         QVERIFY((f.find().searchHistory() == std::vector<std::string>{"ab", "cd"}));
         // A later window starts with empty lists, and "ab" is not offered again.
         f.window()->close();
-        f.program->commands().OpenFindWindow();
+        f.program->commands()[CommandId::OpenFindWindow]();
         QCOMPARE(f.findField()->count(), 0);
         f.findField()->setEditText(QStringLiteral("ab"));
         f.dialogs.messageAnswers = {kResultOk};

@@ -23,7 +23,7 @@ struct Fixture : test::ProgramFixture {
     test::TempProgramFolder work;  // the user's pictures
 
     explicit Fixture(const std::string& config = "") : ProgramFixture(config) {
-        program->commands().OpenImageConverter();
+        program->commands()[CommandId::OpenImageConverter]();
     }
     ~Fixture() { delete program->imageConverter(); }
     ImageConverterWindow* window() const { return program->imageConverter(); }
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(!f.control<QCheckBox>("选择框2")->isChecked());
 
         // A second launch brings the same window forward.
-        f.program->commands().OpenImageConverter();
+        f.program->commands()[CommandId::OpenImageConverter]();
         int windows = 0;
         for (QWidget* top : QApplication::topLevelWidgets()) windows += qobject_cast<ImageConverterWindow*>(top) ? 1 : 0;
         QCOMPARE(windows, 1);
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(p.w());
         MessageLoopSwitch* loop = p.w()->messageLoopTimer();
         loop->start(5);
-        p.program->commands().OpenImageConverter();
+        p.program->commands()[CommandId::OpenImageConverter]();
         QVERIFY(p.program->imageConverter());
         QCOMPARE(loop->interval(), 0);
         p.program->imageConverter()->close();

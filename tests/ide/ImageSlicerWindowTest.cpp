@@ -25,7 +25,7 @@ struct Fixture : test::ProgramFixture {
     test::TempProgramFolder work;  // the user's pictures
 
     explicit Fixture(const std::string& config = "") : ProgramFixture(config) {
-        program->commands().OpenImageSlicer();
+        program->commands()[CommandId::OpenImageSlicer]();
     }
     ~Fixture() { delete program->imageSlicer(); }
     ImageSlicerWindow* window() const { return program->imageSlicer(); }
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(f.output(), QString());
 
         // Once at a time: opening again brings back the same window.
-        f.program->commands().OpenImageSlicer();
+        f.program->commands()[CommandId::OpenImageSlicer]();
         QCOMPARE(f.program->imageSlicer(), w);
     }
 
@@ -292,7 +292,7 @@ private slots:
             QVERIFY(p.w());
             MessageLoopSwitch* loop = p.w()->messageLoopTimer();
             runningBefore ? loop->start(5) : loop->stop();
-            p.program->commands().OpenImageSlicer();
+            p.program->commands()[CommandId::OpenImageSlicer]();
             QVERIFY(p.program->imageSlicer());
             QCOMPARE(loop->interval(), 0);
             p.program->imageSlicer()->close();

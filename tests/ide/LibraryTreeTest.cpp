@@ -209,7 +209,7 @@ private slots:
         test::ProgramFixture f;
         std::filesystem::create_directories(f.folder.file("lib"));
         std::filesystem::copy_file(std::string(QMR_PROGRAM_DIR) + "/lib/core.qlb", f.folder.file("lib/core.qlb"));
-        f.program->commands().NewProjectCommand();
+        f.program->commands()[CommandId::NewProjectCommand]();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         NewProjectWindow* wizard = f.program->wizard();
         wizard->typeList()->setCurrentRow(0);

@@ -26,7 +26,7 @@ struct Fixture : test::ProgramFixture {
     Fixture() : ProgramFixture("工具模式=1\r\n") {
         folder.write("lib/图形.qlb", MakeLibraryBytes(kGraphics));
         folder.write("lib/声音.qlb", MakeLibraryBytes("--&声音库&1&\n--*0*声音*播放*s*n*\n"));
-        program->commands().OpenLibraryViewer();
+        program->commands()[CommandId::OpenLibraryViewer]();
         v = program->libraryViewer();
     }
     std::string lib(const char* name) const { return folder.file(std::string("lib/") + name); }

@@ -18,7 +18,7 @@ namespace {
 
 struct Fixture : test::ProgramFixture {
     Fixture() {
-        program->commands().NewProjectCommand();
+        program->commands()[CommandId::NewProjectCommand]();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         wizard()->clock = [] {
             std::tm t{};

@@ -36,7 +36,7 @@ struct Fixture : test::ProgramFixture {
     }
     /// Runs the open project to its end.
     void run() {
-        program->commands().StartDebug();
+        program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(!program->debugRun().running(), 10000);
     }
     QPlainTextEdit* pane() const { return w()->outputPane(); }

@@ -300,14 +300,14 @@ private slots:
         QCOMPARE(f.caption(1), QStringLiteral("bin.lua"));
         QCOMPARE(f.state.project.modified, 0);
         // Saving all (F5, Ctrl+Shift+S, autosave), saving the page and closing leave it as it was.
-        f.program->commands().SaveAllPages();
+        f.program->commands()[CommandId::SaveAllPages]();
         QVERIFY(f.outputLines().isEmpty());
         f.dialogs.messages.clear();
         f.pages().SavePage();
         QCOMPARE(f.dialogs.messages.size(), size_t(1));
         QVERIFY(f.lastMessage().contains(QStringLiteral("只读")));
         QVERIFY(!f.pages().hasUnsavedChanges(1));
-        f.program->commands().CloseProject();
+        f.program->commands()[CommandId::CloseProject]();
         QVERIFY(!f.state.project.isOpen());
         QCOMPARE(f.dialogs.messages.size(), size_t(1));  // nothing asked on closing
         QCOMPARE(QByteArray::fromStdString(f.folder.read("p/bin.lua")), content);

@@ -160,7 +160,7 @@ private slots:
         f.pages().NewDocument();  // nothing in it: nothing to ask about
         // Cancel keeps the project, whichever command closes it.
         f.dialogs.defaultMessageResult = kResultCancel;
-        f.program->commands().CloseProject();
+        f.program->commands()[CommandId::CloseProject]();
         QVERIFY(f.state.project.isOpen());
         QCOMPARE(f.dialogs.messages.size(), size_t(1));
         const MessageBoxRequest asked = f.dialogs.messages.back();
@@ -171,19 +171,19 @@ private slots:
                  qPrintable(text));
         QVERIFY(!f.projects().OpenProject(b));
         QCOMPARE(f.state.project.folder, a);
-        f.program->commands().NewProjectCommand();
+        f.program->commands()[CommandId::NewProjectCommand]();
         QVERIFY(!f.program->wizard());
         QVERIFY(!f.projects().QueryCloseWorkstation() && f.state.project.isOpen());
         QCOMPARE(f.pages().count(), 3);
         // "是" with the new document's name not given: Game.lua is saved, the project stays.
         f.dialogs.messageAnswers = {kResultYes};
-        f.program->commands().CloseProject();
+        f.program->commands()[CommandId::CloseProject]();
         QVERIFY(f.state.project.isOpen());
         QVERIFY(gbkToUtf8(f.folder.read("projects/a/Game.lua")).starts_with("x"));
         // "是" with a name: everything saved, the project closes.
         f.dialogs.messageAnswers = {kResultYes};
         f.dialogs.fileAnswers = {a + "/新的"};
-        f.program->commands().CloseProject();
+        f.program->commands()[CommandId::CloseProject]();
         QVERIFY(!f.state.project.isOpen());
         QCOMPARE(f.folder.read("projects/a/新的.lua"), std::string("y"));
     }
@@ -240,11 +240,11 @@ private slots:
         QVERIFY(f.w()->outputPane()->toPlainText().contains(QStringLiteral("文档未能保存")));
         // Closing the last page asks the same question.
         f.dialogs.messageAnswers = {kResultCancel};
-        f.program->commands().ClosePage();
+        f.program->commands()[CommandId::ClosePage]();
         QVERIFY(f.state.project.isOpen());
         QVERIFY(f.lastMessage().contains(QStringLiteral("Game.lua")));
         f.dialogs.messageAnswers = {kResultNo};
-        f.program->commands().ClosePage();
+        f.program->commands()[CommandId::ClosePage]();
         QVERIFY(!f.state.project.isOpen());
     }
 
@@ -400,11 +400,11 @@ private slots:
         Fixture f;
         const std::string game = f.makeProject("g");
         f.dialogs.folderAnswers = {"  " + game + "  ", std::nullopt};
-        f.program->commands().ChooseAndOpenProject();
+        f.program->commands()[CommandId::ChooseAndOpenProject]();
         QCOMPARE(QString::fromStdString(f.dialogs.folderRequests[0].title), QStringLiteral("请选择工程保存路径！"));
         QVERIFY(f.state.project.isOpen());
         QCOMPARE(f.state.project.folder, game);  // spaces trimmed
-        f.program->commands().OpenSampleProject();  // cancelled
+        f.program->commands()[CommandId::OpenSampleProject]();  // cancelled
         QCOMPARE(f.dialogs.folderRequests[1].startFolder, f.state.ProgramFolder + "Samples");
         QCOMPARE(f.state.project.folder, game);
     }
@@ -418,7 +418,7 @@ private slots:
         QVERIFY(documents.starts_with(f.folder.path()));  // the test's own home
         const std::string copy = documents + "/Quillmoor 例程/烟花";
         f.dialogs.folderAnswers = {sample, sample};
-        f.program->commands().OpenSampleProject();
+        f.program->commands()[CommandId::OpenSampleProject]();
         QVERIFY(f.dialogs.messages.empty());
         QCOMPARE(f.state.project.folder, copy);
         QCOMPARE(f.state.project.entryPath, copy + "/Game.lua");
@@ -431,8 +431,8 @@ private slots:
         QCOMPARE(gbkToUtf8(f.folder.read("Samples/烟花/Game.lua")), std::string("函数 入口()\r\n结束\r\n"));
         QVERIFY(f.folder.read(copy.substr(f.folder.path().size()) + "/Game.lua").starts_with("-- edited"));
         // The next time, the same copy with the user's edits.
-        f.program->commands().CloseProject();
-        f.program->commands().OpenSampleProject();
+        f.program->commands()[CommandId::CloseProject]();
+        f.program->commands()[CommandId::OpenSampleProject]();
         QCOMPARE(f.state.project.folder, copy);
         QVERIFY(f.w()->outputPane()->toPlainText().contains(QString::fromStdString("打开的是例程的副本：" + copy)));
         QVERIFY(f.folder.read(copy.substr(f.folder.path().size()) + "/Game.lua").starts_with("-- edited"));
@@ -440,7 +440,7 @@ private slots:
         // A folder chosen outside the samples opens as it is.
         const std::string own = f.makeProject("own");
         f.dialogs.folderAnswers = {own};
-        f.program->commands().OpenSampleProject();
+        f.program->commands()[CommandId::OpenSampleProject]();
         QCOMPARE(f.state.project.folder, own);
     }
 
@@ -451,7 +451,7 @@ private slots:
         // A file stands where the copies' folder would go.
         f.folder.write(f.state.DocumentsFolder.substr(f.folder.path().size()) + "/Quillmoor 例程", "x");
         f.dialogs.folderAnswers = {f.folder.file("Samples/烟花")};
-        f.program->commands().OpenSampleProject();
+        f.program->commands()[CommandId::OpenSampleProject]();
         QVERIFY(!f.state.project.isOpen());
         QCOMPARE(f.dialogs.messages.size(), size_t(1));
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));

@@ -116,7 +116,7 @@ private slots:
     void toolsNotBuiltYetSaySoOnPress() {
         Fixture f;
         // Every tool is built now; one without a handler stands for a tool still to come.
-        f.program->commands().OpenImageConverter = nullptr;
+        f.program->commands()[CommandId::OpenImageConverter] = nullptr;
         QVERIFY(!f.program->commands().has(toolName(4)));
         f.dialogs.messages.clear();
         // The message comes when the button goes down.
@@ -128,7 +128,7 @@ private slots:
         QTest::mouseRelease(f.t()->toolButtons()[4], Qt::LeftButton);
         // A tool that exists opens instead, the same one the workstation's tool menu runs.
         int opened = 0;
-        f.program->commands().OpenColourPicker = [&] { ++opened; };
+        f.program->commands()[CommandId::OpenColourPicker] = [&] { ++opened; };
         f.dialogs.messages.clear();
         QTest::mousePress(f.t()->toolButtons()[2], Qt::LeftButton);
         QCOMPARE(opened, 1);
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(viewers(), 1);
         QVERIFY(!viewer->isMinimized());
         // The workstation's tool menu runs the same operation.
-        f.program->commands().OpenLibraryViewer();
+        f.program->commands()[CommandId::OpenLibraryViewer]();
         QCOMPARE(viewers(), 1);
         QVERIFY(f.dialogs.messages.empty());
         // Closed, it opens anew.
@@ -200,11 +200,11 @@ private slots:
     }
 
 private:
-    static std::string_view toolName(int i) {
+    static CommandId toolName(int i) {
         int n = 0;
         for (const CommandRow& row : CommandTable)
-            if (!row.toolboxText.empty() && n++ == i) return row.name;
-        return {};
+            if (!row.toolboxText.empty() && n++ == i) return row.id;
+        return CommandId::SettingsDialog;  // no tool
     }
 };
 

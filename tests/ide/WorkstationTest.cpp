@@ -158,14 +158,14 @@ private slots:
         Fixture f("历史=/x$/y$\r\n");
         QStringList ran;
         auto& c = f.program->commands();
-        c.OpenHistoryProject = [&](int n) { ran << QStringLiteral("history %1").arg(n); };
-        c.ClosePage = [&] { ran << QStringLiteral("close page"); };
-        c.OpenLibraryViewer = nullptr;
+        c[CommandId::OpenHistoryProject] = [&](int n) { ran << QStringLiteral("history %1").arg(n); };
+        c[CommandId::ClosePage] = [&] { ran << QStringLiteral("close page"); };
+        c[CommandId::OpenLibraryViewer] = nullptr;
         emit f.w()->menu(4)->aboutToShow();
         QAction* viewer = f.w()->menu(4)->actions().at(0);
         QVERIFY(!viewer->isEnabled());  // no handler: shown disabled, does nothing
         viewer->trigger();
-        c.OpenLibraryViewer = [&] { ran << QStringLiteral("viewer"); };
+        c[CommandId::OpenLibraryViewer] = [&] { ran << QStringLiteral("viewer"); };
         emit f.w()->menu(4)->aboutToShow();  // a menu looks again each time it opens
         QVERIFY(viewer->isEnabled());
         f.w()->historyItem(2)->trigger();
@@ -203,7 +203,7 @@ private slots:
             QCOMPARE(a->isSeparator(), tips[i] == nullptr);
             if (!tips[i]) continue;
             QCOMPARE(a->toolTip(), QString::fromUtf8(tips[i]));
-            QCOMPARE(a->isEnabled(), i != 14 && f.program->commands().has(toolbarCommand(i)->name));
+            QCOMPARE(a->isEnabled(), i != 14 && f.program->commands().has(toolbarCommand(i)->id));
             QVERIFY(a->text().isEmpty());
             QVERIFY(!a->icon().isNull());
         }
@@ -211,11 +211,11 @@ private slots:
         QVERIFY(!f.w()->toolbarAction(17)->isChecked());
         QStringList ran;
         auto& c = f.program->commands();
-        c.IndentLine = [&] { ran << "indent"; };
-        c.OutdentLine = [&] { ran << "outdent"; };
-        c.StartDebug = [&] { ran << "debug"; };
-        c.SetWordWrap = [&](bool on) { ran << (on ? "wrap on" : "wrap off"); };
-        c.PublishCommand = [&] { ran << "publish"; };
+        c[CommandId::IndentLine] = [&] { ran << "indent"; };
+        c[CommandId::OutdentLine] = [&] { ran << "outdent"; };
+        c[CommandId::StartDebug] = [&] { ran << "debug"; };
+        c[CommandId::SetWordWrap] = [&](bool on) { ran << (on ? "wrap on" : "wrap off"); };
+        c[CommandId::PublishCommand] = [&] { ran << "publish"; };
         f.w()->refreshCommands();
         f.w()->toolbarAction(6)->trigger();
         f.w()->toolbarAction(7)->trigger();
@@ -302,17 +302,17 @@ private slots:
         QStringList ran;
         auto& c = f.program->commands();
         auto record = [&ran](const char* name) { return [&ran, name] { ran << QString::fromUtf8(name); }; };
-        c.SavePage = record("SavePage");
-        c.SaveAllPages = record("SaveAllPages");
-        c.CommentSelection = record("CommentSelection");
-        c.UncommentSelection = record("UncommentSelection");
-        c.OutdentLine = record("OutdentLine");
-        c.IndentLine = record("IndentLine");
-        c.OpenFindWindow = record("OpenFindWindow");
-        c.InsertLocal = record("InsertLocal");
-        c.StartDebug = record("StartDebug");
-        c.StopRun = record("StopRun");
-        c.PublishCommand = record("PublishCommand");
+        c[CommandId::SavePage] = record("SavePage");
+        c[CommandId::SaveAllPages] = record("SaveAllPages");
+        c[CommandId::CommentSelection] = record("CommentSelection");
+        c[CommandId::UncommentSelection] = record("UncommentSelection");
+        c[CommandId::OutdentLine] = record("OutdentLine");
+        c[CommandId::IndentLine] = record("IndentLine");
+        c[CommandId::OpenFindWindow] = record("OpenFindWindow");
+        c[CommandId::InsertLocal] = record("InsertLocal");
+        c[CommandId::StartDebug] = record("StartDebug");
+        c[CommandId::StopRun] = record("StopRun");
+        c[CommandId::PublishCommand] = record("PublishCommand");
 
         // Unregistered: the keys go to the editor.
         QTest::keyClick(editor, Qt::Key_F5);
@@ -339,13 +339,13 @@ private slots:
 
         // A key another program holds is skipped without taking an identifier.
         w->UnregisterShortcuts();
-        w->setShortcutAvailability([](int modifiers, int key) { return !(modifiers == 0 && key == 117); });
+        w->setShortcutAvailability([](std::string_view keys) { return keys != "F6"; });
         w->RegisterShortcuts();
         ran.clear();
         QTest::keyClick(editor, Qt::Key_F6);
         QTest::keyClick(editor, Qt::Key_F7);
         QCOMPARE(ran, QStringList{"PublishCommand"});
-        QCOMPARE(QString::fromStdString(w->shortcuts().commandForId(11)), QStringLiteral("PublishCommand"));
+        QVERIFY(w->shortcuts().commandForId(11) == CommandId::PublishCommand);
     }
 
     void closingAsksFirst() {
@@ -371,34 +371,40 @@ private slots:
         Workstation* w = f.w();
         // Every command is built; two handlers taken away stand for commands still to come,
         // one with a key and one with a toolbar button.
-        f.program->commands().OpenFindInFiles = nullptr;
-        f.program->commands().OpenProjectFolder = nullptr;
+        f.program->commands()[CommandId::OpenFindInFiles] = nullptr;
+        f.program->commands()[CommandId::OpenProjectFolder] = nullptr;
         w->refreshCommands();
         const WorkstationCommands& c = f.program->commands();
         w->RegisterShortcuts();
         int bound = 0, unbound = 0;
         for (const CommandRow& row : CommandTable) {
-            const QString name = text(row.name);
-            QVERIFY2(WorkstationCommands::knows(row.name), qPrintable(name));
-            const bool has = c.has(row.name);
+            const QString name = QString::number(static_cast<int>(row.id));
+            const bool has = c.has(row.id);
             (has ? bound : unbound)++;
             if (row.menu != 0) {
                 // A handler whose program is missing (the particle editor) is shown disabled too.
-                QCOMPARE(menuItem(w, row)->isEnabled(), has && c.whyUnavailable(row.name).empty());
-                if (row.name != "OpenHistoryProject") QCOMPARE(menuItem(w, row)->text(), text(row.label));
+                QCOMPARE(menuItem(w, row)->isEnabled(), has && c.whyUnavailable(row.id).empty());
+                if (row.id != CommandId::OpenHistoryProject)
+                    QCOMPARE(menuItem(w, row)->text(), QString::fromStdString(menuText(row)));
             }
             if (row.toolbarSlot >= 0 && row.during != RunState::Running)
                 QCOMPARE(w->toolbarAction(row.toolbarSlot)->isEnabled(), has);
             // A key whose command has no handler is not taken.
-            if (row.virtualKey != 0)
-                QCOMPARE(QString::fromStdString(w->shortcuts().commandFor(row.modifiers, row.virtualKey)),
-                         has ? name : QString());
+            if (registersKey(row))
+                QVERIFY2(w->shortcuts().commandFor(row.keys) == (has ? std::optional(row.id) : std::nullopt),
+                         qPrintable(name));
+            // The table writes each key as Qt does, so that a key press finds it.
+            if (!row.keys.empty()) {
+                const QString keys = text(row.keys);
+                QCOMPARE(QKeySequence::fromString(keys, QKeySequence::PortableText).toString(QKeySequence::PortableText),
+                         keys);
+            }
         }
         // Both kinds exist today, so the walk has looked at each.
         QVERIFY(bound > 0 && unbound > 0);
 
         // Pressing a disabled item does nothing.
-        menuItem(w, *findCommand("OpenFindInFiles"))->trigger();
+        menuItem(w, *findCommand(CommandId::OpenFindInFiles))->trigger();
         QVERIFY(f.dialogs.messages.empty());
     }
 
@@ -408,21 +414,21 @@ private slots:
         EditorControl* editor = f.editor();
         QVERIFY(editor);
         editor->selectAll();
-        c.CopySelection();
+        c[CommandId::CopySelection]();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("函数 入口()\r\n结束\r\n"));
-        c.CutSelection();
+        c[CommandId::CutSelection]();
         QCOMPARE(editor->text(), QString());
-        c.UndoEdit();
+        c[CommandId::UndoEdit]();
         QCOMPARE(editor->text(), QStringLiteral("函数 入口()\r\n结束\r\n"));
-        c.RedoEdit();
+        c[CommandId::RedoEdit]();
         QCOMPARE(editor->text(), QString());
         QApplication::clipboard()->setText(QStringLiteral("局部 甲 = 1"));
-        c.PasteClipboard();
+        c[CommandId::PasteClipboard]();
         QCOMPARE(editor->text(), QStringLiteral("局部 甲 = 1"));
         // Without a project they do nothing.
         f.program->projects().CloseProject();
-        c.PasteClipboard();
-        c.UndoEdit();
+        c[CommandId::PasteClipboard]();
+        c[CommandId::UndoEdit]();
     }
 
     void statusBarFollowsTheCurrentPage() {
@@ -494,16 +500,16 @@ private slots:
 
     void openingTheProjectFolderSaysWhenTheDesktopCannot() {
         ProjectFixture f;
-        f.program->commands().OpenProjectFolder();
+        f.program->commands()[CommandId::OpenProjectFolder]();
         QCOMPARE(f.dialogs.openedUrls, std::vector<std::string>{"file://" + f.project});
         QVERIFY(f.dialogs.messages.empty());
         f.dialogs.urlOpens = false;
-        f.program->commands().OpenProjectFolder();
+        f.program->commands()[CommandId::OpenProjectFolder]();
         QCOMPARE(f.lastMessage(), QString::fromStdString("桌面无法打开工程目录：\r\n" + f.project));
         QCOMPARE(f.dialogs.messages.back().icon, int(kIconError));
         // Without a project there is no folder to open.
         f.program->projects().CloseProject();
-        f.program->commands().OpenProjectFolder();
+        f.program->commands()[CommandId::OpenProjectFolder]();
         QCOMPARE(f.dialogs.openedUrls.size(), size_t(2));
     }
 

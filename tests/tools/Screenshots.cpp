@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(300, [&] {
                 shoot(program.dialogs().aboutWindow(), "about");
                 program.EndProgram = [] {};
-                program.commands().NewProjectCommand();
+                program.commands()[qmr::CommandId::NewProjectCommand]();
                 QTimer::singleShot(300, [&] {
                     shoot(program.wizard(), "new-project");
                     app.exit(0);

@@ -6,10 +6,10 @@ namespace qmr {
 void ShortcutRegistry::RegisterShortcuts(const Availability& available, const Bound& bound) {
     if (registered_) return;
     for (const CommandRow& row : CommandTable) {
-        if (row.virtualKey == 0) continue;
-        if (bound && !bound(row.name)) continue;
-        if (available && !available(row.modifiers, row.virtualKey)) continue;
-        list_.push_back({row.modifiers, row.virtualKey, nextId_++, std::string(row.name)});
+        if (!registersKey(row)) continue;
+        if (bound && !bound(row.id)) continue;
+        if (available && !available(row.keys)) continue;
+        list_.push_back({std::string(row.keys), nextId_++, row.id});
     }
     registered_ = true;
 }
@@ -20,16 +20,16 @@ void ShortcutRegistry::UnregisterShortcuts() {
     registered_ = false;
 }
 
-std::string ShortcutRegistry::commandFor(int modifiers, int virtualKey) const {
+std::optional<CommandId> ShortcutRegistry::commandFor(std::string_view keys) const {
     for (const auto& r : list_)
-        if (r.modifiers == modifiers && r.virtualKey == virtualKey) return r.command;
-    return {};
+        if (r.keys == keys) return r.command;
+    return std::nullopt;
 }
 
-std::string ShortcutRegistry::commandForId(int id) const {
+std::optional<CommandId> ShortcutRegistry::commandForId(int id) const {
     for (const auto& r : list_)
         if (r.id == id) return r.command;
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace qmr

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,9 @@ namespace qmr {
 
 /// One registered shortcut.
 struct ShortcutRegistration {
-    int modifiers = 0;
-    int virtualKey = 0;
-    int id = 0;  ///< 1 for the first success, then 2, ...
-    std::string command;
+    std::string keys;  ///< as the command table writes it ("Ctrl+S")
+    int id = 0;        ///< 1 for the first success, then 2, ...
+    CommandId command{};
 };
 
 /// The registration list of the command table's keys: while registered, each key
@@ -23,24 +23,24 @@ struct ShortcutRegistration {
 /// command has no handler, is skipped and uses no identifier.
 class ShortcutRegistry {
 public:
-    /// Whether a key can be had (another program may hold it).
-    using Availability = std::function<bool(int modifiers, int virtualKey)>;
+    /// Whether a key (the table's text) can be had (another program may hold it).
+    using Availability = std::function<bool(std::string_view keys)>;
     /// Whether a command has a handler; a key without one is left to whoever else wants it.
-    using Bound = std::function<bool(std::string_view command)>;
+    using Bound = std::function<bool(CommandId command)>;
 
-    /// Registers every keyed row in table order unless already registered. Counts
-    /// as registered afterwards, whatever the number of successes. A missing
-    /// `available` or `bound` admits every row.
+    /// Registers every row's key the workstation takes (`registersKey`), in table order,
+    /// unless already registered. Counts as registered afterwards, whatever the number
+    /// of successes. A missing `available` or `bound` admits every row.
     void RegisterShortcuts(const Availability& available = {}, const Bound& bound = {});
     /// Empties the list, resets the identifiers and counts as unregistered.
     void UnregisterShortcuts();
 
     bool registered() const { return registered_; }
     const std::vector<ShortcutRegistration>& list() const { return list_; }
-    /// The command of the registered key, or "" when it is not registered.
-    std::string commandFor(int modifiers, int virtualKey) const;
-    /// The command of identifier `id`, or "".
-    std::string commandForId(int id) const;
+    /// The command of the registered key `keys` (the table's text), or none.
+    std::optional<CommandId> commandFor(std::string_view keys) const;
+    /// The command of identifier `id`, or none.
+    std::optional<CommandId> commandForId(int id) const;
 
 private:
     bool registered_ = false;

@@ -38,14 +38,16 @@ void Dialogs::SettingsDialog() {
     // Placed in window coordinates, on page "常规".
     auto at = [tabs](int left, int top) { return QPoint(left - tabs->x() + 12, top - tabs->y()); };
     const ProgramSettings& s = state_.settings;
-    struct Box { const char* text; int top; const std::string* setting; };
-    const Box boxes[] = {{"编译后打开编译目录", 162, &s.openOutputFolder},
-                         {"编译后自动运行程序", 186, &s.runAfterCompile},
-                         {"存盘时添加 .BAK 备份文件", 210, &s.backupOnSave}};
+    struct Box { const char* text; int top; const std::string* setting; std::string_view key; };
+    const Box boxes[] = {{"编译后打开编译目录", 162, &s.openOutputFolder, config::OpenOutputFolder},
+                         {"编译后自动运行程序", 186, &s.runAfterCompile, config::RunAfterCompile},
+                         {"存盘时添加 .BAK 备份文件", 210, &s.backupOnSave, config::BackupOnSave}};
+    settingBoxes_.clear();
     for (const Box& b : boxes) {
         QPoint p = at(12, b.top);
         auto* box = kit::createCheckBox(general, p.x(), p.y(), 180, 24, QString::fromUtf8(b.text));
         box->CheckState(*b.setting == "1");
+        settingBoxes_.push_back({b.key, box});
     }
     QPoint lp = at(18, 232);
     auto* label = kit::createLabel(general, lp.x(), lp.y() + 3, 280, 24,
@@ -55,10 +57,12 @@ void Dialogs::SettingsDialog() {
     auto* edit = kit::createEdit(general, ep.x(), ep.y(), 30, 20,
                                  QString::number(s.autosaveMinutes > 0 ? s.autosaveMinutes : 0));
     kit::nameControl(edit, QStringLiteral("备份间隔"));
+    autosaveEdit_ = edit;
     // Page "编译": how the engine words its error messages.
     QPoint bp = at(12, 162);
     auto* english = kit::createCheckBox(build, bp.x(), bp.y(), 180, 24, QStringLiteral("英文错误信息"));
     english->CheckState(s.englishErrors == "1");
+    englishBox_ = english;
     QPoint np = at(18, 188);
     auto* note = kit::createLabel(build, np.x(), np.y(), 340, 40,
                                   QStringLiteral("语法错误和运行错误显示 LuaJIT 原来的英文信息，不译成中文。"));
@@ -81,18 +85,11 @@ void Dialogs::SettingsDialog() {
 
 void Dialogs::SaveSettings() {
     if (!settings_) return;
-    auto checked = [this](const char* text) {
-        auto* box = settings_->findChild<kit::KitCheckBox*>(QString::fromUtf8(text));
-        return box && box->isChecked() ? "1" : "0";
-    };
-    auto* edit = settings_->findChild<QLineEdit*>(QStringLiteral("备份间隔"));
-    const std::pair<std::string_view, std::string> values[] = {
-        {config::OpenOutputFolder, checked("编译后打开编译目录")},
-        {config::RunAfterCompile, checked("编译后自动运行程序")},
-        {config::BackupOnSave, checked("存盘时添加 .BAK 备份文件")},
-        {config::AutosaveMinutes, edit ? edit->text().toStdString() : std::string("0")},
-        {config::EnglishErrors, checked("英文错误信息")},
-    };
+    auto checked = [](const kit::KitCheckBox* box) { return std::string(box && box->isChecked() ? "1" : "0"); };
+    std::vector<std::pair<std::string_view, std::string>> values;
+    for (const SettingBox& setting : settingBoxes_) values.emplace_back(setting.key, checked(setting.box));
+    values.emplace_back(config::AutosaveMinutes, autosaveEdit_ ? autosaveEdit_->text().toStdString() : std::string("0"));
+    values.emplace_back(config::EnglishErrors, checked(englishBox_));
     std::string error;
     bool saved = true;
     for (const auto& [key, value] : values)

@@ -5,7 +5,10 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace qmr {
@@ -34,7 +37,7 @@ public:
 
     /// Opens "系统配置" unless it is open already.
     void SettingsDialog();
-    /// Writes the dialog's four settings to "Config.ini" and says so.
+    /// Writes the settings the dialog's controls show to "Config.ini" and says so.
     void SaveSettings();
     /// Opens the about window unless it is open already.
     void AboutWindow();
@@ -50,6 +53,15 @@ private:
     DialogService& dialogs_;
     QPointer<kit::KitWindow> settings_;
     QPointer<kit::KitWindow> about_;
+    /// A check box of "系统配置" and the setting it shows.
+    struct SettingBox {
+        std::string_view key;
+        QPointer<kit::KitCheckBox> box;
+    };
+    /// The controls of the open "系统配置", in the order their settings are written.
+    std::vector<SettingBox> settingBoxes_;
+    QPointer<QLineEdit> autosaveEdit_;
+    QPointer<kit::KitCheckBox> englishBox_;
     bool settingsOpen_ = false;
     bool aboutOpen_ = false;
 };

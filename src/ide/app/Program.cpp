@@ -58,27 +58,27 @@ Program::Program(AppState& state, DialogService& dialogs)
       editing_(state, pages_),
       find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
-    commands_.SettingsDialog = [this] { dialogWindows_.SettingsDialog(); };
-    commands_.AboutWindow = [this] { dialogWindows_.AboutWindow(); };
-    commands_.OpenWebSite = [this] { dialogWindows_.OpenWebSite(); };
-    commands_.ChooseAndOpenProject = [this] { projects_.ChooseAndOpenProject(); };
-    commands_.OpenSampleProject = [this] { projects_.OpenSampleProject(); };
-    commands_.OpenHistoryProject = [this](int n) { projects_.OpenHistoryProject(n); };
-    commands_.CloseProject = [this] { projects_.QueryCloseProject(); };
-    commands_.NewProjectCommand = [this] { NewProjectCommand(); };
-    commands_.NewDocument = [this] { pages_.NewDocument(); };
-    commands_.OpenDocument = [this] { pages_.OpenDocument(); };
-    commands_.SavePage = [this] { pages_.SavePage(); };
-    commands_.SaveAllPages = [this] { pages_.SaveAllPages(); };
-    commands_.RenamePage = [this] { pages_.RenamePage(); };
-    commands_.ClosePage = [this] { pages_.ClosePage(); };
-    commands_.SetWordWrap = [this](bool on) { pages_.SetWordWrap(on); };
-    commands_.StartDebug = [this] { debug_.StartDebug(); };
-    commands_.StopRun = [this] { debug_.StopRun(); };
-    commands_.PublishCommand = [this] { debug_.PublishCommand(); };
+    commands_[CommandId::SettingsDialog] = [this] { dialogWindows_.SettingsDialog(); };
+    commands_[CommandId::AboutWindow] = [this] { dialogWindows_.AboutWindow(); };
+    commands_[CommandId::OpenWebSite] = [this] { dialogWindows_.OpenWebSite(); };
+    commands_[CommandId::ChooseAndOpenProject] = [this] { projects_.ChooseAndOpenProject(); };
+    commands_[CommandId::OpenSampleProject] = [this] { projects_.OpenSampleProject(); };
+    commands_[CommandId::OpenHistoryProject] = [this](int n) { projects_.OpenHistoryProject(n); };
+    commands_[CommandId::CloseProject] = [this] { projects_.QueryCloseProject(); };
+    commands_[CommandId::NewProjectCommand] = [this] { NewProjectCommand(); };
+    commands_[CommandId::NewDocument] = [this] { pages_.NewDocument(); };
+    commands_[CommandId::OpenDocument] = [this] { pages_.OpenDocument(); };
+    commands_[CommandId::SavePage] = [this] { pages_.SavePage(); };
+    commands_[CommandId::SaveAllPages] = [this] { pages_.SaveAllPages(); };
+    commands_[CommandId::RenamePage] = [this] { pages_.RenamePage(); };
+    commands_[CommandId::ClosePage] = [this] { pages_.ClosePage(); };
+    commands_[CommandId::SetWordWrap] = [this](bool on) { pages_.SetWordWrap(on); };
+    commands_[CommandId::StartDebug] = [this] { debug_.StartDebug(); };
+    commands_[CommandId::StopRun] = [this] { debug_.StopRun(); };
+    commands_[CommandId::PublishCommand] = [this] { debug_.PublishCommand(); };
     commands_.DeleteRunnerFile = [this] { debug_.DeleteRunnerFile(); };
-    commands_.NextOutputLocation = [this] { jump_.NextOutputLocation(); };
-    commands_.PreviousOutputLocation = [this] { jump_.PreviousOutputLocation(); };
+    commands_[CommandId::NextOutputLocation] = [this] { jump_.NextOutputLocation(); };
+    commands_[CommandId::PreviousOutputLocation] = [this] { jump_.PreviousOutputLocation(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] {
         // A search of the project that closes ends with it.
@@ -109,10 +109,10 @@ Program::Program(AppState& state, DialogService& dialogs)
         workstation_->statusBar()->setPaneText(3, QString::number(lines));
     };
     commands_.QueryCloseWorkstation = [this] { return projects_.QueryCloseWorkstation(); };
-    commands_.CloseWorkstation = [this] {
+    commands_[CommandId::CloseWorkstation] = [this] {
         if (workstation_) workstation_->close();
     };
-    commands_.OpenProjectFolder = [this] { OpenProjectFolder(); };
+    commands_[CommandId::OpenProjectFolder] = [this] { OpenProjectFolder(); };
     // The editor's own commands, on the current page.
     auto onEditor = [this](void (QsciScintilla::*edit)()) {
         return [this, edit] {
@@ -120,33 +120,33 @@ Program::Program(AppState& state, DialogService& dialogs)
             if (EditorControl* editor = pages_.currentEditor()) (editor->*edit)();
         };
     };
-    commands_.UndoEdit = onEditor(&QsciScintilla::undo);
-    commands_.RedoEdit = onEditor(&QsciScintilla::redo);
-    commands_.CutSelection = onEditor(&QsciScintilla::cut);
-    commands_.CopySelection = onEditor(&QsciScintilla::copy);
-    commands_.PasteClipboard = onEditor(&QsciScintilla::paste);
-    commands_.OpenFindWindow = [this] { find_.OpenFindWindow(); };
-    commands_.OpenFindInFiles = [this] { OpenFindInFiles(); };
-    commands_.OpenBatchRename = [this] {
+    commands_[CommandId::UndoEdit] = onEditor(&QsciScintilla::undo);
+    commands_[CommandId::RedoEdit] = onEditor(&QsciScintilla::redo);
+    commands_[CommandId::CutSelection] = onEditor(&QsciScintilla::cut);
+    commands_[CommandId::CopySelection] = onEditor(&QsciScintilla::copy);
+    commands_[CommandId::PasteClipboard] = onEditor(&QsciScintilla::paste);
+    commands_[CommandId::OpenFindWindow] = [this] { find_.OpenFindWindow(); };
+    commands_[CommandId::OpenFindInFiles] = [this] { OpenFindInFiles(); };
+    commands_[CommandId::OpenBatchRename] = [this] {
         BatchRenameWindow::OpenBatchRename(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_);
     };
-    commands_.CommentSelection = [this] { editing_.CommentSelection(); };
-    commands_.UncommentSelection = [this] { editing_.UncommentSelection(); };
-    commands_.IndentLine = [this] { editing_.IndentLine(); };
-    commands_.OutdentLine = [this] { editing_.OutdentLine(); };
-    commands_.InsertLocal = [this] { editing_.InsertLocal(); };
-    commands_.InsertMember = [this] { editing_.InsertMember(); };
-    commands_.InsertFunctionBody = [this] { editing_.InsertFunctionBody(); };
-    commands_.InsertCurrentTime = [this] { editing_.InsertCurrentTime(); };
-    commands_.NextBookmark = [this] { editing_.NextBookmark(); };
-    commands_.PreviousBookmark = [this] { editing_.PreviousBookmark(); };
-    commands_.OpenLibraryViewer = [this] { OpenLibraryViewer(); };
-    commands_.OpenColourPicker = [this] { OpenColourPicker(); };
-    commands_.OpenImageSlicer = [this] { OpenImageSlicer(); };
-    commands_.OpenImageConverter = [this] { OpenImageConverter(); };
-    commands_.LaunchParticleEditor = [this] { LaunchParticleEditor(state_.ProgramFolder); };
-    commands_.unavailable = [this](std::string_view name) {
-        const bool missing = name == "LaunchParticleEditor" && !particleEditorInstalled(state_.ProgramFolder);
+    commands_[CommandId::CommentSelection] = [this] { editing_.CommentSelection(); };
+    commands_[CommandId::UncommentSelection] = [this] { editing_.UncommentSelection(); };
+    commands_[CommandId::IndentLine] = [this] { editing_.IndentLine(); };
+    commands_[CommandId::OutdentLine] = [this] { editing_.OutdentLine(); };
+    commands_[CommandId::InsertLocal] = [this] { editing_.InsertLocal(); };
+    commands_[CommandId::InsertMember] = [this] { editing_.InsertMember(); };
+    commands_[CommandId::InsertFunctionBody] = [this] { editing_.InsertFunctionBody(); };
+    commands_[CommandId::InsertCurrentTime] = [this] { editing_.InsertCurrentTime(); };
+    commands_[CommandId::NextBookmark] = [this] { editing_.NextBookmark(); };
+    commands_[CommandId::PreviousBookmark] = [this] { editing_.PreviousBookmark(); };
+    commands_[CommandId::OpenLibraryViewer] = [this] { OpenLibraryViewer(); };
+    commands_[CommandId::OpenColourPicker] = [this] { OpenColourPicker(); };
+    commands_[CommandId::OpenImageSlicer] = [this] { OpenImageSlicer(); };
+    commands_[CommandId::OpenImageConverter] = [this] { OpenImageConverter(); };
+    commands_[CommandId::LaunchParticleEditor] = [this] { LaunchParticleEditor(state_.ProgramFolder); };
+    commands_.unavailable = [this](CommandId id) {
+        const bool missing = id == CommandId::LaunchParticleEditor && !particleEditorInstalled(state_.ProgramFolder);
         return std::string(missing ? kParticleEditorMissing : "");
     };
 }

@@ -85,7 +85,7 @@ Toolbox::~Toolbox() {
 void Toolbox::refreshButtons() {
     for (std::size_t i = 0; i < toolButtons_.size(); ++i) {
         if (!toolButtons_[i]) continue;
-        const std::string why = commands_.whyUnavailable(toolRows_[i]->name);
+        const std::string why = commands_.whyUnavailable(toolRows_[i]->id);
         toolButtons_[i]->setEnabled(why.empty());
         toolButtons_[i]->setToolTip(QString::fromStdString(why));
     }
@@ -98,7 +98,7 @@ void Toolbox::changeEvent(QEvent* event) {
 }
 
 void Toolbox::launch(const CommandRow& row) {
-    if (commands_.has(row.name)) {
+    if (commands_.has(row.id)) {
         commands_.run(row);
         return;
     }

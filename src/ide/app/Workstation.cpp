@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <optional>
 
 #include "app/Dialogs.h"
 #include "app/History.h"
@@ -26,22 +29,18 @@ constexpr int kBottomListHeight = 82;
 /// The page "搜索结果" of the bottom pane.
 constexpr int kSearchPage = 2;
 
-/// The shortcut table's modifiers value and virtual key of a key press.
-std::pair<int, int> tableKey(const QKeyEvent* event) {
-    int modifiers = 0;
-    if (event->modifiers() & Qt::ControlModifier) modifiers |= kModControl;
-    if (event->modifiers() & Qt::ShiftModifier) modifiers |= kModShift;
-    if (event->modifiers() & Qt::AltModifier) modifiers |= kModAlt;
-    const int key = event->key();
-    int vk = 0;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) vk = 'A' + (key - Qt::Key_A);
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F24) vk = 112 + (key - Qt::Key_F1);
-    else if (key == Qt::Key_Comma || key == Qt::Key_Less) vk = 188;
-    else if (key == Qt::Key_Period || key == Qt::Key_Greater) vk = 190;
-    return {modifiers, vk};
+/// A key press as the command table writes keys (QKeySequence's portable text), or ""
+/// for a press of a modifier alone.
+std::string tableKey(const QKeyEvent* event) {
+    const auto key = static_cast<Qt::Key>(event->key());
+    if (key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+        key == Qt::Key_Meta)
+        return {};
+    // The keypad and Meta do not tell keys apart here.
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return QKeySequence(QKeyCombination(modifiers, key)).toString(QKeySequence::PortableText).toStdString();
 }
-
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QTreeWidget* makeTree(QWidget* parent, const QString& name, QRect geometry) {
     auto* tree = new QTreeWidget(parent);
@@ -65,7 +64,7 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
                0, true);
     SetCloseEffect(7);
     SetClickHook([this](int flag) {
-        if (flag == kit::kCaptionButton256) runIfBound(commands_.SettingsDialog);
+        if (flag == kit::kCaptionButton256) commands_[CommandId::SettingsDialog]();
     });
     createControls();
     BuildMenus();
@@ -104,7 +103,7 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
 Workstation::~Workstation() {
     SetMessageHook(nullptr);
     qApp->removeEventFilter(this);
-    runIfBound(commands_.DeleteRunnerFile);
+    if (commands_.DeleteRunnerFile) commands_.DeleteRunnerFile();
     // Destroyed for good (not replaced by the new-project window): the program ends.
     if (liveWindow_) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
@@ -115,11 +114,11 @@ void Workstation::createControls() {
     nameControl(startPage_, QStringLiteral("图片框1"));
     startPage_->setGeometry(120, 184, 519, 168);
     startPage_->setPixmap(kit::startPagePicture());
-    struct Link { const char* name; QRect place; const char* tip; WorkstationCommands::Command* command; };
+    struct Link { const char* name; QRect place; const char* tip; CommandId command; };
     const Link links[] = {
-        {"透明标签1", {352, 40, 128, 32}, "打开例程", &commands_.OpenSampleProject},
-        {"透明标签2", {40, 120, 128, 32}, "新建工程", &commands_.NewProjectCommand},
-        {"透明标签3", {224, 80, 88, 24}, "访问官网", &commands_.OpenWebSite},
+        {"透明标签1", {352, 40, 128, 32}, "打开例程", CommandId::OpenSampleProject},
+        {"透明标签2", {40, 120, 128, 32}, "新建工程", CommandId::NewProjectCommand},
+        {"透明标签3", {224, 80, 88, 24}, "访问官网", CommandId::OpenWebSite},
     };
     for (const Link& link : links) {
         auto* label = new kit::KitLabel(startPage_, QString());
@@ -128,8 +127,7 @@ void Workstation::createControls() {
         label->setCursor(Qt::PointingHandCursor);
         label->setToolTip(QString::fromUtf8(link.tip));
         label->setAccessibleDescription(QString::fromUtf8(link.tip));
-        WorkstationCommands::Command* command = link.command;
-        label->BindEvent(kit::kEventPress, [command] { runIfBound(*command); });
+        label->BindEvent(kit::kEventPress, [this, command = link.command] { commands_[command](); });
     }
 
     variableTree_ = makeTree(this, QStringLiteral("自动完成变量狂"), {200, 8, 24, 24});
@@ -224,7 +222,7 @@ void Workstation::createToolbar() {
             continue;
         }
         QAction* action = toolbar_->addAction(kit::toolbarIcon(row->icon), QString());
-        const QString tip = text(row->tip);
+        const QString tip = QString::fromStdString(tipText(*row));
         action->setToolTip(tip);
         action->setObjectName(tip);
         if (QWidget* button = toolbar_->widgetForAction(action)) nameControl(button, tip);
@@ -249,9 +247,9 @@ void Workstation::BuildMenus() {
                 menu->AddSeparator();
                 continue;
             }
-            QAction* action = menu->AddMenuItem(text(row->label), QIcon(), [this, row] { commands_.run(*row); });
+            QAction* action = menu->AddMenuItem(QString::fromStdString(menuText(*row)), QIcon(), [this, row] { commands_.run(*row); });
             menuActions_.emplace_back(action, row);
-            if (row->name == "OpenHistoryProject") historyItems_[static_cast<std::size_t>(row->argument - 1)] = action;
+            if (row->id == CommandId::OpenHistoryProject) historyItems_[static_cast<std::size_t>(row->argument - 1)] = action;
         }
         connect(menu, &QMenu::aboutToShow, this, &Workstation::refreshCommands);
     }
@@ -260,19 +258,25 @@ void Workstation::BuildMenus() {
 
 void Workstation::refreshCommands() {
     for (const auto& [action, row] : menuActions_) {
-        const std::string why = commands_.whyUnavailable(row->name);
-        action->setEnabled(commands_.has(row->name) && why.empty());
+        const std::string why = commands_.whyUnavailable(row->id);
+        action->setEnabled(commands_.has(row->id) && why.empty());
         action->setToolTip(QString::fromStdString(why));
     }
     for (int slot = 0; slot < kToolbarSlots; ++slot) {
         const CommandRow* row = toolbarCommand(slot);
         if (!row) continue;
         const bool allowed = row->during == RunState::Any || (row->during == RunState::Running) == running_;
-        toolbarActions_[static_cast<std::size_t>(slot)]->setEnabled(allowed && commands_.has(row->name));
+        toolbarActions_[static_cast<std::size_t>(slot)]->setEnabled(allowed && commands_.has(row->id));
     }
 }
 
+std::string Workstation::historyEntry(int n) const {
+    const auto i = static_cast<std::size_t>(n - 1);
+    return n >= 1 && i < historyEntries_.size() && i < historyItems_.size() ? historyEntries_[i] : std::string();
+}
+
 void Workstation::setHistoryTexts(const std::vector<std::string>& entries) {
+    historyEntries_ = entries;
     for (std::size_t i = 0; i < historyItems_.size(); ++i) {
         if (i < entries.size() && !entries[i].empty())
             historyItems_[i]->setText(QString::fromStdString(entries[i]));
@@ -361,7 +365,7 @@ void Workstation::setShortcutAvailability(ShortcutRegistry::Availability availab
 }
 
 void Workstation::RegisterShortcuts() {
-    shortcuts_.RegisterShortcuts(availability_, [this](std::string_view name) { return commands_.has(name); });
+    shortcuts_.RegisterShortcuts(availability_, [this](CommandId id) { return commands_.has(id); });
 }
 void Workstation::UnregisterShortcuts() { shortcuts_.UnregisterShortcuts(); }
 
@@ -392,11 +396,12 @@ void Workstation::changeEvent(QEvent* event) {
 
 bool Workstation::dispatchShortcut(QKeyEvent* event) {
     if (!shortcuts_.registered()) return false;
-    const auto [modifiers, key] = tableKey(event);
-    if (key == 0) return false;
-    const CommandRow* row = findCommand(shortcuts_.commandFor(modifiers, key));
+    const std::string key = tableKey(event);
+    if (key.empty()) return false;
+    const std::optional<CommandId> command = shortcuts_.commandFor(key);
+    const CommandRow* row = command ? findCommand(*command) : nullptr;
     // A command that lost its handler since leaves its key to the editor.
-    if (!row || !commands_.has(row->name)) return false;
+    if (!row || !commands_.has(row->id)) return false;
     // A held key runs its command once.
     if (event->type() == QEvent::KeyPress && !event->isAutoRepeat()) commands_.run(*row);
     event->accept();

@@ -93,6 +93,8 @@ public:
     QWidget* control(const QString& name) const;
     QAction* toolbarAction(int index) const;
     kit::KitMenu* menu(int number) const;  ///< 1..6
+    /// The folder history item `n` (1..3) of the "程序" menu opens; "" for none.
+    std::string historyEntry(int n) const;
     /// History item `n` (1..3) of the "程序" menu.
     QAction* historyItem(int n) const { return historyItems_.at(static_cast<std::size_t>(n - 1)); }
     kit::TabControl* workTab() const { return workTab_; }
@@ -125,6 +127,8 @@ private:
     DialogService& dialogs_;
     WorkstationCommands& commands_;
 
+    /// The folders the history items open, as `setHistoryTexts` was last given them.
+    std::vector<std::string> historyEntries_;
     bool focusFlag_ = false;
     bool liveWindow_ = false;
     bool running_ = false;

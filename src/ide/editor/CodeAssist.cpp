@@ -17,8 +17,12 @@ constexpr int kImagePage = 7;
 constexpr int kImageFunction = 10;
 constexpr int kRoleList = Qt::UserRole;  // a variable's member list
 
+/// The function an outline item stands for, by name.
+constexpr int kRoleFunction = Qt::UserRole;
+
 QTreeWidgetItem* functionItem(const OutlineEntry& entry) {
     auto* item = new QTreeWidgetItem({QString::fromStdString(entry.name)});
+    item->setData(0, kRoleFunction, QString::fromStdString(entry.name));
     item->setIcon(0, kit::treeIcon(kImageFunction));
     return item;
 }
@@ -57,7 +61,10 @@ void CodeAssist::outlineChanged(EditorControl* editor, std::size_t first, std::s
     for (std::size_t k = 0; k < common; ++k) {
         QTreeWidgetItem* item = top->child(at + static_cast<int>(k));
         const QString name = QString::fromStdString(entries[first + k].name);
-        if (item && item->text(0) != name) item->setText(0, name);
+        if (item && item->data(0, kRoleFunction).toString() != name) {
+            item->setText(0, name);
+            item->setData(0, kRoleFunction, name);
+        }
     }
     for (std::size_t k = common; k < removed; ++k) delete top->takeChild(at + static_cast<int>(common));
     for (std::size_t k = common; k < added; ++k)
@@ -73,7 +80,7 @@ void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
     EditorControl* editor = index >= 0 ? pages_.page(index)->editor.data() : nullptr;
     if (!editor) return;
     w->workTab()->setCurrentIndex(index);
-    const std::string name = item->text(0).toStdString();
+    const std::string name = item->data(0, kRoleFunction).toString().toStdString();
     // The items stand in the order of the outline's entries: the definition itself is selected.
     const auto& entries = editor->outlineEntries();
     const int row = item->parent()->indexOfChild(item);

@@ -28,6 +28,9 @@ namespace {
 
 const QString kModifiedMark = QStringLiteral("(*)");
 
+/// The tab caption that shows `page`: its name, marked while it holds unsaved changes.
+QString captionOf(const DocumentPage& page) { return page.modified ? page.name + kModifiedMark : page.name; }
+
 /// How long a status bar word about a file stays.
 constexpr int kTellMs = 20000;
 
@@ -116,13 +119,20 @@ QString Pages::caption(int index) const {
     return w ? w->workTab()->tabBar()->tabText(index) : QString();
 }
 
-QString Pages::plainCaption(int index) const {
-    QString text = caption(index);
-    return text.remove(kModifiedMark);
+QString Pages::pageName(int index) const {
+    const DocumentPage* p = page(index);
+    return p ? p->name : QString();
 }
 
-void Pages::setCaption(int index, const QString& caption) {
-    if (Workstation* w = workstation_()) w->workTab()->tabBar()->setTabText(index, caption);
+void Pages::setName(int index, const QString& name) {
+    if (index < 0 || index >= count()) return;
+    pages_[static_cast<std::size_t>(index)].name = name;
+    drawCaption(index);
+}
+
+void Pages::drawCaption(int index) {
+    if (Workstation* w = workstation_())
+        w->workTab()->tabBar()->setTabText(index, captionOf(pages_[static_cast<std::size_t>(index)]));
 }
 
 bool Pages::ShowScriptAt(const std::string& path, int line, int column, int length) {
@@ -198,6 +208,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
     }
     DocumentPage p;
     p.path = path;
+    p.name = name;
     p.host = new PageHost(tabs->page(index));
     p.host->setGeometry(5, 28, tabs->width() - 12, tabs->height() - 32);
     p.host->show();
@@ -252,7 +263,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
 void Pages::NewDocument() {
     if (!state_.project.isOpen()) return;
     OpenPage("", false);
-    setCaption(count() - 1, QStringLiteral("新建文档.lua"));
+    setName(count() - 1, QStringLiteral("新建文档.lua"));
 }
 
 void Pages::OpenDocument() {
@@ -263,8 +274,9 @@ void Pages::OpenDocument() {
 }
 
 void Pages::showModified(int index) {
-    const QString plain = plainCaption(index);
-    setCaption(index, hasUnsavedChanges(index) ? plain + kModifiedMark : plain);
+    DocumentPage& p = pages_[static_cast<std::size_t>(index)];
+    p.modified = p.editor && !p.readOnly && p.editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
+    drawCaption(index);
     noteProjectModified();
 }
 
@@ -343,7 +355,7 @@ int Pages::askAboutChange(int index) {
     return kit::KitMessageBox(
         dialogs_, workstation_(),
         "文件已在别处修改：" + displayName(p.path) +
-            "\r\n页面“" + plainCaption(index).toStdString() +
+            "\r\n页面“" + pageName(index).toStdString() +
             "”读入或保存之后，这个文件被别的程序改写过。\r\n"
             "“用磁盘上的版本”：页面载入磁盘上的文件，放弃页面中的修改（可以撤销）；\r\n"
             "“保留我的修改”：用页面中的文字覆盖磁盘上的文件；\r\n"
@@ -458,15 +470,15 @@ void Pages::CheckPagesOnDisk(bool thorough) {
 }
 
 std::string Pages::backupSource(int index) const {
-    const std::string caption = plainCaption(index).toStdString();
+    const std::string name = pageName(index).toStdString();
     const std::string own = fileNameOf(pages_[static_cast<std::size_t>(index)].path);
-    return state_.project.folder + "/" + (!own.empty() && displayName(own) == caption ? own : caption);
+    return state_.project.folder + "/" + (!own.empty() && displayName(own) == name ? own : name);
 }
 
 bool Pages::choosePath(int index) {
     Workstation* w = workstation_();
     auto chosen = dialogs_.chooseFile({w, true, "保存文档", "工程代码文件(*.lua)|*.lua|", state_.project.folder,
-                                       plainCaption(index).toStdString()});
+                                       pageName(index).toStdString()});
     if (!chosen || chosen->empty()) return false;
     const std::string path = withScriptExtension(*chosen);
     // Two pages on one file would overwrite each other's work.
@@ -484,22 +496,20 @@ bool Pages::choosePath(int index) {
     pages_[static_cast<std::size_t>(index)].path = path;
     // Whatever is there now, the user chose to replace it.
     pages_[static_cast<std::size_t>(index)].disk = readDiskFile(path).fingerprint;
-    const bool marked = caption(index).contains(kModifiedMark);
-    setCaption(index, QString::fromStdString(displayName(fileNameOf(path))) + (marked ? kModifiedMark : QString()));
+    setName(index, QString::fromStdString(displayName(fileNameOf(path))));
     return true;
 }
 
 void Pages::reportSaveFailure(int index, const std::string& reason) {
     const DocumentPage& p = pages_[static_cast<std::size_t>(index)];
-    WriteOutput("文档未能保存：" + (p.path.empty() ? plainCaption(index).toStdString() : displayName(p.path)) + "（" +
+    WriteOutput("文档未能保存：" + (p.path.empty() ? pageName(index).toStdString() : displayName(p.path)) + "（" +
                     reason + "）",
                 kOutputCompile);
 }
 
 bool Pages::hasUnsavedChanges(int index) const {
     const DocumentPage* p = page(index);
-    if (!p || !p->editor || p->readOnly) return false;
-    return p->editor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
+    return p && p->modified;
 }
 
 Pages::SaveOutcome Pages::saveAsking(int index) {
@@ -568,7 +578,7 @@ bool Pages::QueryClosePages() {
     for (int i = 0; i < count(); ++i)
         if (hasUnsavedChanges(i)) {
             unsaved.push_back(i);
-            list += "    " + plainCaption(i).toStdString() + "\r\n";
+            list += "    " + pageName(i).toStdString() + "\r\n";
         }
     if (unsaved.empty()) return true;
     Workstation* w = workstation_();
@@ -595,14 +605,14 @@ void Pages::RenamePage() {
     kit::nameControl(window, QStringLiteral("新的文档名称"));
     window->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     window->SetCloseEffect(7);
-    QLineEdit* edit = kit::createEdit(window, 40, 40, 100, 28, caption(index));
+    QLineEdit* edit = kit::createEdit(window, 40, 40, 100, 28, captionOf(pages_[static_cast<std::size_t>(index)]));
     kit::nameControl(edit, QStringLiteral("文档名称"));
     auto* apply = kit::createButton(window, 150, 40, 80, 28, QStringLiteral("应用"));
     apply->BindEvent(kit::kEventClick, [this, edit] {
         const int current = currentIndex();
         if (current < 0) return;
-        // The mark is the page's state, not part of its name.
-        setCaption(current, edit->text().remove(kModifiedMark));
+        // The mark is the page's state, not part of its name: one typed in is dropped.
+        setName(current, edit->text().remove(kModifiedMark));
         showModified(current);
     });
     window->ShowWithEffect(7);
@@ -615,12 +625,12 @@ void Pages::ClosePage() {
     if (!w || index < 0) return;
     // The last page closes the project, whose own question covers this page.
     if (w->workTab()->count() <= 1) {
-        w->commands().CloseProject();
+        w->commands()[CommandId::CloseProject]();
         return;
     }
     // Changes are not thrown away without asking; Enter keeps them.
     if (hasUnsavedChanges(index)) {
-        const int answer = kit::KitMessageBox(dialogs_, w, "“" + plainCaption(index).toStdString() + "”已被修改，是否保存？",
+        const int answer = kit::KitMessageBox(dialogs_, w, "“" + pageName(index).toStdString() + "”已被修改，是否保存？",
                                               kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
         if (answer != kResultYes && answer != kResultNo) return;
         if (answer == kResultYes) {

@@ -46,6 +46,10 @@ struct DocumentPage {
     QPointer<QWidget> host;
     QPointer<EditorControl> editor;
     QTreeWidgetItem* outlineItem = nullptr;
+    /// The page's name: its file's name decoded, or the one it was given ("新建文档.lua", a rename).
+    QString name;
+    /// The page holds changes not yet written; its tab caption shows them as "(*)" after the name.
+    bool modified = false;
 };
 
 /// The results of "文件已在别处修改" besides "取消" (`kResultCancel`).
@@ -163,17 +167,19 @@ private:
     bool choosePath(int index);
     /// Tells of a failed save: an output line with the reason.
     void reportSaveFailure(int index, const std::string& reason);
-    void setCaption(int index, const QString& caption);
-    /// Shows whether the page holds unsaved changes ("(*)" after its caption) and sets
-    /// the project's modified flag from all pages.
+    /// Gives the page `name` and draws its caption.
+    void setName(int index, const QString& name);
+    /// Draws the page's caption from its name and modified flag.
+    void drawCaption(int index);
+    /// Takes the page's modified flag from its editor, draws its caption and sets the
+    /// project's modified flag from all pages.
     void showModified(int index);
     /// Sets the project's modified flag: 1 while any page holds unsaved changes.
     void noteProjectModified();
-    /// The caption without its "(*)" mark: the page's file name.
-    QString plainCaption(int index) const;
-    /// The file in the project folder the ".bak" copy is taken from: the one named as
-    /// the page's caption (a caption that shows the page's own file name stands for
-    /// that name's bytes).
+    /// The page's name (the caption without its mark); "" for an index that is no page.
+    QString pageName(int index) const;
+    /// The file in the project folder the ".bak" copy is taken from: the one the page's
+    /// name names (a name that shows the page's own file name stands for that name's bytes).
     std::string backupSource(int index) const;
 
     AppState& state_;

@@ -2,6 +2,7 @@
 #include "library/LibraryTree.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <QLabel>
@@ -28,11 +29,13 @@ namespace {
 constexpr int kRolePath = Qt::UserRole;         // the library file of a command item
 constexpr int kRoleCommand = Qt::UserRole + 1;  // the command's index in its library
 constexpr int kRoleImage = Qt::UserRole + 2;    // the image number
+constexpr int kRoleName = Qt::UserRole + 3;     // the name the item stands for: what a double click inserts
 
 /// A new item under `parent`, or a free one when it has none.
 QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const std::string& text, int image) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
     item->setText(0, QString::fromStdString(text));
+    item->setData(0, kRoleName, QString::fromStdString(text));
     item->setIcon(0, kit::treeIcon(image));
     item->setData(0, kRoleImage, image);
     return item;
@@ -103,6 +106,7 @@ QTreeWidgetItem* makeLibraryItems(const LibraryFile& library, int memberImage) {
     // model then takes one insertion instead of one per item.
     QTreeWidgetItem* top = addItem(nullptr, library.name, kImageLibrary);
     const QString path = QString::fromStdString(library.path);
+    top->setData(0, kRolePath, path);
     auto commandItem = [&](QTreeWidgetItem* parent, const LibraryCommand* command, int image) {
         QTreeWidgetItem* item = addItem(parent, command->name, image);
         item->setData(0, kRolePath, path);
@@ -158,7 +162,7 @@ void LibraryTree::SelectionChanged(QTreeWidgetItem* item) {
 void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {
     // Deeper than the second level: a class group, a member, a method or a constant.
     if (!item || !item->parent() || !item->parent()->parent()) return;
-    insertAtCaret(item->text(0).toStdString());
+    insertAtCaret(item->data(0, kRoleName).toString().toStdString());
 }
 
 void LibraryTree::LoadButton() {
@@ -173,18 +177,18 @@ void LibraryTree::UnloadButton() {
     if (!w || !state_.project.isOpen()) return;
     QTreeWidgetItem* item = w->libraryTree()->currentItem();
     if (!item || item->parent()) return;
-    const std::string name = item->text(0).toStdString();
-    if (name == "标准支持库") {
+    const std::string path = commandLibraryPath(item);
+    const auto library = std::find_if(state_.LoadedLibraries.begin(), state_.LoadedLibraries.end(),
+                                      [&path](const LibraryFile& loaded) { return loaded.path == path; });
+    if (library != state_.LoadedLibraries.end() && library->name == "标准支持库") {
         kit::KitMessageBox(dialogs_, w, "标准支持库 不允许被卸载。", kBoxOk, state_.MessageTitle, kIconError);
         return;
     }
     std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);
     delete item;
-    for (auto it = state_.LoadedLibraries.begin(); it != state_.LoadedLibraries.end(); ++it) {
-        if (it->name != name) continue;
-        list = removeDependency(list, std::filesystem::path(it->path).filename().string());
-        state_.LoadedLibraries.erase(it);
-        break;
+    if (library != state_.LoadedLibraries.end()) {
+        list = removeDependency(list, std::filesystem::path(library->path).filename().string());
+        state_.LoadedLibraries.erase(library);
     }
     writeIni(projectFile(), kConfigSection, project_key::Libraries, list);
 }

@@ -90,8 +90,8 @@ void ProjectController::OpenSampleProject() {
 void ProjectController::OpenHistoryProject(int n) {
     Workstation* w = workstation_();
     if (!w || n < 1 || n > 3) return;
-    const std::string text = w->historyItem(n)->text().toStdString();
-    if (text == "...") return;
+    const std::string text = w->historyEntry(n);
+    if (text.empty()) return;
     if (text == state_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;

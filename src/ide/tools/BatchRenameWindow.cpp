@@ -125,11 +125,19 @@ void BatchRenameWindow::showStatus(const std::string& text) {
     status_->setAccessibleDescription(shown);
 }
 
-void BatchRenameWindow::AddDroppedPath(const std::string& path) {
-    for (const QString& piece : QString::fromStdString(path).split(QStringLiteral("\r\n"))) list_->addItem(piece);
+void BatchRenameWindow::addPath(const std::string& path) {
+    paths_.push_back(path);
+    list_->addItem(QString::fromStdString(path));
 }
 
-void BatchRenameWindow::ClearList() { list_->clear(); }
+void BatchRenameWindow::AddDroppedPath(const std::string& path) {
+    for (const QString& piece : QString::fromStdString(path).split(QStringLiteral("\r\n"))) addPath(piece.toStdString());
+}
+
+void BatchRenameWindow::ClearList() {
+    paths_.clear();
+    list_->clear();
+}
 
 void BatchRenameWindow::AddFile() {
     FileRequest request;
@@ -137,19 +145,17 @@ void BatchRenameWindow::AddFile() {
     request.title = "添加要更名的文件";
     request.filter = "所有文件|*|";
     if (const std::optional<std::string> chosen = dialogs_.chooseFile(request))
-        list_->addItem(QString::fromStdString(*chosen));
+        addPath(*chosen);
 }
 
 void BatchRenameWindow::AddFolder() {
     if (const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "添加要更名的文件夹", std::string()}))
-        list_->addItem(QString::fromStdString(*chosen));
+        addPath(*chosen);
 }
 
 void BatchRenameWindow::StartRename() {
-    std::vector<std::string> paths;
-    for (int i = 0; i < list_->count(); ++i) paths.push_back(list_->item(i)->text().toStdString());
     const RenameCounts counts =
-        renameByReplacing(paths, text("编辑框1").toStdString(), text("编辑框2").toStdString());
+        renameByReplacing(paths_, text("编辑框1").toStdString(), text("编辑框2").toStdString());
     showStatus(renameSummary(counts));
 }
 

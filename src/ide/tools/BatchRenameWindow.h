@@ -1,6 +1,9 @@
 // The batch rename and text replace window.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kit/Kit.h"
 
 class QListWidget;
@@ -48,16 +51,21 @@ public:
     /// Nothing when "编辑框_查找" is empty.
     void StartReplace();
 
+    /// The paths to rename, in order; "列表框1" shows them.
+    const std::vector<std::string>& paths() const { return paths_; }
     QListWidget* fileList() const { return list_; }
     kit::TabControl* tabs() const { return tabs_; }
     kit::StatusBar* statusBar() const { return status_; }
 
 private:
+    /// Appends `path` to the paths and to the list that shows them.
+    void addPath(const std::string& path);
     void showStatus(const std::string& text);
     QString text(const char* name) const;
 
     AppState& state_;
     DialogService& dialogs_;
+    std::vector<std::string> paths_;
     kit::TabControl* tabs_ = nullptr;
     QListWidget* list_ = nullptr;
     kit::StatusBar* status_ = nullptr;
