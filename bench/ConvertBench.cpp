@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "platform/Image.h"
+#include "shared/Files.h"
 #include "tools/ImageConverter.h"
 
 namespace {

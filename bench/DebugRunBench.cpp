@@ -11,8 +11,8 @@
 
 #include "app/Program.h"
 #include "kit/DialogService.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 #include "BenchApplication.h"
 
 #ifndef QMR_PROGRAM_DIR_FOR_BENCH

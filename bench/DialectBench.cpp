@@ -8,8 +8,8 @@
 
 #include "platform/Memory.h"
 #include "kel.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace {
 

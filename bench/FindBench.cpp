@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Codec.h"
 #include "platform/Memory.h"
 #include "search/FindInFiles.h"
+#include "shared/Codec.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/RegExp.h"
+#include "shared/Files.h"
 #include "tools/BatchReplace.h"
 
 namespace {

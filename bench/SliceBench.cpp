@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "platform/Image.h"
 #include "platform/Memory.h"
+#include "shared/Files.h"
 #include "tools/ImageSlicer.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "build/RunnerArguments.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
+#include "run/RunnerArguments.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 #ifndef QMR_PROGRAM_DIR_FOR_BENCH
 #define QMR_PROGRAM_DIR_FOR_BENCH ""

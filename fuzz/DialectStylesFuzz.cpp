@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "dialect/Dialect.h"
-#include "script/DialectKeywords.h"
 #include "script/DialectLexer.h"
 #include "script/ScriptText.h"
+#include "shared/DialectKeywords.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
-#include "platform/Codec.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/PictureHeader.h"
-#include "platform/PictureLimits.h"
+#include "shared/PictureHeader.h"
+#include "shared/PictureLimits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qmr::MemoryPictureBytes bytes(std::string_view(reinterpret_cast<const char*>(data), size));

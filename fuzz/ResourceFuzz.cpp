@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "build/IconResource.h"
-#include "build/ResourceBlock.h"
-#include "build/VersionResource.h"
+#include "publish/IconResource.h"
+#include "publish/ResourceBlock.h"
+#include "publish/VersionResource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -6,8 +6,9 @@
 #include <functional>
 
 #include "cli/Commands.h"
-#include "platform/Files.h"
+#include "project/ProjectArgument.h"
 #include "settings/AppState.h"
+#include "shared/Files.h"
 
 namespace qmr::cli {
 namespace {
@@ -50,20 +51,6 @@ bool looksLikePath(const std::string& arg) {
     if (arg.empty() || arg.starts_with("-")) return false;
     return arg.find('/') != std::string::npos || arg.starts_with(".") || arg.starts_with("~") ||
            arg.ends_with(kProjectFileName) || isDirectory(arg) || isRegularFile(arg);
-}
-
-std::string projectArgument(int argc, char** argv) {
-    if (argc != 2) return {};
-    std::string arg = argv[1];
-    if (arg.starts_with("-")) return {};
-    if (isDirectory(arg)) {
-        while (arg.size() > 1 && arg.back() == '/') arg.pop_back();
-        return arg;
-    }
-    const std::string file = std::string("/") + kProjectFileName;
-    if (isRegularFile(arg) && (arg == kProjectFileName || arg.ends_with(file)))
-        return arg == kProjectFileName ? std::string(".") : arg.substr(0, arg.size() - file.size());
-    return {};
 }
 
 bool wantsCommandLine(int argc, char** argv) { return argc > 1 && projectArgument(argc, argv).empty(); }

@@ -17,10 +17,6 @@ inline constexpr int kExitUsage = 2;
 /// `quillmoor run --timeout` ended the game, as `timeout` says it ended a command.
 inline constexpr int kExitTimedOut = 124;
 
-/// The project folder when the only argument names one (a folder, or the path of
-/// its "Project.qmp"), as a file manager's "open with" passes it; else "".
-std::string projectArgument(int argc, char** argv);
-
 /// Whether an argument that names no subcommand was meant as a project to open:
 /// it holds a "/", starts with "." or "~", names "Project.qmp", or is on disk.
 bool looksLikePath(const std::string& arg);

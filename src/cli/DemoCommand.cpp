@@ -9,10 +9,10 @@
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/Pinyin.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr::cli {
 

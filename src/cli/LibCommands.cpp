@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "build/ProjectCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "library/LibraryText.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/TimeText.h"
+#include "run/ProjectCheck.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr::cli {
 

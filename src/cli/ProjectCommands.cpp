@@ -3,9 +3,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "platform/Files.h"
 #include "project/NewProject.h"
 #include "settings/AppState.h"
+#include "shared/Files.h"
 
 namespace qmr::cli {
 

@@ -1,10 +1,10 @@
 // `quillmoor res list`: the resources a published runner carries.
-#include "build/PublishData.h"
-#include "build/ResourceBlock.h"
-#include "build/VersionResource.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "platform/Codec.h"
+#include "publish/PublishData.h"
+#include "publish/ResourceBlock.h"
+#include "publish/VersionResource.h"
+#include "shared/Codec.h"
 
 namespace qmr::cli {
 namespace {

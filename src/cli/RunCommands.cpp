@@ -13,19 +13,19 @@
 #include <string>
 #include <thread>
 
-#include "build/EngineBridge.h"
-#include "build/GamePublish.h"
-#include "build/LibraryCompiler.h"
-#include "build/ProjectRun.h"
-#include "build/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "project/Project.h"
+#include "publish/GamePublish.h"
+#include "run/EngineBridge.h"
+#include "run/LibraryCompiler.h"
+#include "run/ProjectRun.h"
+#include "run/RunnerFile.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/WindowsLibrary.h"
 #include "cli/CommandLine.h"
-#include "cli/WindowsLibrary.h"
 #include "platform/Memory.h"
 #include "settings/AppState.h"
 

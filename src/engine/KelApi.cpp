@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "build/OutputLine.h"
+#include "shared/OutputLine.h"
 #include "dialect/Dialect.h"
 #include "lua/DialectLoaders.h"
 #include "lua/GameIdentity.h"
@@ -15,7 +15,7 @@
 #include "lua/RuntimeLoader.h"
 #include "lua/Traceback.h"
 #include "lua/Watch.h"
-#include "platform/Colour.h"
+#include "shared/Colour.h"
 #include "output/Output.h"
 #include "output/wrap_Output.h"
 

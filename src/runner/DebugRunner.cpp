@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "build/ProjectCheck.h"
-#include "build/RunnerArguments.h"
 #include "kel.h"
 #include "library/LibraryFormat.h"
 #include "project/Project.h"
+#include "run/ProjectCheck.h"
+#include "run/RunnerArguments.h"
 
 namespace {
 

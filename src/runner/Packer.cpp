@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "PackFormat.h"
-#include "build/ResourceBlock.h"
-#include "platform/Files.h"
+#include "publish/ResourceBlock.h"
+#include "shared/Files.h"
 
 // The stub program, built with the packer and placed inside it.
 extern "C" const unsigned char qmrPackStub[];

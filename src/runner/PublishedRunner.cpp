@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "ErrorReport.h"
-#include "build/DesktopEntry.h"
-#include "build/PublishData.h"
-#include "build/ResourceBlock.h"
-#include "build/VersionResource.h"
 #include "kel.h"
-#include "platform/Files.h"
+#include "publish/DesktopEntry.h"
+#include "publish/PublishData.h"
+#include "publish/ResourceBlock.h"
+#include "publish/VersionResource.h"
+#include "shared/Files.h"
 
 namespace {
 

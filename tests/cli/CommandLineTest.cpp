@@ -5,10 +5,11 @@
 
 #include <sstream>
 
-#include "build/IconResource.h"
-#include "build/PublishData.h"
-#include "build/ResourceBlock.h"
-#include "build/VersionResource.h"
+#include "project/ProjectArgument.h"
+#include "publish/IconResource.h"
+#include "publish/PublishData.h"
+#include "publish/ResourceBlock.h"
+#include "publish/VersionResource.h"
 #include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
@@ -81,7 +82,7 @@ TEST(CommandLine, AProjectGivenFromOutsideOpensTheWindows) {
         static std::string name = "quillmoor";
         argv.push_back(name.data());
         for (auto& a : args) argv.push_back(a.data());
-        return cli::projectArgument(static_cast<int>(argv.size()), argv.data());
+        return projectArgument(static_cast<int>(argv.size()), argv.data());
     };
     EXPECT_EQ(project({dir.file("game")}), dir.file("game"));
     EXPECT_EQ(project({dir.file("game/")}), dir.file("game"));

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace {

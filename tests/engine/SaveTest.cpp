@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "GameState.h"
-#include "platform/Files.h"
 #include "runtime/SaveStore.h"
+#include "shared/Files.h"
 
 namespace qmr::test {
 namespace {

@@ -9,8 +9,8 @@
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
-#include "platform/Codec.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 using namespace qmr;

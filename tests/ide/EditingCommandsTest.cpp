@@ -6,7 +6,7 @@
 #include "editor/EditingCommands.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;

@@ -10,8 +10,8 @@
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
-#include "platform/Codec.h"
 #include "search/FindInFilesWindow.h"
+#include "shared/Codec.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;

@@ -10,7 +10,7 @@
 #include "editor/FindReplace.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/Program.h"
 #include "kit/DialogService.h"
-#include "platform/Codec.h"
 #include "platform/Ini.h"
+#include "shared/Codec.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;

@@ -12,7 +12,7 @@
 #include "app/Program.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "build/GamePublish.h"
-#include "build/PublishData.h"
 #include "library/LibraryFile.h"
+#include "publish/GamePublish.h"
+#include "publish/PublishData.h"
 #include "support/ProgramFixture.h"
 
 using namespace qmr;

@@ -5,8 +5,8 @@
 
 #include "app/Program.h"
 #include "kit/DialogService.h"
-#include "platform/Codec.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 using namespace qmr;

@@ -9,7 +9,7 @@
 
 #include "app/Program.h"
 #include "kit/DialogService.h"
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr::test {

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "build/PublishData.h"
-#include "build/VersionResource.h"
-#include "platform/Files.h"
+#include "publish/PublishData.h"
+#include "publish/VersionResource.h"
+#include "shared/Files.h"
 
 extern char** environ;
 

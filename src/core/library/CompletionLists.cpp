@@ -3,8 +3,8 @@
 
 #include "library/LibraryFile.h"
 #include "platform/Pinyin.h"
-#include "script/DialectKeywords.h"
 #include "script/ScriptText.h"
+#include "shared/DialectKeywords.h"
 
 namespace qmr {
 

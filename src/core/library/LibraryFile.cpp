@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/Codec.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <random>
 
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/TimeText.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 namespace {

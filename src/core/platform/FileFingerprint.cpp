@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/Files.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

@@ -14,10 +14,10 @@
 
 #include <unistd.h>
 
-#include "platform/Colour.h"
-#include "platform/Files.h"
-#include "platform/PictureHeader.h"
-#include "platform/PictureLimits.h"
+#include "shared/Colour.h"
+#include "shared/Files.h"
+#include "shared/PictureHeader.h"
+#include "shared/PictureLimits.h"
 
 namespace qmr {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Codec.h"
-#include "platform/Files.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 namespace {

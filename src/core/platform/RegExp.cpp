@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/TimeText.h"
 #include "project/Project.h"
 #include "script/ScriptText.h"
 #include "settings/ProgramSettings.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 namespace {

@@ -8,12 +8,12 @@
 #include <limits>
 
 #include "app/History.h"
-#include "build/GamePublish.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/Ini.h"
 #include "project/SampleCopy.h"
+#include "publish/GamePublish.h"
 #include "settings/ProgramSettings.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/Files.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

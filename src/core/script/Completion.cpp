@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "library/CompletionLists.h"
-#include "platform/Codec.h"
 #include "platform/Pinyin.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 

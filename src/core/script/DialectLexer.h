@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "script/DialectKeywords.h"
-#include "script/DialectScanner.h"
+#include "shared/DialectKeywords.h"
+#include "shared/DialectScanner.h"
 
 namespace qmr {
 

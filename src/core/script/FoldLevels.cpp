@@ -1,8 +1,8 @@
 // The fold pass over the dialect's blocks.
 #include "script/FoldLevels.h"
 
-#include "script/DialectKeywords.h"
 #include "script/DialectLexer.h"
+#include "shared/DialectKeywords.h"
 
 namespace qmr {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/DialectScanner.h"
+#include "shared/DialectScanner.h"
 
 namespace qmr {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "script/DialectKeywords.h"
-#include "script/DialectScanner.h"
+#include "shared/DialectKeywords.h"
+#include "shared/DialectScanner.h"
 
 namespace qmr {
 

@@ -1,7 +1,7 @@
 // Script text helpers.
 #include "script/ScriptText.h"
 
-#include "script/DialectScanner.h"
+#include "shared/DialectScanner.h"
 
 namespace qmr {
 

@@ -14,9 +14,9 @@
 #include <optional>
 #include <thread>
 
-#include "build/GamePublish.h"
-#include "platform/Files.h"
 #include "platform/RegExp.h"
+#include "publish/GamePublish.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

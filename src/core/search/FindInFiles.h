@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 

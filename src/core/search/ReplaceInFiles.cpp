@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/Files.h"
 #include "platform/RegExp.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Codec.h"
 #include "platform/FileFingerprint.h"
 #include "search/FindInFiles.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "build/RunnerFile.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/Ini.h"
+#include "run/RunnerFile.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

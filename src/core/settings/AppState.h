@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "build/EngineBridge.h"
 #include "library/CompletionLists.h"
 #include "library/LibraryFile.h"
 #include "platform/RegExp.h"
 #include "project/Project.h"
+#include "run/EngineBridge.h"
 #include "script/Completion.h"
 #include "settings/ProgramSettings.h"
 

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/RegExp.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

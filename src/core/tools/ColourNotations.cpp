@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/Colour.h"
+#include "shared/Colour.h"
 
 namespace qmr {
 

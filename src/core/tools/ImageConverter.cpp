@@ -14,8 +14,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/Files.h"
-#include "platform/PictureLimits.h"
+#include "shared/Files.h"
+#include "shared/PictureLimits.h"
 
 namespace qmr {
 

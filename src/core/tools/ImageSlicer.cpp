@@ -15,8 +15,8 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/Files.h"
 #include "platform/Image.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "script/DialectKeywords.h"
-#include "script/DialectScanner.h"
+#include "shared/DialectKeywords.h"
+#include "shared/DialectScanner.h"
 
 namespace kel {
 namespace {

@@ -11,8 +11,8 @@
 #include "dialect/Dialect.h"
 #include "dialect/ErrorMessages.h"
 #include "kel.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace kel {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "build/OutputLine.h"
+#include "shared/OutputLine.h"
 #include "kel.h"
 #include "dialect/ErrorMessages.h"
 #include "lua/DialectLoaders.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "build/OutputLine.h"
+#include "shared/OutputLine.h"
 
 namespace kel::output {
 namespace {

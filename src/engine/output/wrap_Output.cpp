@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "build/OutputLine.h"
 #include "output/Output.h"
+#include "shared/OutputLine.h"
 
 namespace kel::output {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "platform/PictureLimits.h"
 #include "runtime/Graphics.h"
 #include "runtime/Window.h"
+#include "shared/PictureLimits.h"
 
 namespace kel {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/Files.h"
+#include "shared/Files.h"
 
 namespace kel {
 

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/Files.h"
 #include "runtime/Binding.h"
 #include "runtime/Canvas.h"
 #include "runtime/Window.h"
+#include "shared/Files.h"
 
 namespace kel {
 

@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/PictureHeader.h"
-#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/Clip.h"
 #include "runtime/FileStream.h"
 #include "runtime/Window.h"
+#include "shared/PictureHeader.h"
+#include "shared/PictureLimits.h"
 
 namespace kel {
 

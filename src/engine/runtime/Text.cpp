@@ -9,10 +9,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/FileStream.h"
 #include "runtime/Window.h"
+#include "shared/PictureLimits.h"
 
 namespace kel {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/TextLayout.h"
+#include "shared/TextLayout.h"
 
 struct SDL_Surface;
 struct SDL_Texture;

@@ -1,7 +1,7 @@
 // kel.canvas: canvases made, set as the drawing target, cleared, saved and released.
-#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/Canvas.h"
+#include "shared/PictureLimits.h"
 
 namespace kel {
 

@@ -1,8 +1,8 @@
 // kel.graphics.
 #include <vector>
 
-#include "platform/Colour.h"
 #include "runtime/Binding.h"
+#include "shared/Colour.h"
 
 namespace kel {
 

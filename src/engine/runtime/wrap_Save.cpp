@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "lua/GameIdentity.h"
-#include "platform/Files.h"
 #include "runtime/Binding.h"
 #include "runtime/SaveStore.h"
+#include "shared/Files.h"
 
 namespace kel {
 

@@ -1,7 +1,7 @@
 // kel.window, kel.run and kel.quit.
-#include "platform/PictureLimits.h"
 #include "runtime/Binding.h"
 #include "runtime/Canvas.h"
+#include "shared/PictureLimits.h"
 
 namespace kel {
 

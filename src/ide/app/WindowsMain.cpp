@@ -6,9 +6,9 @@
 
 #include "app/Program.h"
 #include "app/TerminationSignals.h"
-#include "cli/CommandLine.h"
-#include "cli/WindowsLibrary.h"
+#include "app/WindowsLibrary.h"
 #include "kit/DialogService.h"
+#include "project/ProjectArgument.h"
 #include "settings/AppState.h"
 
 extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc, char** argv) {
@@ -17,7 +17,7 @@ extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc,
 
     // A project given from outside; relative paths are the caller's, so they are
     // made absolute now (the program never depends on its working folder).
-    std::string project = qmr::cli::projectArgument(argc, argv);
+    std::string project = qmr::projectArgument(argc, argv);
     if (!project.empty()) {
         project = std::filesystem::absolute(project).lexically_normal().string();
         while (project.size() > 1 && project.back() == '/') project.pop_back();

@@ -15,8 +15,8 @@
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "platform/Codec.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 

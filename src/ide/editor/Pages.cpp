@@ -12,15 +12,15 @@
 #include <set>
 
 #include "app/Workstation.h"
-#include "build/ProjectCheck.h"
 #include "editor/EditingCommands.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "platform/Files.h"
 #include "project/Project.h"
+#include "run/ProjectCheck.h"
 #include "script/ScriptText.h"
 #include "settings/AppState.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/CodeAssist.h"
-#include "platform/Codec.h"
 #include "platform/FileFingerprint.h"
 #include "script/PageDisk.h"
+#include "shared/Codec.h"
 
 class QFileSystemWatcher;
 class QTimer;

@@ -20,7 +20,7 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "platform/Files.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

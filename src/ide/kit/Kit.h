@@ -16,7 +16,7 @@
 #include <string>
 
 #include "kit/DialogService.h"
-#include "platform/Colour.h"
+#include "shared/Colour.h"
 
 namespace qmr::kit {
 

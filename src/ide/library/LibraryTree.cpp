@@ -9,18 +9,18 @@
 #include <QTreeWidget>
 
 #include "app/Workstation.h"
-#include "build/ProjectCheck.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "library/CompletionLists.h"
 #include "library/LibraryFormat.h"
 #include "library/LibraryText.h"
-#include "platform/Files.h"
 #include "platform/Ini.h"
 #include "project/Project.h"
+#include "run/ProjectCheck.h"
 #include "script/ScriptText.h"
 #include "settings/AppState.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

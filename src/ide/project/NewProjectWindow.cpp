@@ -10,10 +10,10 @@
 
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
-#include "platform/Files.h"
 #include "project/NewProject.h"
 #include "script/ScriptText.h"
 #include "settings/AppState.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

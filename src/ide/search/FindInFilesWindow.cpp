@@ -17,10 +17,10 @@
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
 #include "kit/Panels.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "project/Project.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 

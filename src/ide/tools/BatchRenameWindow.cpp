@@ -7,7 +7,7 @@
 
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
-#include "platform/Files.h"
+#include "shared/Files.h"
 #include "kit/Panels.h"
 #include "platform/RegExp.h"
 #include "script/ScriptText.h"

@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "platform/Codec.h"
-#include "platform/Files.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 
 namespace qmr {
 namespace {

@@ -10,10 +10,10 @@
 #include "dialect/Dialect.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryText.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
-#include "script/DialectKeywords.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
+#include "shared/DialectKeywords.h"
+#include "shared/Files.h"
 
 namespace qmr {
 namespace {

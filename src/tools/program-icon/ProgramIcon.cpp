@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "build/IconResource.h"
 #include "kit/Artwork.h"
-#include "platform/Files.h"
+#include "publish/IconResource.h"
+#include "shared/Files.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/Files.h"
+#include "shared/Files.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

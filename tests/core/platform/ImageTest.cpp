@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Colour.h"
-#include "platform/PictureLimits.h"
+#include "shared/Colour.h"
+#include "shared/PictureLimits.h"
 #include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

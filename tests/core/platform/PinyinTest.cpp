@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 
 namespace qmr {
 namespace {

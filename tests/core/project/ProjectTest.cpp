@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "app/History.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/Ini.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 #include "support/ChildProcess.h"
 #include "support/TempProgramFolder.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Codec.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

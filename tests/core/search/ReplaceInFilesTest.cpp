@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Codec.h"
 #include "platform/RegExp.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

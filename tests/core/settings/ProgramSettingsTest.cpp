@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "platform/Codec.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
-#include "platform/Codec.h"
-#include "platform/Files.h"
 #include "platform/RegExp.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 #include "support/ChildProcess.h"
 #include "support/TempProgramFolder.h"
 

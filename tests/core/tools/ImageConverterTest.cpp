@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Colour.h"
-#include "platform/Files.h"
+#include "shared/Colour.h"
+#include "shared/Files.h"
 #include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
 

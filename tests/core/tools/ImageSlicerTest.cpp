@@ -17,8 +17,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "platform/Colour.h"
 #include "platform/Image.h"
+#include "shared/Colour.h"
 #include "support/ChildProcess.h"
 #include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "LibraryReference.h"
-#include "platform/Files.h"
+#include "shared/Files.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "library/LibraryFile.h"
-#include "platform/Codec.h"
-#include "platform/Files.h"
-#include "script/DialectKeywords.h"
 #include "settings/AppState.h"
+#include "shared/Codec.h"
+#include "shared/DialectKeywords.h"
+#include "shared/Files.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

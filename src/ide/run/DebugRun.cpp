@@ -1,0 +1,308 @@
+// Debug runs of the workstation.
+#include "run/DebugRun.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/Workstation.h"
+#include "editor/EditorControl.h"
+#include "editor/Pages.h"
+#include "kit/DialogService.h"
+#include "kit/Kit.h"
+#include "publish/GamePublish.h"
+#include "run/LibraryCompiler.h"
+#include "run/OutputLocation.h"
+#include "run/ProjectCheck.h"
+#include "run/RunnerFile.h"
+#include "settings/AppState.h"
+#include "shared/Files.h"
+
+namespace qmr {
+
+namespace {
+
+/// Draws the pane's error lines in red.
+class OutputHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override {
+        // Only a line that starts with "[" can carry a tag.
+        if (text.isEmpty() || text[0] != QLatin1Char('[')) return;
+        if (isErrorLine(text.left(16).toStdString())) setFormat(0, int(text.size()), QColor(200, 0, 0));
+    }
+};
+
+}  // namespace
+
+DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::function<Workstation*()> workstation)
+    : state_(state),
+      dialogs_(dialogs),
+      pages_(pages),
+      workstation_(std::move(workstation)),
+      check_(state.engineBridge, state.patterns.RequirePattern,
+             [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
+    runnerImage = state_.ProgramFolder + "qmr-runner";
+}
+
+DebugRun::~DebugRun() { DeleteRunnerFile(); }
+
+QPlainTextEdit* DebugRun::pane() const {
+    Workstation* w = workstation_();
+    if (!w) return nullptr;
+    QPlainTextEdit* pane = w->outputPane();
+    if (!pane->document()->findChild<OutputHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
+        new OutputHighlighter(pane->document());
+    return pane;
+}
+
+void DebugRun::appendLines(QPlainTextEdit* pane, const QString& text) {
+    // The project's paths show relative to it; a line's tooltip gives the whole path.
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) lines += QLatin1Char('\n');
+        lines += QString::fromStdString(shownOutputLine(parts[i].toStdString(), state_.project.folder));
+    }
+    if (firstErrorBlock_ < 0) {
+        static const QString runtimeTag = QString::fromStdString(outputLine("", kOutputRuntimeError));
+        const qsizetype at = lines.indexOf(runtimeTag);
+        if (at >= 0 && (at == 0 || lines[at - 1] == QLatin1Char('\n')))
+            firstErrorBlock_ = pane->document()->blockCount() - 1 + int(lines.left(at).count(QLatin1Char('\n')));
+    }
+    pane->moveCursor(QTextCursor::End);
+    pane->insertPlainText(lines);
+    pane->moveCursor(QTextCursor::End);
+}
+
+void DebugRun::WriteOutput(const std::string& text, int kind) {
+    QPlainTextEdit* pane = this->pane();
+    if (!pane) return;
+    appendLines(pane, QString::fromStdString(outputLine(text, kind)) + QLatin1Char('\n'));
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+}
+
+void DebugRun::StartDebug() {
+    if (!state_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, workstation_(), "尚未发现任何可以调试的工程。", kBoxOk, state_.MessageTitle,
+                           kIconError);
+        return;
+    }
+    // A second runner would be forgotten by the first run's watch.
+    if (running_) return;
+    ProjectCheck(state_.project.type == 1 ? CheckMode::Run : CheckMode::Report);
+}
+
+void DebugRun::PublishCommand() {
+    if (!state_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, workstation_(), "尚未发现任何可以编译的工程。", kBoxOk, state_.MessageTitle,
+                           kIconError);
+        return;
+    }
+    if (running_) return;
+    if (state_.project.type == 2) {
+        CompileLibrary();
+    } else if (state_.project.type == 1) {
+        Publish();
+    }
+}
+
+void DebugRun::Publish() {
+    // The packer's wait lets F7 through again; one publish at a time writes the folder.
+    if (publishing_) return;
+    if (!ProjectCheck(CheckMode::Quiet)) {
+        WriteOutput("编译失败，错误请见输出信息...", kOutputCompile);
+        return;
+    }
+    publishing_ = true;
+    // The entries are made before the packer's wait, so a library unloaded meanwhile
+    // is not read any more.
+    const PublishRequest request{state_.ProgramFolder, state_.project.folder, state_.project.name,
+                                 state_.project.entryPath, &state_.LoadedLibraries};
+    const PublishResult result = qmr::Publish(
+        request, state_.patterns, [this](const std::string& text, int kind) { WriteOutput(text, kind); },
+        [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+    publishing_ = false;
+    if (result == PublishResult::PackerMissing) {
+        kit::KitMessageBox(dialogs_, workstation_(), std::string(kPackerMissingText) + kPackerName, kBoxOk,
+                           state_.MessageTitle, kIconError);
+        return;
+    }
+    if (result != PublishResult::Done || state_.settings.openOutputFolder != "1") return;
+    const std::string folder = publishFolderOf(request.projectFolder);
+    if (dialogs_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)).toString().toStdString())) return;
+    kit::KitMessageBox(dialogs_, workstation_(), "桌面无法打开目录：\r\n" + folder, kBoxOk, state_.MessageTitle,
+                       kIconError);
+}
+
+void DebugRun::CompileLibrary() {
+    if (!ProjectCheck(CheckMode::Report)) {
+        WriteOutput("编译失败..请查看[调试信息]", kOutputCompile);
+        return;
+    }
+    // Only the page in front of the user becomes the library, not what it requires.
+    const std::string text = pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    auto choosePath = [this] {
+        const FileRequest request{workstation_(), true, std::string(kLibrarySaveTitle),
+                                  std::string(kLibrarySaveFilter), state_.ProgramFolder + "lib", {}};
+        return FileDialog(dialogs_, request, std::string(kLibraryExtension));
+    };
+    compileLibraryText(text, choosePath, [this](const std::string& line, int kind) { WriteOutput(line, kind); });
+}
+
+bool DebugRun::ProjectCheck(CheckMode mode) {
+    Workstation* w = workstation_();
+    if (!w) return false;
+    w->outputPane()->clear();
+    firstErrorBlock_ = -1;
+    w->bottomTab()->setCurrentIndex(1);
+    // The workstation follows the requires of the page in front of the user, as saved.
+    auto pageText = [this] {
+        return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    };
+    const CheckRequest request{state_.project.folder, state_.project.entryPath, pageText,
+                               [this] { return pages_.SaveAllPages(); }};
+    const bool englishErrors = isOn(state_.settings.englishErrors);
+    state_.engineBridge.setEnglishErrors(englishErrors);
+    if (!check_.ProjectCheck(request, mode)) return false;
+    if (mode != CheckMode::Run) return true;
+    // The libraries the workstation has loaded, in load order: one the user chose
+    // from another folder runs from there.
+    std::vector<std::string> libraries;
+    for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
+    // A program folder the user cannot write (a system-wide install) gives the
+    // runner file a place in the user's runtime folder instead.
+    const std::string runnerFolder = runnerFileFolder(state_.ProgramFolder);
+    runnerFile_ = (runnerFolder.empty() ? state_.ProgramFolder : runnerFolder) + runnerName() + ".tmp";
+    ::unlink(runnerFile_.c_str());
+    // A second name for the runner program is enough: it is busy while it runs,
+    // and removing the name leaves the program. Where links cannot be made, a copy.
+    bool written = ::link(runnerImage.c_str(), runnerFile_.c_str()) == 0;
+    if (!written) {
+        auto image = readFileBytes(runnerImage);
+        written = image && writeFileAtomic(runnerFile_, *image) && ::chmod(runnerFile_.c_str(), 0755) == 0;
+    }
+    if (!written) {
+        WriteOutput("调试器无法写出: " + runnerFile_, kOutputDebug);
+        runnerFile_.clear();
+        return false;
+    }
+    arguments_.clear();
+    for (const std::string& argument : check_.runnerArguments(libraries).toList())
+        arguments_ << QString::fromStdString(argument);
+    process_ = new QProcess(this);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The runner ends with this process; it checks that it was still here when it started.
+    environment.insert(QStringLiteral("QMR_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
+    // The game's messages read as the check's do.
+    if (englishErrors) environment.insert(QStringLiteral("QMR_ERRORS"), QStringLiteral("en"));
+    if (runnerFolder != state_.ProgramFolder) {
+        // Away from its folder the runner finds the engine through the search path.
+        const QString inherited = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                           QString::fromStdString(state_.ProgramFolder) +
+                               (inherited.isEmpty() ? QString() : QLatin1Char(':') + inherited));
+    }
+    process_->setProcessEnvironment(environment);
+    stopped_ = false;
+    connect(process_, &QProcess::readyReadStandardOutput, this, &DebugRun::readLines);
+    connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        readLines();
+        // On a crash QProcess gives the signal's number as the exit code.
+        if (status == QProcess::CrashExit && !stopped_ && running_) {
+            if (!pending_.isEmpty()) {
+                pending_ += '\n';
+                readLines();
+            }
+            WriteOutput(signalEndText(exitCode), kOutputCompile);
+        }
+        endRun();
+    });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) endRun();
+    });
+    running_ = true;
+    w->setRunning(true);
+    w->debugWatchTimer()->start(300);
+    process_->start(QString::fromStdString(runnerFile_), arguments_);
+    return true;
+}
+
+void DebugRun::readLines() {
+    if (!process_) return;
+    pending_ += process_->readAllStandardOutput();
+    const int lastBreak = pending_.lastIndexOf('\n');
+    if (lastBreak < 0) return;
+    // All complete lines of this turn go in at once; a long output stays cheap.
+    QString lines = QString::fromUtf8(pending_.left(lastBreak + 1));
+    pending_.remove(0, lastBreak + 1);
+    lines.remove(QLatin1Char('\r'));
+    if (QPlainTextEdit* pane = this->pane()) appendLines(pane, lines);
+}
+
+void DebugRun::Tick() {
+    if (!running_ || runnerFile_.empty()) return;
+    // While the process we started still counts as running, its last lines may
+    // still be in the pipe: its finished signal ends the run after reading them.
+    if (process_ && process_->state() != QProcess::NotRunning) return;
+    // A running program's file cannot be opened for writing.
+    const int fd = ::open(runnerFile_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    ::close(fd);
+    endRun();
+}
+
+void DebugRun::endRun() {
+    if (!running_) return;
+    running_ = false;
+    if (Workstation* w = workstation_()) {
+        w->debugWatchTimer()->stop();
+        w->setRunning(false);
+    }
+    if (!pending_.isEmpty()) {
+        pending_ += '\n';
+        readLines();
+    }
+    if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
+    check_.writeEndLine();
+    // The pane is a few lines high: after a failed run the error itself is what
+    // the user needs to see, not the end of its traceback.
+    if (firstErrorBlock_ >= 0)
+        if (QPlainTextEdit* pane = this->pane()) pane->verticalScrollBar()->setValue(firstErrorBlock_);
+}
+
+void DebugRun::StopRun() {
+    stopped_ = true;
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        // The runner first writes where the game stands and ends (SIGUSR1, see
+        // Kel_stopandreport); one waiting inside a C function cannot, and is ended a moment later.
+        ::kill(static_cast<pid_t>(process_->processId()), SIGUSR1);
+        QTimer::singleShot(kStopGraceMilliseconds, process_.data(), [process = process_] {
+            if (process && process->state() != QProcess::NotRunning) process->kill();
+        });
+    }
+    if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
+}
+
+void DebugRun::DeleteRunnerFile() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+    if (!runnerFile_.empty()) ::unlink(runnerFile_.c_str());
+}
+
+}  // namespace qmr
