@@ -7,7 +7,7 @@
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "platform/Codec.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AppState.h"
 #include "build/ProjectCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -14,7 +15,6 @@
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "platform/TimeText.h"
-#include "settings/AppState.h"
 
 namespace qmr::cli {
 

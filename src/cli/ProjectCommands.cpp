@@ -1,11 +1,11 @@
 // `quillmoor new game|library PARENT NAME [--force]`.
 #include <ctime>
 
+#include "app/AppState.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "platform/Files.h"
 #include "project/NewProject.h"
-#include "settings/AppState.h"
 
 namespace qmr::cli {
 

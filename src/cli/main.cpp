@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/AppState.h"
 #include "cli/CommandLine.h"
 #include "cli/WindowsLibrary.h"
 #include "platform/Memory.h"
-#include "settings/AppState.h"
 
 namespace {
 

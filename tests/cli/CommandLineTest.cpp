@@ -5,11 +5,11 @@
 
 #include <sstream>
 
+#include "app/AppState.h"
 #include "build/IconResource.h"
 #include "build/PublishData.h"
 #include "build/ResourceBlock.h"
 #include "build/VersionResource.h"
-#include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -4,13 +4,13 @@
 
 #include <sys/stat.h>
 
+#include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
 #include "platform/Codec.h"
-#include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
 using namespace qmr;

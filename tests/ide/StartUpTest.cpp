@@ -3,10 +3,10 @@
 #include <QFontDatabase>
 #include <QtTest>
 
+#include "app/AppState.h"
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "platform/Codec.h"
-#include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
 using namespace qmr;

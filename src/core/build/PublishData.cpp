@@ -12,7 +12,7 @@
 #include "platform/Files.h"
 #include "platform/RegExp.h"
 #include "script/DialectScanner.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 

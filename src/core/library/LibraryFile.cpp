@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/Codec.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 

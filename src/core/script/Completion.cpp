@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "library/CompletionLists.h"
 #include "platform/Codec.h"
 #include "platform/Pinyin.h"
+#include "script/CompletionLists.h"
 
 namespace qmr {
 

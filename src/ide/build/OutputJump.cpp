@@ -8,10 +8,10 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include "app/AppState.h"
 #include "app/Workstation.h"
 #include "build/OutputLocation.h"
 #include "editor/Pages.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

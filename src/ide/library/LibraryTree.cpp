@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "app/AppState.h"
 #include "app/Workstation.h"
 #include "build/ProjectCheck.h"
 #include "kit/Artwork.h"
@@ -19,7 +20,6 @@
 #include "platform/Ini.h"
 #include "project/Project.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 
@@ -151,8 +151,7 @@ void LibraryTree::SelectionChanged(QTreeWidgetItem* item) {
     Workstation* w = workstation_();
     if (!command || !w) return;
     w->bottomTab()->setCurrentIndex(0);
-    if (auto* help = w->findChild<QLabel*>(QStringLiteral("输出提示")))
-        help->setText(QString::fromStdString(commandHelpText(*command)));
+    w->helpLabel()->setText(QString::fromStdString(commandHelpText(*command)));
 }
 
 void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {

@@ -8,12 +8,13 @@
 
 #include <ctime>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "platform/Files.h"
 #include "project/NewProject.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

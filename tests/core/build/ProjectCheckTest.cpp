@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Codec.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -8,7 +8,7 @@
 #include "build/EngineBridge.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

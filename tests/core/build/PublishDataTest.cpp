@@ -14,7 +14,7 @@
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "platform/Codec.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -79,7 +79,7 @@ TEST(Shortcuts, RegisteringTwiceChangesNothingAndUnregisteringStartsOver) {
 }  // namespace
 }  // namespace qmr
 
-#include "app/History.h"
+#include "project/History.h"
 
 namespace qmr {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <sstream>
 
+#include "app/AppState.h"
 #include "library/LibraryFile.h"
 #include "platform/Codec.h"
 #include "platform/Files.h"
 #include "script/DialectKeywords.h"
-#include "settings/AppState.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
