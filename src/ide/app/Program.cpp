@@ -54,7 +54,7 @@ Program::Program(AppState& state, DialogService& dialogs)
       pages_(state, dialogs, [this] { return workstation_.data(); }),
       libraries_(state, dialogs, [this] { return workstation_.data(); }),
       debug_(state, dialogs, pages_, [this] { return workstation_.data(); }),
-      jump_(state, pages_, [this] { return workstation_.data(); }),
+      jump_(state.project, state.patterns, pages_),
       editing_(state, pages_),
       find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
@@ -298,7 +298,7 @@ Workstation* Program::createWorkstation() {
     connect(workstation_->searchResults(), &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
-    jump_.attach(workstation_->outputPane());
+    jump_.attach(workstation_->outputPane(), workstation_->bottomTab());
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
             [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });
