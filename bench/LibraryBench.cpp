@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchApplication.h"
+#include "app/AppState.h"
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -18,8 +20,6 @@
 #include "shared/Codec.h"
 #include "shared/Files.h"
 #include "platform/Memory.h"
-#include "settings/AppState.h"
-#include "BenchApplication.h"
 
 namespace {
 

@@ -13,11 +13,10 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchApplication.h"
 #include "editor/EditorControl.h"
 #include "library/CompletionLists.h"
 #include "script/Completion.h"
-#include "settings/AppState.h"
-#include "BenchApplication.h"
 
 namespace {
 

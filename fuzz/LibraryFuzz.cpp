@@ -6,8 +6,9 @@
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
+#include "script/SharedPatterns.h"
 
 namespace {
 

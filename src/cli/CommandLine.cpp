@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "cli/Commands.h"
 #include "project/ProjectArgument.h"
-#include "settings/AppState.h"
 #include "shared/Files.h"
 
 namespace qmr::cli {
@@ -80,7 +81,7 @@ int runCommandLine(AppState& state, const Args& args, std::ostream& out, std::os
         return kExitOk;
     }
     if (args[0] == "--version") {
-        out << "Quillmoor beta 2\n";
+        out << kProductName << "\n";
         return kExitOk;
     }
     // The longest matching word sequence names the subcommand.

@@ -3,14 +3,15 @@
 
 #include <algorithm>
 
+#include "app/ProgramVersion.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include <filesystem>
 
+#include "app/AppState.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "platform/Pinyin.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 
@@ -19,7 +20,7 @@ namespace qmr::cli {
 /// The headless tour that ./run shows when there is no display: what the program
 /// would find and do at start-up, without changing anything.
 int runDemo(AppState& state, const Args&, std::ostream& out, std::ostream&) {
-    out << "Quillmoor beta 2 — headless demo\n";
+    out << kProductName << " — headless demo\n";
     out << "program folder: " << state.ProgramFolder << "\n";
     const bool hasConfig = isRegularFile(state.configPath());
     out << "settings file:  " << state.configPath() << (hasConfig ? "" : " (absent: defaults apply)")
@@ -30,11 +31,12 @@ int runDemo(AppState& state, const Args&, std::ostream& out, std::ostream&) {
         return kExitFailure;
     }
     out << "engine: " << kEngineFileName << " " << engine.engine->version() << "\n";
-    const StartMode mode = prepareStartUp(state);
+    const StartMode mode = prepareStartUp(state, state.patterns);
     LoadSettings(state.settings, state.configPath());
     auto shown = [](const std::string& v) { return "\"" + v + "\""; };
     out << "  工具模式 = " << shown(state.settings.toolMode) << " -> starts the "
-        << (mode == StartMode::Toolbox ? "toolbox \"QMR开发工具箱\"" : "workstation \"工作站 - Quillmoor beta 2\"")
+        << (mode == StartMode::Toolbox ? std::string("toolbox \"QMR开发工具箱\"")
+                                     : std::string("workstation \"工作站") + kProductCaptionSuffix + "\"")
         << "\n";
     out << "  打开目录 = " << shown(state.settings.openOutputFolder) << "\n";
     out << "  自动运行 = " << shown(state.settings.runAfterCompile) << "\n";

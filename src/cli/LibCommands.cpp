@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "app/AppState.h"
+#include "run/ProjectCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "library/LibraryText.h"
 #include "platform/TimeText.h"
-#include "run/ProjectCheck.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 

@@ -1,10 +1,10 @@
 // `quillmoor new game|library PARENT NAME [--force]`.
 #include <ctime>
 
+#include "app/AppState.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "project/NewProject.h"
-#include "settings/AppState.h"
 #include "shared/Files.h"
 
 namespace qmr::cli {

@@ -13,17 +13,17 @@
 #include <string>
 #include <thread>
 
+#include "app/AppState.h"
+#include "run/EngineBridge.h"
+#include "publish/GamePublish.h"
+#include "run/LibraryCompiler.h"
+#include "run/ProjectRun.h"
+#include "run/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "project/Project.h"
-#include "publish/GamePublish.h"
-#include "run/EngineBridge.h"
-#include "run/LibraryCompiler.h"
-#include "run/ProjectRun.h"
-#include "run/RunnerFile.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 
@@ -60,7 +60,7 @@ std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& fo
     }
     ProjectInfo info;
     readProjectFile(folder, info);
-    if (runMode && info.type != kGameProject) {
+    if (runMode && info.type != ProjectType::Game) {
         err << "quillmoor: 该工程不是游戏工程,不能运行: " << folder << "\n";
         return std::nullopt;
     }
@@ -151,7 +151,7 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
     }
     const auto info = prepareProject(state, project, false, err);
     if (!info) return kExitFailure;
-    if (info->type == kGameProject) {
+    if (info->type == ProjectType::Game) {
         if (!target.empty()) {
             err << "quillmoor: -o is for a library project; a game is published into its folder \""
                 << kPublishFolderName << "\"\n";
@@ -159,7 +159,7 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
         }
         return publishGame(state, *info, out, err);
     }
-    if (info->type != kLibraryProject) {
+    if (info->type != ProjectType::Library) {
         err << "quillmoor: 该工程既不是游戏工程也不是支持库工程: " << info->folder << "\n";
         return kExitFailure;
     }

@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "app/WindowsLibrary.h"
+#include "app/AppState.h"
 #include "cli/CommandLine.h"
 #include "platform/Memory.h"
-#include "settings/AppState.h"
 
 namespace {
 

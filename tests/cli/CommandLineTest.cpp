@@ -10,7 +10,7 @@
 #include "publish/PublishData.h"
 #include "publish/ResourceBlock.h"
 #include "publish/VersionResource.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

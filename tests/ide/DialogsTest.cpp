@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
+#include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 

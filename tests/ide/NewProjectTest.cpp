@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(f.folder.file("库/old.txt")));
         QVERIFY(std::filesystem::exists(f.folder.file("库/Qlb.lua")));
         QVERIFY(f.state.project.isOpen());
-        QCOMPARE(f.state.project.type, 2);
+        QCOMPARE(f.state.project.type, ProjectType::Library);
     }
 
     void aFolderThatIsNotAProjectIsNotOverwritten() {

@@ -183,27 +183,27 @@ private slots:
         QVERIFY(f.editor()->text() != saved);
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
         QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua"));
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         QVERIFY(f.pages().hasUnsavedChanges(0));
         // Undone back to the file's text: nothing left to save; redone: marked again.
         while (f.editor()->isUndoAvailable()) f.editor()->undo();
         QCOMPARE(f.editor()->text(), saved);
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
         QVERIFY(!f.pages().hasUnsavedChanges(0));
         f.editor()->redo();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         // Saved: the new text is the one undo comes back to.
         f.pages().SavePage();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
         f.editor()->undo();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         f.editor()->redo();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
     }
 
     void theMarkFollowsEachPage() {
@@ -217,13 +217,13 @@ private slots:
         // The first page back to its text: the other one still keeps the project modified.
         f.editor()->undo();
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         // The changed page closed unsaved: nothing is left to save.
         f.program->workstation()->workTab()->setCurrentIndex(1);
         f.dialogs.messageAnswers = {kResultNo};
         f.pages().ClosePage();
         QCOMPARE(f.pages().count(), 1);
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
         // A rename keeps the mark as the page's state, whatever the new name says.
         f.type(QStringLiteral("r"));
         f.pages().RenamePage();
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(f.editor()->text(), QStringLiteral(" 甲＝（１＋２）－“字”\r\n"));  // the editor keeps its text
         QCOMPARE(gbkToUtf8(f.folder.read("p/main.lua.bak")), std::string("函数 入口()\r\n结束\r\n"));
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
     }
 
     void filesKeepTheirEncoding() {
@@ -298,7 +298,7 @@ private slots:
         f.type(QStringLiteral("x"));
         QVERIFY(!f.editor()->text().contains(QLatin1Char('x')));
         QCOMPARE(f.caption(1), QStringLiteral("bin.lua"));
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
         // Saving all (F5, Ctrl+Shift+S, autosave), saving the page and closing leave it as it was.
         f.program->commands()[CommandId::SaveAllPages]();
         QVERIFY(f.outputLines().isEmpty());
@@ -385,7 +385,7 @@ private slots:
         QVERIFY(f.outputLines()[0].size() > QString::fromStdString(line).size() + 1);  // the reason follows
         QCOMPARE(f.w()->bottomTab()->currentIndex(), 1);                              // shown
         QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));  // still unsaved
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         // Saving all pages (F5, Ctrl+Shift+S, autosave) raises no box: one line a page.
         f.w()->outputPane()->clear();
         f.dialogs.messages.clear();
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(f.dialogs.messages.empty());
         QCOMPARE(f.outputLines().size(), 1);
         QVERIFY(f.outputLines()[0].startsWith(QString::fromStdString(line)));
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
     }
 
     void newDocumentsAreSavedWhereTheUserSays() {
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(gbkToUtf8(f.folder.read("p/敌人.lua")), std::string("局部 甲 = 1"));
         QCOMPARE(f.caption(1), QStringLiteral("敌人.lua"));
         QCOMPARE(f.pages().page(1)->path, f.project + "/敌人.lua");
-        QCOMPARE(f.state.project.modified, 0);
+        QCOMPARE(f.state.project.modified, false);
         // The file tree shows the new file.
         QTRY_VERIFY(f.program->projects().listingsShown() > listings);
         QTreeWidgetItem* top = f.w()->fileTree()->topLevelItem(0);
@@ -472,7 +472,7 @@ private slots:
         QVERIFY(f.outputLines().isEmpty());
         QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
         QCOMPARE(f.caption(1), QStringLiteral("新建文档.lua(*)"));  // waits for its own save
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         QVERIFY(gbkToUtf8(f.folder.read("p/main.lua")).starts_with("x"));
     }
 
@@ -582,14 +582,14 @@ private slots:
             QCOMPARE(f.editor()->text(), QString::fromStdString(kOtherEdit));
             QCOMPARE(f.caption(0), QStringLiteral("main.lua"));
             QVERIFY(!f.pages().hasUnsavedChanges(0));
-            QCOMPARE(f.state.project.modified, 0);
+            QCOMPARE(f.state.project.modified, false);
             f.editor()->undo();
             QCOMPARE(f.editor()->text(), mine);
         }
         if (!saved) {
             QCOMPARE(f.editor()->text(), mine);
             QCOMPARE(f.caption(0), QStringLiteral("main.lua(*)"));
-            QCOMPARE(f.state.project.modified, 1);
+            QCOMPARE(f.state.project.modified, true);
         }
         // Whatever was chosen, the next save asks no more about this change.
         f.dialogs.messages.clear();

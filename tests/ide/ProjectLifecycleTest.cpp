@@ -66,7 +66,7 @@ private slots:
         QVERIFY(f.state.project.isOpen());
         QCOMPARE(QString::fromStdString(f.state.project.name), QStringLiteral("游戏"));
         QCOMPARE(pagesOpened, std::vector<std::string>{game + "/Game.lua"});
-        QVERIFY(f.w()->control(QStringLiteral("框左边"))->isVisible());
+        QVERIFY(test::controlNamed(f.w(), QStringLiteral("框左边"))->isVisible());
         kit::StatusBar* bar = f.w()->statusBar();
         QCOMPARE(bar->paneCount(), 5);
         QCOMPARE(bar->paneText(0), QString::fromStdString(" [工程路径] -> " + game));
@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(f.w()->workTab()->tabBar()->tabText(0), QString());
         QCOMPARE(f.w()->statusBar()->paneCount(), 0);
         QVERIFY(f.w()->outputPane()->toPlainText().isEmpty());
-        QVERIFY(!f.w()->control(QStringLiteral("框左边"))->isVisible());
-        QVERIFY(f.w()->control(QStringLiteral("图片框1"))->isVisible());
+        QVERIFY(!test::controlNamed(f.w(), QStringLiteral("框左边"))->isVisible());
+        QVERIFY(test::controlNamed(f.w(), QStringLiteral("图片框1"))->isVisible());
         QVERIFY(!f.w()->shortcuts().registered());
         QVERIFY(!f.w()->messageLoopTimer()->isActive());
         QVERIFY(!f.projects().autosaveTimer()->isActive());
@@ -491,7 +491,7 @@ private slots:
         // After a change: asked; "取消", Enter and Escape keep everything open.
         QVERIFY(f.projects().OpenProject(f.makeProject("c")));
         for (const int answer : {int(kResultCancel), kAnswerDefaultButton, kAnswerEscape}) {
-            f.state.project.modified = 1;
+            f.state.project.modified = true;
             f.dialogs.messageAnswers = {answer};
             QVERIFY(!f.projects().QueryCloseWorkstation());
             QCOMPARE(f.lastMessage(),
@@ -508,7 +508,7 @@ private slots:
         // "否": closed without saving and without another question.
         QVERIFY(f.projects().OpenProject(f.makeProject("c")));
         f.type(QStringLiteral("d"));
-        QCOMPARE(f.state.project.modified, 1);
+        QCOMPARE(f.state.project.modified, true);
         const std::size_t asked = f.dialogs.messages.size();
         f.dialogs.messageAnswers = {kResultNo};
         QVERIFY(f.projects().QueryCloseWorkstation());

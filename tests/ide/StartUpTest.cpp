@@ -3,9 +3,9 @@
 #include <QFontDatabase>
 #include <QtTest>
 
+#include "app/AppState.h"
 #include "app/Program.h"
 #include "kit/DialogService.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 

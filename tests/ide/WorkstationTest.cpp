@@ -66,7 +66,7 @@ private slots:
                                  "框左边", "框代码", "钮加载库", "钮卸载库", "支持库框", "框代码1", "状态信息",
                                  "框工作", "tools", "顶部背景", "框底部", "输出提示", "输出调试", "输出搜索",
                                  "工具箱模式", "程序", "编辑", "插入", "工具", "帮助"}) {
-            QWidget* c = f.w()->control(QString::fromUtf8(name));
+            QWidget* c = test::controlNamed(f.w(), QString::fromUtf8(name));
             QVERIFY2(c, name);
             QCOMPARE(c->accessibleName(), QString::fromUtf8(name));
         }
@@ -74,14 +74,14 @@ private slots:
         QVERIFY(f.w()->findChild<QTimer*>(QStringLiteral("调试检测")));
         QCOMPARE(f.w()->windowTitle(), QStringLiteral("工作站 - Quillmoor beta 2"));
         // Start page shown, project panes hidden.
-        QVERIFY(f.w()->control(QStringLiteral("图片框1"))->isVisible());
-        QVERIFY(!f.w()->control(QStringLiteral("框左边"))->isVisible());
+        QVERIFY(test::controlNamed(f.w(), QStringLiteral("图片框1"))->isVisible());
+        QVERIFY(!test::controlNamed(f.w(), QStringLiteral("框左边"))->isVisible());
         f.w()->ShowProjectPanes(true);
-        QVERIFY(!f.w()->control(QStringLiteral("图片框1"))->isVisible());
+        QVERIFY(!test::controlNamed(f.w(), QStringLiteral("图片框1"))->isVisible());
         for (const char* pane : {"框左边", "框工作", "框底部", "状态信息"})
-            QVERIFY(f.w()->control(QString::fromUtf8(pane))->isVisible());
+            QVERIFY(test::controlNamed(f.w(), QString::fromUtf8(pane))->isVisible());
         QVERIFY(!f.w()->toolModeBox()->isVisible());  // it would sit on the left pane
-        QCOMPARE(f.w()->control(QStringLiteral("菜单")), nullptr);
+        QCOMPARE(test::controlNamed(f.w(), QStringLiteral("菜单")), nullptr);
         auto* search = f.w()->findChild<QTreeWidget*>(QStringLiteral("输出搜索"));
         QCOMPARE(search->headerItem()->text(0), QStringLiteral("文件名"));
         QCOMPARE(search->headerItem()->text(2), QStringLiteral("行代码"));
@@ -93,7 +93,7 @@ private slots:
         w->ShowProjectPanes(true);
         w->statusBar()->addPane(300);
         w->resize(1000, 700);
-        auto geometry = [w](const char* name) { return w->control(QString::fromUtf8(name))->geometry(); };
+        auto geometry = [w](const char* name) { return test::controlNamed(w, QString::fromUtf8(name))->geometry(); };
         QCOMPARE(geometry("框工作"), QRect(223, 72, 760, 470));
         QCOMPARE(geometry("框底部"), QRect(224, 550, 760, 116));
         QCOMPARE(geometry("框左边").height(), 596);
@@ -479,23 +479,23 @@ private slots:
         QCOMPARE(w->size(), QSize(Workstation::kMinimumWidth, Workstation::kMinimumHeight));
         const QRect inside = w->rect();
         for (const char* name : {"程序", "编辑", "插入", "工具", "帮助"}) {
-            const QRect button = w->control(QString::fromUtf8(name))->geometry();
+            const QRect button = test::controlNamed(w, QString::fromUtf8(name))->geometry();
             QVERIFY(inside.contains(button));
             for (int flag : {kit::kCaptionButton256, kit::kCaptionButton64, kit::kCaptionMinimise,
                              kit::kCaptionMaximise, kit::kCaptionClose})
                 QVERIFY2(!button.intersects(w->captionButton(flag)->geometry()), name);
         }
         for (const char* name : {"状态信息", "框底部", "框工作", "tools", "框左边"})
-            QVERIFY2(inside.contains(w->control(QString::fromUtf8(name))->geometry()), name);
-        QVERIFY(!w->control(QStringLiteral("框左边"))->geometry().intersects(
-            w->control(QStringLiteral("状态信息"))->geometry()));
+            QVERIFY2(inside.contains(test::controlNamed(w, QString::fromUtf8(name))->geometry()), name);
+        QVERIFY(!test::controlNamed(w, QStringLiteral("框左边"))->geometry().intersects(
+            test::controlNamed(w, QStringLiteral("状态信息"))->geometry()));
         // Each page's tree lies wholly inside its page, its lower border in sight.
         for (const char* name : {"框代码", "支持库框", "框代码1"}) {
-            const QWidget* tree = w->control(QString::fromUtf8(name));
+            const QWidget* tree = test::controlNamed(w, QString::fromUtf8(name));
             QVERIFY2(tree->parentWidget()->rect().contains(tree->geometry()), name);
         }
-        QVERIFY(!w->control(QStringLiteral("框底部"))->geometry().intersects(
-            w->control(QStringLiteral("状态信息"))->geometry()));
+        QVERIFY(!test::controlNamed(w, QStringLiteral("框底部"))->geometry().intersects(
+            test::controlNamed(w, QStringLiteral("状态信息"))->geometry()));
     }
 
     void openingTheProjectFolderSaysWhenTheDesktopCannot() {

@@ -40,6 +40,12 @@ private:
     std::optional<std::string> saved_[2];
 };
 
+/// The control of `window` named `name`: the window itself or one of its widgets; nullptr when none is.
+inline QWidget* controlNamed(QWidget* window, const QString& name) {
+    if (window->objectName() == name) return window;
+    return window->findChild<QWidget*>(name);
+}
+
 /// Writes "Config.ini" with section "配置" holding `config` (lines ended by CR LF),
 /// then starts the program with scripted dialogs. Destroying the fixture never
 /// ends the test program.

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
+#include "app/AppState.h"
 #include "app/Program.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "settings/AppState.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

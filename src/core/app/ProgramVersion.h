@@ -1,7 +1,15 @@
 // The program's version, as the build names it.
 #pragma once
 
+#include <string_view>
+
 namespace qmr {
+
+/// What follows a window's own name in its caption.
+inline constexpr const char* kProductCaptionSuffix = " - Quillmoor beta 2";
+
+/// The product's name as `--version` and the headless demo print it.
+inline constexpr std::string_view kProductName = std::string_view(kProductCaptionSuffix).substr(3);
 
 /// The version of this build ("2.0"), from the project's version in the build files.
 const char* programVersion();

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 

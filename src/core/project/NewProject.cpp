@@ -137,7 +137,7 @@ NewProjectPlan planNewProject(int listItem, std::string_view nameBox, std::strin
         plan.message = listItem == 2 ? "暂不能创建“界面布局”工程，请选择“游戏项目”或“支持库”" : "请先选择工程类型";
         return plan;
     }
-    plan.type = listItem == 0 ? kGameProject : kLibraryProject;
+    plan.type = listItem == 0 ? ProjectType::Game : ProjectType::Library;
     plan.name = std::string(trimSpaces(nameBox));
     std::string path(trimSpaces(pathBox));
     plan.outcome = NewProjectPlan::Message;
@@ -334,10 +334,10 @@ bool writeNewProject(const NewProjectPlan& plan, const std::tm& now, std::string
     if (::mkdir(plan.folder.c_str(), 0755) != 0)
         return setMessage(message, "无法创建工程目录 " + plan.folder + "：" + systemErrorText(errno));
     const std::string file = projectFilePath(plan.folder);
-    const bool game = plan.type == kGameProject;
+    const bool game = plan.type == ProjectType::Game;
     std::string reason, failed = file;
     bool ok = writeIni(file, kConfigSection, project_key::Name, plan.name, &reason) &&
-              writeIni(file, kConfigSection, project_key::Type, std::to_string(plan.type), &reason) &&
+              writeIni(file, kConfigSection, project_key::Type, projectTypeText(plan.type), &reason) &&
               writeIni(file, kConfigSection, project_key::Entry, game ? "Game.lua" : "Qlb.lua", &reason) &&
               (!game || writeIni(file, kConfigSection, project_key::Libraries, "core.qlb$", &reason));
     if (ok) {

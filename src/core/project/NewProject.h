@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "project/Project.h"
+
 namespace qmr {
 
 /// Line 6 of the library template names where help is found; these fill it.
@@ -26,7 +28,7 @@ std::string templateUserName();
 struct NewProjectPlan {
     enum Outcome { Nothing, Message, Ready } outcome = Nothing;
     std::string message;  ///< for Message
-    int type = 0;         ///< 1 game, 2 library
+    ProjectType type = ProjectType::None;
     std::string name;     ///< trimmed
     std::string parent;   ///< the path, trimmed, without a trailing "/"
     std::string folder;   ///< path + "/" + name

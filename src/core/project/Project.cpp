@@ -7,26 +7,33 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/History.h"
-#include "platform/Ini.h"
-#include "project/SampleCopy.h"
+#include "project/History.h"
 #include "publish/GamePublish.h"
-#include "settings/ProgramSettings.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
+#include "platform/Ini.h"
+#include "project/SampleCopy.h"
+#include "settings/ProgramSettings.h"
 
 namespace qmr {
 
 std::string projectFilePath(const std::string& folder) { return folder + "/" + kProjectFileName; }
 
+ProjectType projectTypeFromText(std::string_view text) {
+    // A decimal number of up to nine digits: "01" names a game too.
+    if (text.empty() || text.size() >= 10 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return ProjectType::None;
+    const int number = std::stoi(std::string(text));
+    return number == 1 ? ProjectType::Game : number == 2 ? ProjectType::Library : ProjectType::None;
+}
+
+std::string projectTypeText(ProjectType type) { return std::to_string(static_cast<int>(type)); }
+
 void readProjectFile(const std::string& folder, ProjectInfo& info) {
     const std::string file = projectFilePath(folder);
     info.folder = folder;
     info.name = readIni(file, kConfigSection, project_key::Name);
-    const std::string type = readIni(file, kConfigSection, project_key::Type);
-    // A decimal number; anything else is 0.
-    bool digits = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return c >= '0' && c <= '9'; });
-    info.type = digits && type.size() < 10 ? std::stoi(type) : 0;
+    info.type = projectTypeFromText(readIni(file, kConfigSection, project_key::Type));
     info.entryPath = folder + "/" + readIni(file, kConfigSection, project_key::Entry);
 }
 

@@ -18,20 +18,26 @@ inline constexpr const char* Entry = "入口文件";
 inline constexpr const char* Libraries = "依赖库";
 }  // namespace project_key
 
-inline constexpr int kGameProject = 1;
-inline constexpr int kLibraryProject = 2;
+/// What a project makes; the values are the numbers "工程类型" holds.
+enum class ProjectType { None = 0, Game = 1, Library = 2 };
 
-/// The open project; all texts "" and numbers 0 while none is open.
+/// The type "工程类型" `text` names: "1" a game, "2" a library, anything else None.
+ProjectType projectTypeFromText(std::string_view text);
+
+/// The number "工程类型" holds for `type`.
+std::string projectTypeText(ProjectType type);
+
+/// The open project; all texts "", the type None and the flags false while none is open.
 struct ProjectInfo {
     std::string name;
-    std::string folder;     ///< as chosen, without a trailing "/"
-    std::int32_t type = 0;  ///< 1 game, 2 support library
-    std::int32_t open = 0;  ///< 1 while a project is open
+    std::string folder;  ///< as chosen, without a trailing "/"
+    ProjectType type = ProjectType::None;
+    bool open = false;      ///< while a project is open
     std::string entryPath;  ///< folder + "/" + "入口文件"
     std::string outputFolder;
-    std::int32_t modified = 0;
+    bool modified = false;  ///< some page holds unsaved edits
 
-    bool isOpen() const { return open == 1; }
+    bool isOpen() const { return open; }
     void reset() { *this = ProjectInfo{}; }
 };
 
@@ -39,7 +45,7 @@ struct ProjectInfo {
 std::string projectFilePath(const std::string& folder);
 
 /// Reads name, type and entry path of the project in `folder` into `info` (the
-/// folder too); a missing file or key reads as "" (type 0).
+/// folder too); a missing file or key reads as "" (type None).
 void readProjectFile(const std::string& folder, ProjectInfo& info);
 
 /// Why `folder` (an existing folder) is not a project folder, as the message the

@@ -9,10 +9,11 @@
 #include "publish/Checksum.h"
 #include "publish/LittleEndian.h"
 #include "publish/ResourceBlock.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "shared/DialectScanner.h"
 #include "shared/Files.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 

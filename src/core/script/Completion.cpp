@@ -6,6 +6,7 @@
 #include "library/CompletionLists.h"
 #include "platform/Pinyin.h"
 #include "shared/Codec.h"
+#include "script/CompletionLists.h"
 
 namespace qmr {
 

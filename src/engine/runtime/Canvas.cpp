@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "runtime/Graphics.h"
+#include "runtime/SdlColour.h"
 #include "runtime/Window.h"
 #include "shared/PictureLimits.h"
 
@@ -106,8 +107,7 @@ SDL_Texture* Canvas::textureFor(const Window& window) {
 void Canvas::clear(const Window& window, std::uint32_t colour) {
     SDL_Texture* texture = textureFor(window);
     onTarget(window, texture, [&](SDL_Renderer* renderer) {
-        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
-                               static_cast<Uint8>(colour), static_cast<Uint8>(colour >> 24));
+        setDrawColour(renderer, colour);
         SDL_RenderClear(renderer);
     });
 }

@@ -10,6 +10,7 @@
 
 #include "runtime/Binding.h"
 #include "runtime/Canvas.h"
+#include "runtime/SdlColour.h"
 #include "runtime/Window.h"
 #include "shared/Files.h"
 
@@ -61,11 +62,6 @@ SDL_RWops* memorySink(std::string& bytes) {
         return 0;
     };
     return sink;
-}
-
-SDL_Color sdlColour(std::uint32_t colour) {
-    return {static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
-            static_cast<Uint8>(colour >> 24)};
 }
 
 /// Sends drawing to the window while it lives, then back into the canvas it went to.
@@ -121,8 +117,7 @@ void Graphics::setColour(SDL_Renderer* renderer, std::uint32_t colour) {
     if (colour == colour_ && colourRenderer_ == window_.rendererId()) return;
     colour_ = colour;
     colourRenderer_ = window_.rendererId();
-    SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
-                           static_cast<Uint8>(colour), static_cast<Uint8>(colour >> 24));
+    setDrawColour(renderer, colour);
 }
 
 void Graphics::beginFrame() {

@@ -13,6 +13,7 @@
 #include "runtime/Binding.h"
 #include "runtime/Clip.h"
 #include "runtime/FileStream.h"
+#include "runtime/SdlColour.h"
 #include "runtime/Window.h"
 #include "shared/PictureHeader.h"
 #include "shared/PictureLimits.h"
@@ -291,9 +292,7 @@ SDL_Texture* Image::prepare(const Window& window, std::uint32_t tint) {
     SDL_Texture* texture = textureFor(window);
     if (texture == window.drawingTarget()) throw std::runtime_error("画布不能画在它自己上面");
     if (tint != tint_) {
-        SDL_SetTextureColorMod(texture, static_cast<Uint8>(tint >> 16), static_cast<Uint8>(tint >> 8),
-                               static_cast<Uint8>(tint));
-        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(tint >> 24));
+        setTextureTint(texture, tint);
         tint_ = tint;
     }
     return texture;

@@ -11,6 +11,7 @@
 
 #include "runtime/Binding.h"
 #include "runtime/FileStream.h"
+#include "runtime/SdlColour.h"
 #include "runtime/Window.h"
 #include "shared/PictureLimits.h"
 
@@ -284,9 +285,7 @@ void Text::drawEntry(Cached& entry, double x, double y, std::uint32_t colour) {
     entry.lastUse = ++uses_;
     if (!entry.texture) return;
     if (entry.colour != colour) {
-        SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
-                               static_cast<Uint8>(colour));
-        SDL_SetTextureAlphaMod(entry.texture, static_cast<Uint8>(colour >> 24));
+        setTextureTint(entry.texture, colour);
         entry.colour = colour;
     }
     int frameWidth = 0, frameHeight = 0;

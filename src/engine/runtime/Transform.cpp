@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "runtime/SdlColour.h"
+
 namespace kel {
 
 namespace {
@@ -129,8 +131,7 @@ void drawTexturedQuad(SDL_Renderer* renderer, SDL_Texture* texture, int width, i
         }
     }
     if (polygon.size() < 3) return;
-    const SDL_Color colour{static_cast<Uint8>(tint >> 16), static_cast<Uint8>(tint >> 8), static_cast<Uint8>(tint),
-                           static_cast<Uint8>(tint >> 24)};
+    const SDL_Color colour = sdlColour(tint);
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(polygon.size());
     for (const Point& corner : polygon) {

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QUrl>
 
+#include "app/AppState.h"
 #include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

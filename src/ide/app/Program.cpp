@@ -54,7 +54,7 @@ Program::Program(AppState& state, DialogService& dialogs)
       pages_(state, dialogs, [this] { return workstation_.data(); }),
       libraries_(state, dialogs, [this] { return workstation_.data(); }),
       debug_(state, dialogs, pages_, [this] { return workstation_.data(); }),
-      jump_(state, pages_, [this] { return workstation_.data(); }),
+      jump_(state.project, state.patterns, pages_),
       editing_(state, pages_),
       find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
@@ -250,7 +250,7 @@ Program::~Program() {
 }
 
 StartMode Program::StartUp() {
-    const StartMode mode = prepareStartUp(state_);
+    const StartMode mode = prepareStartUp(state_, state_.patterns);
     if (mode == StartMode::Toolbox) {
         toolbox_ = new Toolbox(state_, dialogs_, commands_);
         toolbox_->ShowWithEffect(7);
@@ -261,7 +261,7 @@ StartMode Program::StartUp() {
 }
 
 void Program::StartUpWithProject(const std::string& folder) {
-    if (prepareStartUp(state_) == StartMode::Toolbox) prepareWorkstation(state_);
+    if (prepareStartUp(state_, state_.patterns) == StartMode::Toolbox) prepareWorkstation(state_, state_.patterns);
     createWorkstation();
     projects_.OpenProject(folder);
 }
@@ -295,19 +295,17 @@ Workstation* Program::createWorkstation() {
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
     connect(workstation_->outlineTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
-    if (auto* results = workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")))
-        connect(results, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
+    connect(workstation_->searchResults(), &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
     connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
-    jump_.attach(workstation_->outputPane());
+    jump_.attach(workstation_->outputPane(), workstation_->bottomTab());
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
             [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { libraries_.DoubleClicked(item); });
-    if (auto* load = workstation_->findChild<QPushButton*>(QStringLiteral("钮加载库")))
-        connect(load, &QPushButton::clicked, this, [this] { libraries_.LoadButton(); });
-    if (auto* unload = workstation_->findChild<QPushButton*>(QStringLiteral("钮卸载库")))
-        connect(unload, &QPushButton::clicked, this, [this] { libraries_.UnloadButton(); });
+    connect(workstation_->loadLibraryButton(), &QPushButton::clicked, this, [this] { libraries_.LoadButton(); });
+    connect(workstation_->unloadLibraryButton(), &QPushButton::clicked, this, [this] { libraries_.UnloadButton(); });
     workstation_->ShowWithEffect(7);
     return workstation_;
 }

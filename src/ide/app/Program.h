@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/FontCheck.h"
 #include "app/Toolbox.h"
@@ -18,13 +19,12 @@
 #include "editor/Pages.h"
 #include "library/LibraryTree.h"
 #include "library/LibraryViewer.h"
-#include "tools/ColourPickerWindow.h"
-#include "tools/ImageConverterWindow.h"
-#include "tools/ImageSlicerWindow.h"
 #include "project/NewProjectWindow.h"
 #include "project/ProjectController.h"
 #include "search/FindInFilesWindow.h"
-#include "settings/AppState.h"
+#include "tools/ColourPickerWindow.h"
+#include "tools/ImageConverterWindow.h"
+#include "tools/ImageSlicerWindow.h"
 
 namespace qmr {
 

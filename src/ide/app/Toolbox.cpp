@@ -6,12 +6,12 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "app/AppState.h"
 #include "app/CommandTable.h"
 #include "app/Dialogs.h"
 #include "app/WorkstationCommands.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

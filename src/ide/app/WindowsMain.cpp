@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "app/AppState.h"
 #include "app/Program.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowsLibrary.h"
 #include "kit/DialogService.h"
 #include "project/ProjectArgument.h"
-#include "settings/AppState.h"
 
 extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc, char** argv) {
     static_assert(std::is_same_v<decltype(&qmr_windows_main), WindowsMain>);

@@ -10,12 +10,12 @@
 #include <QTreeWidget>
 
 #include <optional>
-
+#include "app/AppState.h"
 #include "app/Dialogs.h"
-#include "app/History.h"
+#include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
-#include "settings/AppState.h"
+#include "project/History.h"
 
 namespace qmr {
 
@@ -159,12 +159,12 @@ void Workstation::createControls() {
     QWidget* libraryPage = leftTab_->addPage(QStringLiteral("支持库"));
     QWidget* filePage = leftTab_->addPage(QStringLiteral("文件"));
     outlineTree_ = makeTree(outlinePage, QStringLiteral("框代码"), {8, 30, 188, 454});
-    auto* load = new QPushButton(QStringLiteral("加载支持库"), libraryPage);
-    nameControl(load, QStringLiteral("钮加载库"));
-    load->setGeometry(8, 32, 88, 24);
-    auto* unload = new QPushButton(QStringLiteral("卸载支持库"), libraryPage);
-    nameControl(unload, QStringLiteral("钮卸载库"));
-    unload->setGeometry(106, 32, 88, 24);
+    loadLibrary_ = new QPushButton(QStringLiteral("加载支持库"), libraryPage);
+    nameControl(loadLibrary_, QStringLiteral("钮加载库"));
+    loadLibrary_->setGeometry(8, 32, 88, 24);
+    unloadLibrary_ = new QPushButton(QStringLiteral("卸载支持库"), libraryPage);
+    nameControl(unloadLibrary_, QStringLiteral("钮卸载库"));
+    unloadLibrary_->setGeometry(106, 32, 88, 24);
     libraryTree_ = makeTree(libraryPage, QStringLiteral("支持库框"), {8, 64, 188, 418});
     fileTree_ = makeTree(filePage, QStringLiteral("框代码1"), {8, 32, 188, 450});
     leftTab_->setCurrentIndex(0);
@@ -321,8 +321,9 @@ void Workstation::LayoutWorkstation() {
     const int extra = std::clamp(H - 230 - kMinimumWorkHeight, 0, bottomExtra_);
     workTab_->resize(W - 240, H - 230 - extra);
     for (int i = 0; i < workTab_->count(); ++i)
-        for (QWidget* host : workTab_->page(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (host->property("pageHost").toBool()) host->resize(workTab_->width() - 12, workTab_->height() - 32);
+        for (QObject* child : workTab_->page(i)->children())
+            if (auto* host = qobject_cast<QWidget*>(child); host && host->property("pageHost").toBool())
+                host->resize(workTab_->width() - 12, workTab_->height() - 32);
     if (statusBar_->paneCount() > 0) statusBar_->setPaneWidth(0, statusBar_->width() - 200);
     startPage_->move((W - startPage_->width()) / 2, (H - startPage_->height()) / 2);
     leftTab_->resize(leftTab_->width(), H - 104);
@@ -416,11 +417,6 @@ bool Workstation::eventFilter(QObject* watched, QEvent* event) {
         if (dispatchShortcut(static_cast<QKeyEvent*>(event))) return true;
     }
     return kit::KitWindow::eventFilter(watched, event);
-}
-
-QWidget* Workstation::control(const QString& name) const {
-    if (objectName() == name) return const_cast<Workstation*>(this);
-    return findChild<QWidget*>(name);
 }
 
 QAction* Workstation::toolbarAction(int index) const {

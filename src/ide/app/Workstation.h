@@ -16,6 +16,7 @@
 
 class QAction;
 class QPlainTextEdit;
+class QPushButton;
 class QToolBar;
 class QTreeWidget;
 
@@ -89,8 +90,7 @@ public:
     /// For tests and platforms where a key may be taken: which keys can be had.
     void setShortcutAvailability(ShortcutRegistry::Availability availability);
 
-    // The controls, by their names.
-    QWidget* control(const QString& name) const;
+    // The controls.
     QAction* toolbarAction(int index) const;
     kit::KitMenu* menu(int number) const;  ///< 1..6
     /// The folder history item `n` (1..3) of the "程序" menu opens; "" for none.
@@ -106,6 +106,10 @@ public:
     QTreeWidget* outlineTree() const { return outlineTree_; }
     QTreeWidget* fileTree() const { return fileTree_; }
     QTreeWidget* variableTree() const { return variableTree_; }
+    QTreeWidget* searchResults() const { return searchResults_; }  ///< "输出搜索"
+    QLabel* helpLabel() const { return helpLabel_; }                ///< "输出提示"
+    QPushButton* loadLibraryButton() const { return loadLibrary_; }      ///< "钮加载库"
+    QPushButton* unloadLibraryButton() const { return unloadLibrary_; }  ///< "钮卸载库"
     MessageLoopSwitch* messageLoopTimer() const { return messageLoop_; }
     QTimer* debugWatchTimer() const { return debugWatch_; }
     kit::KitCheckBox* toolModeBox() const { return toolModeBox_; }
@@ -150,6 +154,8 @@ private:
     QLabel* helpLabel_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
     QTreeWidget* searchResults_ = nullptr;
+    QPushButton* loadLibrary_ = nullptr;
+    QPushButton* unloadLibrary_ = nullptr;
     MessageLoopSwitch* messageLoop_ = nullptr;
     QTimer* debugWatch_ = nullptr;
     kit::KitCheckBox* toolModeBox_ = nullptr;

@@ -3,12 +3,12 @@
 
 #include <QTreeWidget>
 
+#include "app/AppState.h"
 #include "app/Workstation.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/Artwork.h"
 #include "script/Completion.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "app/AppState.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/Kit.h"
 #include "platform/TimeText.h"
 #include "script/EditText.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

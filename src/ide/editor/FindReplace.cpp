@@ -11,11 +11,12 @@
 
 #include <algorithm>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 
 namespace qmr {
@@ -75,7 +76,7 @@ QsciScintilla* FindReplace::currentEditor() const {
 
 void FindReplace::OpenFindWindow() {
     if (!state_.project.isOpen() || window()) return;
-    auto* w = new kit::KitWindow(owner_(), QStringLiteral("查找替换 - Quillmoor beta 2"), std::nullopt, 386, 176, false);
+    auto* w = new kit::KitWindow(owner_(), QStringLiteral("查找替换") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 386, 176, false);
     kit::nameControl(w, QStringLiteral("查找替换"));
     w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     w->SetCloseEffect(7);

@@ -11,6 +11,8 @@
 
 #include <set>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "app/Workstation.h"
 #include "editor/EditingCommands.h"
 #include "editor/EditorControl.h"
@@ -19,7 +21,6 @@
 #include "project/Project.h"
 #include "run/ProjectCheck.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 #include "shared/Files.h"
 
 namespace qmr {
@@ -71,8 +72,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            child->setGeometry(0, 0, width(), height());
+        for (QObject* child : children())
+            if (auto* widget = qobject_cast<QWidget*>(child)) widget->setGeometry(0, 0, width(), height());
     }
 };
 
@@ -283,7 +284,7 @@ void Pages::showModified(int index) {
 void Pages::noteProjectModified() {
     bool anyModified = false;
     for (int i = 0; i < count(); ++i) anyModified |= hasUnsavedChanges(i);
-    state_.project.modified = anyModified ? 1 : 0;
+    state_.project.modified = anyModified;
 }
 
 std::string Pages::fileBytes(const DocumentPage& p) const {
@@ -567,8 +568,7 @@ bool Pages::SaveAllPages(SaveKind kind) {
     --asking_;
     Workstation* w = workstation_();
     if (!failed && !cancelled && w && w->statusBar()->paneCount() > 0)
-        w->statusBar()->findChild<QWidget*>(QStringLiteral("pane0"))->setToolTip(
-            QStringLiteral("[自动备份]:当前工程保存成功！"));
+        w->statusBar()->setPaneToolTip(0, QStringLiteral("[自动备份]:当前工程保存成功！"));
     return !cancelled;
 }
 
@@ -600,7 +600,7 @@ bool Pages::QueryClosePages() {
 void Pages::RenamePage() {
     const int index = currentIndex();
     if (renameWindow_ || index < 0) return;
-    auto* window = new kit::KitWindow(nullptr, QStringLiteral("新的文档名称 - Quillmoor beta 2"), std::nullopt, 270, 88,
+    auto* window = new kit::KitWindow(nullptr, QStringLiteral("新的文档名称") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 270, 88,
                                       false);
     kit::nameControl(window, QStringLiteral("新的文档名称"));
     window->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);

@@ -169,6 +169,16 @@ int QtDialogService::messageBox(const MessageBoxRequest& request) {
 
 namespace {
 
+/// The first widget of kind `T` among the descendants of `root`, depth first; nullptr when none is.
+template <class T>
+T* firstOfKind(const QObject* root) {
+    for (QObject* child : root->children()) {
+        if (auto* hit = qobject_cast<T*>(child)) return hit;
+        if (T* deeper = firstOfKind<T>(child)) return deeper;
+    }
+    return nullptr;
+}
+
 /// Shows a file dialog large enough for its names, sizes, types and dates to be read
 /// (Qt's own size cuts them), on the screen its owner is on; the chosen path or "".
 QString runFileDialog(QFileDialog& dialog) {
@@ -177,7 +187,8 @@ QString runFileDialog(QFileDialog& dialog) {
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     dialog.resize(std::min(860, room.width() - 40), std::min(520, room.height() - 60));
     // The list's columns: a date and a size whole, the name taking what is left.
-    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    // The dialog's detail view is its only tree view, its side bar and list its only splitter.
+    if (auto* view = firstOfKind<QTreeView>(&dialog)) {
         const QFontMetrics metrics(view->font());
         const int date = metrics.horizontalAdvance(QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)),
                                                                        QLocale::ShortFormat));
@@ -188,7 +199,7 @@ QString runFileDialog(QFileDialog& dialog) {
         header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("文件夹文件夹")) + 24);
         header->resizeSection(3, date + 24);
     }
-    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2)
+    if (auto* splitter = firstOfKind<QSplitter>(&dialog); splitter && splitter->count() == 2)
         splitter->setSizes({150, dialog.width() - 150});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();

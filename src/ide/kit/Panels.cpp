@@ -155,6 +155,11 @@ void StatusBar::setPaneText(int index, const QString& text) {
     panes_[static_cast<std::size_t>(index)].label->setWholeText(text);
 }
 
+void StatusBar::setPaneToolTip(int index, const QString& text) {
+    if (index < 0 || index >= paneCount()) return;
+    panes_[static_cast<std::size_t>(index)].label->setToolTip(text);
+}
+
 QString StatusBar::paneText(int index) const {
     return index >= 0 && index < paneCount() ? panes_[static_cast<std::size_t>(index)].label->text() : QString();
 }

@@ -71,6 +71,8 @@ public:
     int paneWidth(int index) const;
     void setPaneText(int index, const QString& text);
     QString paneText(int index) const;
+    /// Sets the tool tip of pane `index`; nothing for a pane that does not exist.
+    void setPaneToolTip(int index, const QString& text);
     /// Shows `text` over pane 0 for `milliseconds`, the panes keeping their own texts
     /// underneath; a newer message takes its place. Nothing without panes.
     void showMessage(const QString& text, int milliseconds);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "app/AppState.h"
 #include "app/Workstation.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
@@ -19,7 +20,6 @@
 #include "project/Project.h"
 #include "run/ProjectCheck.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 #include "shared/Files.h"
 
 namespace qmr {
@@ -155,8 +155,7 @@ void LibraryTree::SelectionChanged(QTreeWidgetItem* item) {
     Workstation* w = workstation_();
     if (!command || !w) return;
     w->bottomTab()->setCurrentIndex(0);
-    if (auto* help = w->findChild<QLabel*>(QStringLiteral("输出提示")))
-        help->setText(QString::fromStdString(commandHelpText(*command)));
+    w->helpLabel()->setText(QString::fromStdString(commandHelpText(*command)));
 }
 
 void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {

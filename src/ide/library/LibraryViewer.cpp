@@ -8,11 +8,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "library/LibraryFormat.h"
 #include "library/LibraryText.h"
 #include "library/LibraryTree.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 

@@ -8,11 +8,12 @@
 
 #include <ctime>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "project/NewProject.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 #include "shared/Files.h"
 
 namespace qmr {

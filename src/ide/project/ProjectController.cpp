@@ -8,15 +8,15 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 
+#include "app/AppState.h"
 #include "app/Workstation.h"
+#include "shared/OutputLine.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
-#include "shared/OutputLine.h"
 #include "shared/Files.h"
 #include "project/SampleCopy.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 
@@ -127,7 +127,7 @@ bool ProjectController::OpenProject(const std::string& folder) {
         return false;
     }
     // 6.
-    if (state_.project.type == kGameProject || state_.project.type == kLibraryProject) {
+    if (state_.project.type != ProjectType::None) {
         OpenPage(state_.project.entryPath);
         HistoryUpdate history = AddToHistory(state_.readConfig(config::History), folder);
         w->setHistoryTexts(history.entries);
@@ -137,7 +137,7 @@ bool ProjectController::OpenProject(const std::string& folder) {
     }
     // 7-9.
     w->ShowProjectPanes(true);
-    state_.project.open = 1;
+    state_.project.open = true;
     if (const int period = autosaveIntervalMs(state_.settings.autosaveMinutes); period > 0) autosave_->start(period);
     // 10. The status bar.
     kit::StatusBar* bar = w->statusBar();
@@ -169,9 +169,9 @@ void ProjectController::CloseProject() {
         w->statusBar()->removePanes();
         w->outlineTree()->clear();
         w->libraryTree()->clear();
-        if (auto* help = w->findChild<QLabel*>(QStringLiteral("输出提示"))) help->setText(QString());
+        w->helpLabel()->setText(QString());
         w->outputPane()->clear();
-        if (auto* search = w->findChild<QTreeWidget*>(QStringLiteral("输出搜索"))) search->clear();
+        w->searchResults()->clear();
         w->UnregisterShortcuts();
         kit::TabControl* tabs = w->workTab();
         while (tabs->count() > 1) tabs->removePage(tabs->count() - 1);
@@ -196,7 +196,7 @@ bool ProjectController::QueryCloseProject() {
 
 bool ProjectController::QueryCloseWorkstation() {
     if (!state_.project.isOpen()) return true;
-    if (state_.project.modified == 1) {
+    if (state_.project.modified) {
         // Quitting throws away nothing by a slip of Enter or Escape: both keep the
         // workstation open, and "否" is the only way to quit without saving.
         const int answer = kit::KitMessageBox(

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/AppState.h"
 #include "app/Workstation.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
@@ -24,7 +26,6 @@
 #include "run/OutputLocation.h"
 #include "run/ProjectCheck.h"
 #include "run/RunnerFile.h"
-#include "settings/AppState.h"
 #include "shared/Files.h"
 
 namespace qmr {
@@ -62,7 +63,8 @@ QPlainTextEdit* DebugRun::pane() const {
     Workstation* w = workstation_();
     if (!w) return nullptr;
     QPlainTextEdit* pane = w->outputPane();
-    if (!pane->document()->findChild<OutputHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
+    const QObjectList& owned = pane->document()->children();
+    if (std::none_of(owned.begin(), owned.end(), [](QObject* o) { return dynamic_cast<OutputHighlighter*>(o) != nullptr; }))
         new OutputHighlighter(pane->document());
     return pane;
 }
@@ -102,7 +104,7 @@ void DebugRun::StartDebug() {
     }
     // A second runner would be forgotten by the first run's watch.
     if (running_) return;
-    ProjectCheck(state_.project.type == 1 ? CheckMode::Run : CheckMode::Report);
+    ProjectCheck(state_.project.type == ProjectType::Game ? CheckMode::Run : CheckMode::Report);
 }
 
 void DebugRun::PublishCommand() {
@@ -112,9 +114,9 @@ void DebugRun::PublishCommand() {
         return;
     }
     if (running_) return;
-    if (state_.project.type == 2) {
+    if (state_.project.type == ProjectType::Library) {
         CompileLibrary();
-    } else if (state_.project.type == 1) {
+    } else if (state_.project.type == ProjectType::Game) {
         Publish();
     }
 }

@@ -11,7 +11,11 @@
 #include "app/Workstation.h"
 #include "editor/Pages.h"
 #include "run/OutputLocation.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
+#include "kit/Kit.h"
+#include "kit/Panels.h"
+#include "project/Project.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 
@@ -20,10 +24,11 @@ namespace {
 const QColor kShownLine(255, 214, 140);
 }  // namespace
 
-OutputJump::OutputJump(AppState& state, Pages& pages, std::function<Workstation*()> workstation)
-    : state_(state), pages_(pages), workstation_(std::move(workstation)) {}
+OutputJump::OutputJump(const ProjectInfo& project, const SharedPatterns& patterns, Pages& pages)
+    : project_(project), patterns_(patterns), pages_(pages) {}
 
-void OutputJump::attach(QPlainTextEdit* pane) {
+void OutputJump::attach(QPlainTextEdit* pane, kit::TabControl* tabs) {
+    tabs_ = tabs;
     if (!pane || pane == pane_) return;
     pane_ = pane;
     current_ = -1;
@@ -42,25 +47,27 @@ QPlainTextEdit* OutputJump::pane() const { return pane_; }
 
 bool OutputJump::ShowOutputLocation(int block) {
     QPlainTextEdit* pane = this->pane();
-    if (!pane || !state_.project.isOpen()) return false;
+    if (!pane || !project_.isOpen()) return false;
     const QTextBlock line = pane->document()->findBlockByNumber(block);
     if (!line.isValid()) return false;
-    const auto where = locateOutputLine(line.text().toStdString(), state_.project.folder,
-                                        state_.patterns.RequirePattern);
+    const auto where = locateOutputLine(line.text().toStdString(), project_.folder,
+                                        patterns_.RequirePattern);
     if (!where || !pages_.ShowScriptAt(where->path, where->line, where->column, where->length)) return false;
     mark(block);
-    if (Workstation* w = workstation_()) w->bottomTab()->setCurrentIndex(1);
+    if (tabs_)
+        for (int i = 0; i < tabs_->count(); ++i)
+            if (tabs_->page(i)->isAncestorOf(pane)) tabs_->setCurrentIndex(i);
     return true;
 }
 
 QString OutputJump::toolTipAt(const QPoint& at) const {
     QPlainTextEdit* pane = this->pane();
-    if (!pane || !state_.project.isOpen()) return {};
+    if (!pane || !project_.isOpen()) return {};
     const QTextCursor cursor = pane->cursorForPosition(at);
     const QRect rect = pane->cursorRect(cursor);
     if (at.y() < rect.top() || at.y() > rect.bottom()) return {};
-    const auto where = locateOutputLine(cursor.block().text().toStdString(), state_.project.folder,
-                                        state_.patterns.RequirePattern);
+    const auto where = locateOutputLine(cursor.block().text().toStdString(), project_.folder,
+                                        patterns_.RequirePattern);
     if (!where) return {};
     return QString::fromStdString(where->path + ":" + std::to_string(where->line));
 }
@@ -85,7 +92,7 @@ void OutputJump::PreviousOutputLocation() { step(-1); }
 
 void OutputJump::step(int direction) {
     QPlainTextEdit* pane = this->pane();
-    if (!pane || !state_.project.isOpen()) return;
+    if (!pane || !project_.isOpen()) return;
     const int count = pane->document()->blockCount();
     int block = current_ >= 0 && current_ < count ? current_ : (direction > 0 ? -1 : count);
     for (block += direction; block >= 0 && block < count; block += direction)

@@ -6,25 +6,28 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class QPlainTextEdit;
 class QPoint;
 
 namespace qmr {
 
-struct AppState;
+struct ProjectInfo;
+struct SharedPatterns;
 class Pages;
-class Workstation;
+namespace kit {
+class TabControl;
+}
 
 class OutputJump : public QObject {
     Q_OBJECT
 public:
-    OutputJump(AppState& state, Pages& pages, std::function<Workstation*()> workstation);
+    /// Places are looked for in the open `project`, require lines read with `patterns`.
+    OutputJump(const ProjectInfo& project, const SharedPatterns& patterns, Pages& pages);
 
     /// Watches the workstation's output pane: a double click or Enter on a line that
     /// names a place shows it. The pane stays read-only; the arrow keys move its caret.
-    void attach(QPlainTextEdit* pane);
+    /// The page of `tabs` that holds the pane comes to the front when a place is shown.
+    void attach(QPlainTextEdit* pane, kit::TabControl* tabs = nullptr);
     /// Shows the place that line `block` (from 0) of the pane names in the open project
     /// (`locateOutputLine`) with `Pages::ShowScriptAt`, the pane marking that line.
     /// False, and nothing changed, for a line that names none or a script that cannot be read.
@@ -49,10 +52,11 @@ private:
     void mark(int block);
     QPlainTextEdit* pane() const;
 
-    AppState& state_;
+    const ProjectInfo& project_;
+    const SharedPatterns& patterns_;
     Pages& pages_;
-    std::function<Workstation*()> workstation_;
     QPointer<QPlainTextEdit> pane_;
+    QPointer<kit::TabControl> tabs_;
     int current_ = -1;
 };
 

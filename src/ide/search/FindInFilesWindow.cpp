@@ -12,13 +12,14 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "app/Workstation.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
 #include "kit/Panels.h"
 #include "project/Project.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 
@@ -81,7 +82,7 @@ bool OpenSearchHit(Pages& pages, QTreeWidgetItem* row) {
 
 FindInFilesWindow::FindInFilesWindow(AppState& state, DialogService& dialogs, Pages& pages, ReplaceJournal& journal,
                                      Workstation* workstation)
-    : KitWindow(workstation, QStringLiteral("在文件中查找 - Quillmoor beta 2"), std::nullopt, 560, 444, false),
+    : KitWindow(workstation, QStringLiteral("在文件中查找") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 560, 444, false),
       state_(state), dialogs_(dialogs), pages_(pages), journal_(journal), workstation_(workstation) {
     kit::nameControl(this, QStringLiteral("在文件中查找"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
@@ -188,7 +189,7 @@ std::optional<FindOptions> FindInFilesWindow::prepareRun() {
 }
 
 QTreeWidget* FindInFilesWindow::workstationResults() const {
-    return workstation_ ? workstation_->findChild<QTreeWidget*>(QStringLiteral("输出搜索")) : nullptr;
+    return workstation_ ? workstation_->searchResults() : nullptr;
 }
 
 void FindInFilesWindow::stopThread() {

@@ -5,13 +5,14 @@
 #include <QListWidget>
 #include <QPointer>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
 #include "shared/Files.h"
 #include "kit/Panels.h"
 #include "platform/RegExp.h"
 #include "script/ScriptText.h"
-#include "settings/AppState.h"
 #include "tools/BatchReplace.h"
 
 namespace qmr {
@@ -49,7 +50,7 @@ BatchRenameWindow* BatchRenameWindow::OpenBatchRename(AppState& state, DialogSer
 }
 
 BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QWidget* owner)
-    : KitWindow(owner, QStringLiteral("批量文件更名器 - Quillmoor beta 2"), std::nullopt, 384, 311, false),
+    : KitWindow(owner, QStringLiteral("批量文件更名器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 384, 311, false),
       state_(state), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("批量文件更名器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "app/ProgramVersion.h"
 #include "app/Workstation.h"
 
 namespace qmr {
@@ -123,7 +124,7 @@ protected:
 }  // namespace
 
 ColourPickerWindow::ColourPickerWindow(QWidget* owner, Workstation* workstation)
-    : KitWindow(owner, QStringLiteral("屏幕取色器 - Quillmoor beta 2"), std::nullopt, 425, 175, false) {
+    : KitWindow(owner, QStringLiteral("屏幕取色器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 425, 175, false) {
     kit::nameControl(this, QStringLiteral("屏幕取色器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);
     if (workstation) {

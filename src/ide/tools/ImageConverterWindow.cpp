@@ -7,10 +7,11 @@
 
 #include <vector>
 
+#include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "app/Workstation.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
-#include "settings/AppState.h"
 
 namespace qmr {
 
@@ -54,7 +55,7 @@ const char* const ImageConverterWindow::kFileFilter =
 
 ImageConverterWindow::ImageConverterWindow(AppState& state, DialogService& dialogs, QWidget* owner,
                                            Workstation* workstation)
-    : KitWindow(owner, QStringLiteral("批量 图片格式转换器 - Quillmoor beta 2"), std::nullopt, 426, 399, false),
+    : KitWindow(owner, QStringLiteral("批量 图片格式转换器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 426, 399, false),
       state_(state), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("批量 图片格式转换器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 7, false);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/ProgramVersion.h"
 #include "app/Workstation.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
@@ -21,7 +22,7 @@ namespace qmr {
 
 ImageSlicerWindow::ImageSlicerWindow(DialogService& dialogs, QWidget* owner, Workstation* workstation,
                                      std::string programFolder)
-    : KitWindow(owner, QStringLiteral("图片切割器 - Quillmoor beta 2"), std::nullopt, 420, 480, false),
+    : KitWindow(owner, QStringLiteral("图片切割器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 420, 480, false),
       dialogs_(dialogs), programFolder_(std::move(programFolder)) {
     kit::nameControl(this, QStringLiteral("图片切割器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);

@@ -10,10 +10,12 @@
 #include "dialect/Dialect.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryText.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "shared/DialectKeywords.h"
 #include "shared/Files.h"
+#include "shared/Colour.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 namespace {
@@ -161,16 +163,16 @@ std::vector<const LibraryGroup*> distinctGroups(const std::vector<LibraryGroup>&
 }
 
 std::string colourCss(std::uint32_t argb) {
+    const ColourParts p = colourParts(static_cast<int>(argb));
     char text[48];
-    std::snprintf(text, sizeof text, "rgba(%u, %u, %u, %.3f)", (argb >> 16) & 255u, (argb >> 8) & 255u,
-                  argb & 255u, ((argb >> 24) & 255u) / 255.0);
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", p.red, p.green, p.blue, p.alpha / 255.0);
     return text;
 }
 
 std::string componentsText(std::uint32_t argb) {
+    const ColourParts p = colourParts(static_cast<int>(argb));
     char text[40];
-    std::snprintf(text, sizeof text, "%u, %u, %u, %u", argb >> 24, (argb >> 16) & 255u, (argb >> 8) & 255u,
-                  argb & 255u);
+    std::snprintf(text, sizeof text, "%d, %d, %d, %d", p.alpha, p.red, p.green, p.blue);
     return text;
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "library/LibraryFile.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 namespace {

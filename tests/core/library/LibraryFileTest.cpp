@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "library/LibraryFormat.h"
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 namespace {

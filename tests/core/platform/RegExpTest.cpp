@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 
 namespace qmr {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "app/History.h"
+#include "project/History.h"
 #include "platform/Ini.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
@@ -29,18 +29,21 @@ TEST(ProjectFile, ReadsTheKeys) {
     readProjectFile(dir.file("p"), info);
     EXPECT_EQ(info.folder, dir.file("p"));
     EXPECT_EQ(info.name, "我的游戏");
-    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(info.type, ProjectType::Game);
     EXPECT_EQ(info.entryPath, dir.file("p/Game.lua"));
     // Missing file: empty texts, type 0, an entry path that is the folder itself.
     ProjectInfo none;
     readProjectFile(dir.file("q"), none);
-    EXPECT_EQ(none.type, 0);
+    EXPECT_EQ(none.type, ProjectType::None);
     EXPECT_EQ(none.entryPath, dir.file("q/"));
-    for (const char* type : {"x", "-1", "99999999999", ""}) {
-        dir.write("t/Project.qmp", std::string("[配置]\r\n") + utf8ToGbk("工程类型") + "=" + type + "\r\n");
+    const std::pair<const char*, ProjectType> types[] = {
+        {"x", ProjectType::None}, {"-1", ProjectType::None}, {"99999999999", ProjectType::None}, {"", ProjectType::None},
+        {"3", ProjectType::None}, {"0", ProjectType::None},  {"02", ProjectType::Library},        {"1", ProjectType::Game}};
+    for (const auto& [type, expected] : types) {
+        dir.write("t/Project.qmp", utf8ToGbk("[配置]\r\n工程类型=") + type + "\r\n");
         ProjectInfo t;
         readProjectFile(dir.file("t"), t);
-        EXPECT_EQ(t.type, 0) << type;
+        EXPECT_EQ(t.type, expected) << type;
     }
 }
 
@@ -224,7 +227,7 @@ TEST(NewProject, PlanChecksTypeNameAndPath) {
         }
     }
     EXPECT_EQ(planNewProject(0, "  我的游戏  ", "/游戏").name, "我的游戏");
-    EXPECT_EQ(planNewProject(1, "x", "/y").type, 2);
+    EXPECT_EQ(planNewProject(1, "x", "/y").type, ProjectType::Library);
     EXPECT_EQ(planNewProject(1, "x", " /y/ ").parent, "/y");
 }
 

@@ -13,8 +13,9 @@
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "settings/AppState.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

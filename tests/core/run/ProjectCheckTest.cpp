@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

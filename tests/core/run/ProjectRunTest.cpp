@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "run/EngineBridge.h"
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
+#include "script/SharedPatterns.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {

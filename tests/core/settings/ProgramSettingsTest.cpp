@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "settings/AppState.h"
+#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
@@ -54,7 +54,7 @@ TEST(ProgramSettings, StartUpInToolboxModeTouchesNothingElse) {
     test::TempProgramFolder folder;
     AppState state(folder.path());
     ASSERT_TRUE(state.writeConfig(config::ToolMode, "1"));
-    EXPECT_EQ(prepareStartUp(state), StartMode::Toolbox);
+    EXPECT_EQ(prepareStartUp(state, state.patterns), StartMode::Toolbox);
     EXPECT_EQ(state.settings.toolMode, "1");
     EXPECT_EQ(state.MessageTitle, "");
     EXPECT_EQ(state.DocumentsFolder, "");
@@ -67,7 +67,7 @@ TEST(ProgramSettings, StartUpInWorkstationMode) {
         test::TempProgramFolder folder;
         AppState state(folder.path());
         if (*value) state.writeConfig(config::ToolMode, value);
-        EXPECT_EQ(prepareStartUp(state), StartMode::Workstation) << value;
+        EXPECT_EQ(prepareStartUp(state, state.patterns), StartMode::Workstation) << value;
         EXPECT_EQ(state.MessageTitle, "Qmr 程序提示！");
         EXPECT_FALSE(state.DocumentsFolder.empty());
         EXPECT_TRUE(state.patterns.compiled());

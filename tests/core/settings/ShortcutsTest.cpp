@@ -81,3 +81,26 @@ TEST(Shortcuts, RegisteringTwiceChangesNothingAndUnregisteringStartsOver) {
 
 }  // namespace
 }  // namespace qmr
+
+#include "project/History.h"
+
+namespace qmr {
+namespace {
+
+TEST(History, SplitRules) {
+    using V = std::vector<std::string>;
+    struct Case { const char* value; V entries; };
+    const Case cases[] = {
+        {"", {}},
+        {"/a$", {"/a"}},
+        {"/a$/b$", {"/a", "/b"}},
+        {"/a$/b$/c$/d$", {"/a", "/b", "/c"}},  // after the third "$" is dropped
+        {"/a$$/c$", {"/a", "", "/c"}},        // an empty part between two "$" counts
+        {"/a$/b", {"/a", "/b"}},              // a last part without "$" is an entry
+        {"$", {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitHistory(c.value), c.entries) << c.value;
+}
+
+}  // namespace
+}  // namespace qmr

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
+#include "app/AppState.h"
 #include "library/LibraryFile.h"
-#include "settings/AppState.h"
 #include "shared/Codec.h"
 #include "shared/DialectKeywords.h"
 #include "shared/Files.h"

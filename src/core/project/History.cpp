@@ -1,5 +1,5 @@
 // Splitting the history value, and which folders it can hold.
-#include "app/History.h"
+#include "project/History.h"
 
 #include <algorithm>
 

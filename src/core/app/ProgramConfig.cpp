@@ -1,49 +1,27 @@
-// Start-up state: program folder, documents folder, settings and shared patterns.
-#include "settings/AppState.h"
+// The program's folders and its settings file.
+#include "app/ProgramConfig.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "platform/Ini.h"
-#include "run/RunnerFile.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
+#include "platform/Ini.h"
+#include "run/RunnerFile.h"
 
 namespace qmr {
 
-void SharedPatterns::compile() {
-    FunctionPattern = RegExp(pattern_text::Function, {.ignoreCase = false, .multiline = true});
-    DocCommentPattern = RegExp(pattern_text::DocComment, {.ignoreCase = true, .multiline = true});
-    RequirePattern = RegExp(pattern_text::Require, {.ignoreCase = true, .multiline = true});
-    CommentPattern = RegExp(pattern_text::Comment, {.ignoreCase = true, .multiline = true});
-}
-
-AppState::AppState(std::string programFolder) : ProgramFolder(std::move(programFolder)) {
+ProgramConfig::ProgramConfig(std::string programFolder) : ProgramFolder(std::move(programFolder)) {
     if (ProgramFolder.empty() || ProgramFolder.back() != '/') ProgramFolder += '/';
 }
 
-std::string AppState::readConfig(std::string_view key) const {
+std::string ProgramConfig::readConfig(std::string_view key) const {
     return readIni(configPath(), kConfigSection, key);
 }
 
-bool AppState::writeConfig(std::string_view key, std::string_view value, std::string* error) const {
+bool ProgramConfig::writeConfig(std::string_view key, std::string_view value, std::string* error) const {
     return writeIni(configPath(), kConfigSection, key, value, error);
-}
-
-StartMode prepareStartUp(AppState& state) {
-    state.settings.toolMode = state.readConfig(config::ToolMode);
-    if (isToolboxMode(state.settings.toolMode)) return StartMode::Toolbox;
-    prepareWorkstation(state);
-    return StartMode::Workstation;
-}
-
-void prepareWorkstation(AppState& state) {
-    // A workstation that was killed during a run left its runner file behind.
-    removeLeftoverRunnerFiles(state.ProgramFolder);
-    state.MessageTitle = kMessageTitleText;
-    state.DocumentsFolder = userDocumentsFolder();
-    if (!state.patterns.compiled()) state.patterns.compile();
 }
 
 std::string executableFolder() {
