@@ -70,9 +70,9 @@ BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QW
     kit::createButton(rename, 116, 150, 110, 24, QStringLiteral("添加文件夹…"))
         ->BindEvent(kit::kEventClick, [this] { AddFolder(); });
     createNamedLabel(rename, 11, 181, QStringLiteral("欲替换文本"), QStringLiteral("标签1"));
-    createNamedEdit(rename, 76, 180, 88, 20, QStringLiteral("编辑框1"));
+    renameFrom_ = createNamedEdit(rename, 76, 180, 88, 20, QStringLiteral("编辑框1"));
     createNamedLabel(rename, 11, 204, QStringLiteral("替换后文本"), QStringLiteral("标签2"));
-    createNamedEdit(rename, 76, 204, 88, 20, QStringLiteral("编辑框2"));
+    renameTo_ = createNamedEdit(rename, 76, 204, 88, 20, QStringLiteral("编辑框2"));
     kit::KitButton* start = kit::createButton(rename, 223, 178, 53, 44, QStringLiteral("开始"));
     kit::nameControl(start, QStringLiteral("按钮1"));
     start->BindEvent(kit::kEventClick, [this] { StartRename(); });
@@ -82,14 +82,14 @@ BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QW
 
     QWidget* replace = tabs_->addPage(QStringLiteral("批量文本替换"));
     createNamedLabel(replace, 8, 34, QStringLiteral("文件路径"), QStringLiteral("标签6"));
-    createNamedEdit(replace, 62, 34, 200, 22, QStringLiteral("编辑框_路径"));
+    folder_ = createNamedEdit(replace, 62, 34, 200, 22, QStringLiteral("编辑框_路径"));
     kit::KitButton* browse = kit::createButton(replace, 266, 32, 72, 22, QStringLiteral("浏览"));
     kit::nameControl(browse, QStringLiteral("按钮_浏览"));
     browse->BindEvent(kit::kEventClick, [this] { BrowseFolder(); });
     createNamedLabel(replace, 8, 63, QStringLiteral("查找内容"), QStringLiteral("标签5"));
-    createNamedEdit(replace, 62, 63, 200, 22, QStringLiteral("编辑框_查找"));
+    find_ = createNamedEdit(replace, 62, 63, 200, 22, QStringLiteral("编辑框_查找"));
     createNamedLabel(replace, 8, 92, QStringLiteral("替换内容"), QStringLiteral("标签3"));
-    createNamedEdit(replace, 62, 92, 200, 22, QStringLiteral("编辑框_替换"));
+    replacement_ = createNamedEdit(replace, 62, 92, 200, 22, QStringLiteral("编辑框_替换"));
     kit::KitButton* run = kit::createButton(replace, 267, 63, 71, 50, QStringLiteral("开始替换"));
     kit::nameControl(run, QStringLiteral("按钮_执行替换"));
     run->BindEvent(kit::kEventClick, [this] { StartReplace(); });
@@ -113,11 +113,6 @@ BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QW
     status_->setGeometry(8, 281, 369, 20);
     kit::nameControl(status_, QStringLiteral("状态条1"));
     status_->addPane(-1);
-}
-
-QString BatchRenameWindow::text(const char* name) const {
-    auto* edit = findChild<QLineEdit*>(QString::fromUtf8(name));
-    return edit ? edit->text() : QString();
 }
 
 void BatchRenameWindow::showStatus(const std::string& text) {
@@ -156,19 +151,18 @@ void BatchRenameWindow::AddFolder() {
 
 void BatchRenameWindow::StartRename() {
     const RenameCounts counts =
-        renameByReplacing(paths_, text("编辑框1").toStdString(), text("编辑框2").toStdString());
+        renameByReplacing(paths_, renameFrom_->text().toStdString(), renameTo_->text().toStdString());
     showStatus(renameSummary(counts));
 }
 
 void BatchRenameWindow::BrowseFolder() {
     const std::optional<std::string> chosen = dialogs_.chooseFolder(
         {this, "请选择工程保存路径！", state_.project.isOpen() ? state_.project.folder : std::string()});
-    auto* path = findChild<QLineEdit*>(QStringLiteral("编辑框_路径"));
-    path->setText(chosen ? QString::fromStdString(std::string(trimSpaces(*chosen))) : QString());
+    folder_->setText(chosen ? QString::fromStdString(std::string(trimSpaces(*chosen))) : QString());
 }
 
 void BatchRenameWindow::StartReplace() {
-    const std::string find = text("编辑框_查找").toStdString();
+    const std::string find = find_->text().toStdString();
     if (find.empty() || replacing_) return;
     const RegExp regex(find, {.ignoreCase = !matchCase_->isChecked(), .multiline = true, .global = true});
     if (!regex.ok()) {
@@ -176,14 +170,14 @@ void BatchRenameWindow::StartReplace() {
                            state_.MessageTitle, kIconError);
         return;
     }
-    const std::string replacement = text("编辑框_替换").toStdString();
+    const std::string replacement = replacement_->text().toStdString();
     const std::string pattern = filePattern_->currentText().toStdString();
     const bool backup = backup_->isChecked();
     replacing_ = true;
     QPointer<BatchRenameWindow> alive(this);
     ReplaceCounts counts;
     std::vector<std::pair<std::string, std::string>> leftAlone;  // path, reason
-    FolderWalk walk(replaceFolder(text("编辑框_路径").toStdString()), subFolders_->isChecked());
+    FolderWalk walk(replaceFolder(folder_->text().toStdString()), subFolders_->isChecked());
     while (std::optional<std::string> folder = walk.next()) {
         for (const std::string& file : matchingFiles(*folder, pattern)) {
             std::string error;

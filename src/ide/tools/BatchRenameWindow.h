@@ -6,6 +6,7 @@
 
 #include "kit/Kit.h"
 
+class QLineEdit;
 class QListWidget;
 
 namespace qmr {
@@ -61,7 +62,6 @@ private:
     /// Appends `path` to the paths and to the list that shows them.
     void addPath(const std::string& path);
     void showStatus(const std::string& text);
-    QString text(const char* name) const;
 
     AppState& state_;
     DialogService& dialogs_;
@@ -69,6 +69,11 @@ private:
     kit::TabControl* tabs_ = nullptr;
     QListWidget* list_ = nullptr;
     kit::StatusBar* status_ = nullptr;
+    QLineEdit* renameFrom_ = nullptr;   // "编辑框1": the text to replace in the names
+    QLineEdit* renameTo_ = nullptr;     // "编辑框2": what it becomes
+    QLineEdit* folder_ = nullptr;       // "编辑框_路径"
+    QLineEdit* find_ = nullptr;         // "编辑框_查找"
+    QLineEdit* replacement_ = nullptr;  // "编辑框_替换"
     QComboBox* filePattern_ = nullptr;
     kit::KitCheckBox* subFolders_ = nullptr;
     kit::KitCheckBox* matchCase_ = nullptr;
