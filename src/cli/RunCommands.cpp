@@ -17,7 +17,9 @@
 #include "run/EngineBridge.h"
 #include "publish/GamePublish.h"
 #include "run/LibraryCompiler.h"
+#include "run/ProjectBuild.h"
 #include "run/ProjectRun.h"
+#include "run/RunnerLaunch.h"
 #include "run/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -26,8 +28,6 @@
 #include "project/Project.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
-
-extern char** environ;
 
 namespace qmr::cli {
 namespace {
@@ -105,16 +105,15 @@ pid_t waitUntil(pid_t child, int& status, std::chrono::steady_clock::time_point 
 int publishGame(AppState& state, const ProjectInfo& info, std::ostream& out, std::ostream& err) {
     const OutputSink sink = writeTo(out);
     ProjectRun check(state.engineBridge, state.patterns.RequirePattern, sink);
-    if (!check.ProjectCheck({info.folder, info.entryPath, {}, {}}, CheckMode::Quiet)) {
-        sink("编译失败，错误请见输出信息...", kOutputCompile);
-        return kExitFailure;
-    }
     // The libraries the project lists, as the workstation loads them when it opens it.
     std::vector<LibraryFile> libraries;
     for (const std::string& path : projectLibraries(state.ProgramFolder, info.folder))
         libraries.push_back(ParseLibrary(path, ReadLibraryText(path), state.patterns));
     const PublishRequest request{state.ProgramFolder, info.folder, info.name, info.entryPath, &libraries};
-    switch (Publish(request, state.patterns, sink)) {
+    const auto checkProject = [&](CheckMode mode) {
+        return check.ProjectCheck({info.folder, info.entryPath, {}, {}}, mode);
+    };
+    switch (checkAndPublish(checkProject, request, state.patterns, sink)) {
         case PublishResult::Done:
             out << publishFolderOf(info.folder) << std::endl;
             return kExitOk;
@@ -169,20 +168,22 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
     }
     const OutputSink sink = writeTo(out);
     ProjectRun check(state.engineBridge, state.patterns.RequirePattern, sink);
-    if (!check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report)) {
-        sink("编译失败..请查看[调试信息]", kOutputCompile);
-        return kExitFailure;
-    }
+    const auto checkProject = [&](CheckMode mode) {
+        return check.ProjectCheck({info->folder, info->entryPath, {}, {}}, mode);
+    };
     // The command line has no current page: the entry file is the library.
-    std::string reason;
-    const auto bytes = readFileBytes(info->entryPath, &reason);
-    if (!bytes) {
-        err << "quillmoor: cannot read " << info->entryPath << ": " << reason << "\n";
-        return kExitFailure;
-    }
+    const auto entryText = [&]() -> std::optional<std::string> {
+        std::string reason;
+        const auto bytes = readFileBytes(info->entryPath, &reason);
+        if (!bytes) {
+            err << "quillmoor: cannot read " << info->entryPath << ": " << reason << "\n";
+            return std::nullopt;
+        }
+        return decodeText(*bytes).text;
+    };
     // A name typed without the extension gets it, as the save dialog gives it.
     const std::string file = withDefaultExtension(target, kLibraryExtension);
-    const bool written = compileLibraryText(decodeText(*bytes).text, [&] { return file; }, sink);
+    const bool written = checkAndCompileLibrary(checkProject, entryText, [&] { return file; }, sink);
     return written ? kExitOk : kExitFailure;
 }
 
@@ -237,11 +238,15 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     RunnerArguments arguments = run.runnerArguments(projectLibraries(state.ProgramFolder, info->folder));
     arguments.gameArguments = gameArguments;
     out.flush();
-    const std::string runner = state.ProgramFolder + "qmr-runner";
-    const std::vector<std::string> list = arguments.toList();
-    std::vector<const char*> argv{runner.c_str()};
-    for (const std::string& a : list) argv.push_back(a.c_str());
+    // The game sees the frame limit through its environment; this process keeps its own.
+    const RunnerLaunch launch =
+        runnerLaunch(arguments, {state.ProgramFolder, {}, frames.given, false}, currentEnvironment());
+    std::vector<const char*> argv{launch.program.c_str()};
+    for (const std::string& a : launch.arguments) argv.push_back(a.c_str());
     argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (const std::string& e : launch.environment) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
     const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
     struct sigaction stop {}, previous[3] {};
     stop.sa_handler = stopChildOnSignal;
@@ -250,13 +255,11 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     // once the spawn has told us its number, so a signal in between is caught below.
     for (int i = 0; i < 3; ++i) ::sigaction(endingSignals[i], &stop, &previous[i]);
     endingSignal = 0;
-    // The game sees the frame limit; this process reads no setting after this.
-    if (frames.given) ::setenv("QMR_FRAMES", frames.given->c_str(), 1);
-    ::setenv("QMR_PARENT_PID", std::to_string(::getpid()).c_str(), 1);
     // posix_spawn starts the runner without copying this process (a fork would),
     // and the child's exec puts the ending signals back to their defaults.
     pid_t child = -1;
-    if (::posix_spawn(&child, runner.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+    if (::posix_spawn(&child, launch.program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                      const_cast<char* const*>(envp.data())) != 0)
         child = -1;
     runningChild = child;
     if (child > 0 && endingSignal != 0) ::kill(child, SIGKILL);

@@ -19,6 +19,7 @@
 #include "project/Project.h"
 #include "run/ProjectCheck.h"
 #include "run/RunnerArguments.h"
+#include "shared/RunnerEnvironment.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     // The starter names itself: had it ended before this line, getppid would
     // already give whoever adopted us.
     pid_t parent = ::getppid();
-    if (const char* named = std::getenv("QMR_PARENT_PID"); named && *named) parent = std::atoi(named);
+    if (const char* named = std::getenv(QMR_PARENT_PID_VARIABLE); named && *named) parent = std::atoi(named);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) return 1;
     const std::string& folder = arguments->projectFolder;

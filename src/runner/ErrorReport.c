@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kel.h"
+#include "shared/RunnerEnvironment.h"
 
 /* The error window, drawn by the engine itself so that Chinese text shows with the CJK
  * font it finds (the X fonts a plain message box draws with seldom have it). The globals
@@ -174,6 +175,6 @@ static int showPlainMessage(const char* title, const char* message) {
 int qmrShowErrorWindow(const char* folder, const char* title, const char* message) {
     if (!qmrDisplayAvailable()) return 0;
     /* The game's frame limit is for the game, not for the time the player reads the error. */
-    unsetenv("QMR_FRAMES");
+    unsetenv(QMR_FRAMES_VARIABLE);
     return showEngineWindow(folder, title, message) || showPlainMessage(title, message);
 }

@@ -17,6 +17,7 @@
 
 #include "ErrorReport.h"
 #include "PackFormat.h"
+#include "shared/RunnerEnvironment.h"
 
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x10U
@@ -29,7 +30,7 @@ extern char** environ;
 static const uint64_t kMaxRunnerSize = (uint64_t)1 << 30;
 
 /// Set for the fresh start of this file that only shows a failure in a window: the message.
-static const char kErrorMessageVariable[] = "QMR_PUBLISHED_ERROR";
+static const char kErrorMessageVariable[] = QMR_PUBLISHED_ERROR_VARIABLE;
 
 /// Reads `size` bytes at `offset` of `fd` into `into`; 0 when all were read.
 static int readAt(int fd, void* into, size_t size, uint64_t offset) {
@@ -128,8 +129,8 @@ static int prepareEnvironment(const char* self, const char* gameFolder) {
         path = strdup(folder);
         if (!path) return -1;
     }
-    const int failed = (before ? setenv("QMR_LIBRARY_PATH_BEFORE", before, 1) : unsetenv("QMR_LIBRARY_PATH_BEFORE")) != 0 ||
-                       setenv("LD_LIBRARY_PATH", path, 1) != 0 || setenv("QMR_PUBLISHED_FILE", self, 1) != 0;
+    const int failed = (before ? setenv(QMR_LIBRARY_PATH_BEFORE_VARIABLE, before, 1) : unsetenv(QMR_LIBRARY_PATH_BEFORE_VARIABLE)) != 0 ||
+                       setenv("LD_LIBRARY_PATH", path, 1) != 0 || setenv(QMR_PUBLISHED_FILE_VARIABLE, self, 1) != 0;
     free(path);
     return failed ? -1 : 0;
 }

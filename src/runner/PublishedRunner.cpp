@@ -21,6 +21,7 @@
 #include "publish/ResourceBlock.h"
 #include "publish/VersionResource.h"
 #include "shared/Files.h"
+#include "shared/RunnerEnvironment.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ constexpr const char* kProductName = "Run";
 constexpr const char* kFileVersion = "1.0.0.0";
 /// What the packer's stub tells the runner it unpacks: the published file it was started
 /// from, and the library path before the stub put the game's folder first.
-constexpr const char* kPublishedFileVariable = "QMR_PUBLISHED_FILE";
-constexpr const char* kLibraryPathBeforeVariable = "QMR_LIBRARY_PATH_BEFORE";
+constexpr const char* kPublishedFileVariable = QMR_PUBLISHED_FILE_VARIABLE;
+constexpr const char* kLibraryPathBeforeVariable = QMR_LIBRARY_PATH_BEFORE_VARIABLE;
 
 std::string ownPath();
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "run/ProjectCheck.h"
 #include "shared/Files.h"
 
 namespace qmr {
@@ -33,6 +34,20 @@ std::string runnerFileFolder(const std::string& programFolder) {
         (st.st_mode & 0022) != 0)
         return "";
     return folder;
+}
+
+std::string placeRunnerFile(const std::string& programFolder, const std::string& runner, std::string& tried) {
+    const std::string folder = runnerFileFolder(programFolder);
+    const std::string file = (folder.empty() ? programFolder : folder) + runnerName() + ".tmp";
+    ::unlink(file.c_str());
+    bool written = ::link(runner.c_str(), file.c_str()) == 0;
+    if (!written) {
+        const auto image = readFileBytes(runner);
+        written = image && writeFileAtomic(file, *image) && ::chmod(file.c_str(), 0755) == 0;
+    }
+    if (written) return file;
+    tried = file;
+    return "";
 }
 
 bool isRunnerFileName(const std::string& name) {

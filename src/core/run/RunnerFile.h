@@ -20,6 +20,13 @@ std::string userRuntimeRunnerFolder();
 /// digits, then ".tmp".
 bool isRunnerFileName(const std::string& name);
 
+/// Places a runner file for `runner` (a program file) under a random name ("?????.tmp",
+/// see `runnerName`) in `runnerFileFolder(programFolder)`, the program folder when that
+/// gives none: a second link to the program, which is busy while it runs and whose name can
+/// go without the program, else a copy where links cannot be made. Returns its path; ""
+/// when neither could be written, `tried` then being the path it could not write.
+std::string placeRunnerFile(const std::string& programFolder, const std::string& runner, std::string& tried);
+
 /// Removes the runner files that runs left behind (the program was killed) in the
 /// program folder and in the user's runtime folder. A runner file that is still
 /// running (another workstation's game) is left alone. Returns the paths removed.

@@ -13,6 +13,7 @@
 #include "kel.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
+#include "shared/RunnerEnvironment.h"
 
 namespace kel {
 namespace {
@@ -29,8 +30,8 @@ ErrorLanguage errorLanguage(lua_State* L) {
     lua_pop(L, 1);
     if (chosen == KEL_ERRORS_CHINESE) return ErrorLanguage::Chinese;
     if (chosen == KEL_ERRORS_ENGLISH) return ErrorLanguage::English;
-    const char* variable = std::getenv("QMR_ERRORS");
-    return variable && std::strcmp(variable, "en") == 0 ? ErrorLanguage::English : ErrorLanguage::Chinese;
+    const char* variable = std::getenv(QMR_ERRORS_VARIABLE);
+    return variable && std::strcmp(variable, QMR_ERRORS_ENGLISH) == 0 ? ErrorLanguage::English : ErrorLanguage::Chinese;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "lua/FrameBeat.h"
+#include "shared/RunnerEnvironment.h"
 
 namespace kel {
 
@@ -61,7 +62,7 @@ void Runtime::pollEvents() {
 }
 
 long Runtime::frameLimit() {
-    const char* text = std::getenv("QMR_FRAMES");
+    const char* text = std::getenv(QMR_FRAMES_VARIABLE);
     if (!text || !*text) return 0;
     const long frames = std::strtol(text, nullptr, 10);
     return frames > 0 ? frames : 0;

@@ -297,7 +297,6 @@ Workstation* Program::createWorkstation() {
             [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
     connect(workstation_->searchResults(), &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
-    connect(workstation_->debugWatchTimer(), &QTimer::timeout, this, [this] { debug_.Tick(); });
     jump_.attach(workstation_->outputPane(), workstation_->bottomTab());
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,

@@ -111,6 +111,7 @@ public:
     QPushButton* loadLibraryButton() const { return loadLibrary_; }      ///< "钮加载库"
     QPushButton* unloadLibraryButton() const { return unloadLibrary_; }  ///< "钮卸载库"
     MessageLoopSwitch* messageLoopTimer() const { return messageLoop_; }
+    /// "调试检测": kept by its name; a run's end comes from the runner's process itself (DebugRun).
     QTimer* debugWatchTimer() const { return debugWatch_; }
     kit::KitCheckBox* toolModeBox() const { return toolModeBox_; }
 

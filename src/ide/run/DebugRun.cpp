@@ -1,8 +1,6 @@
 // Debug runs of the workstation.
 #include "run/DebugRun.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +22,10 @@
 #include "publish/GamePublish.h"
 #include "run/LibraryCompiler.h"
 #include "run/OutputLocation.h"
+#include "run/ProjectBuild.h"
 #include "run/ProjectCheck.h"
 #include "run/RunnerFile.h"
-#include "shared/Files.h"
+#include "run/RunnerLaunch.h"
 
 namespace qmr {
 
@@ -54,7 +53,7 @@ DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::f
       workstation_(std::move(workstation)),
       check_(state.engineBridge, state.patterns.RequirePattern,
              [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
-    runnerImage = state_.ProgramFolder + "qmr-runner";
+    runnerImage = runnerProgram(state_.ProgramFolder);
 }
 
 DebugRun::~DebugRun() { DeleteRunnerFile(); }
@@ -124,17 +123,14 @@ void DebugRun::PublishCommand() {
 void DebugRun::Publish() {
     // The packer's wait lets F7 through again; one publish at a time writes the folder.
     if (publishing_) return;
-    if (!ProjectCheck(CheckMode::Quiet)) {
-        WriteOutput("编译失败，错误请见输出信息...", kOutputCompile);
-        return;
-    }
     publishing_ = true;
     // The entries are made before the packer's wait, so a library unloaded meanwhile
     // is not read any more.
     const PublishRequest request{state_.ProgramFolder, state_.project.folder, state_.project.name,
                                  state_.project.entryPath, &state_.LoadedLibraries};
-    const PublishResult result = qmr::Publish(
-        request, state_.patterns, [this](const std::string& text, int kind) { WriteOutput(text, kind); },
+    const PublishResult result = checkAndPublish(
+        [this](CheckMode mode) { return ProjectCheck(mode); }, request, state_.patterns,
+        [this](const std::string& text, int kind) { WriteOutput(text, kind); },
         [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     publishing_ = false;
     if (result == PublishResult::PackerMissing) {
@@ -150,18 +146,17 @@ void DebugRun::Publish() {
 }
 
 void DebugRun::CompileLibrary() {
-    if (!ProjectCheck(CheckMode::Report)) {
-        WriteOutput("编译失败..请查看[调试信息]", kOutputCompile);
-        return;
-    }
     // Only the page in front of the user becomes the library, not what it requires.
-    const std::string text = pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    auto pageText = [this]() -> std::optional<std::string> {
+        return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
+    };
     auto choosePath = [this] {
         const FileRequest request{workstation_(), true, std::string(kLibrarySaveTitle),
                                   std::string(kLibrarySaveFilter), state_.ProgramFolder + "lib", {}};
         return FileDialog(dialogs_, request, std::string(kLibraryExtension));
     };
-    compileLibraryText(text, choosePath, [this](const std::string& line, int kind) { WriteOutput(line, kind); });
+    checkAndCompileLibrary([this](CheckMode mode) { return ProjectCheck(mode); }, pageText, choosePath,
+                           [this](const std::string& line, int kind) { WriteOutput(line, kind); });
 }
 
 bool DebugRun::ProjectCheck(CheckMode mode) {
@@ -184,41 +179,26 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     // from another folder runs from there.
     std::vector<std::string> libraries;
     for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
-    // A program folder the user cannot write (a system-wide install) gives the
-    // runner file a place in the user's runtime folder instead.
-    const std::string runnerFolder = runnerFileFolder(state_.ProgramFolder);
-    runnerFile_ = (runnerFolder.empty() ? state_.ProgramFolder : runnerFolder) + runnerName() + ".tmp";
-    ::unlink(runnerFile_.c_str());
-    // A second name for the runner program is enough: it is busy while it runs,
-    // and removing the name leaves the program. Where links cannot be made, a copy.
-    bool written = ::link(runnerImage.c_str(), runnerFile_.c_str()) == 0;
-    if (!written) {
-        auto image = readFileBytes(runnerImage);
-        written = image && writeFileAtomic(runnerFile_, *image) && ::chmod(runnerFile_.c_str(), 0755) == 0;
-    }
-    if (!written) {
-        WriteOutput("调试器无法写出: " + runnerFile_, kOutputDebug);
-        runnerFile_.clear();
+    // The runner starts through a file of its own, which the run's end removes; a program
+    // folder the user cannot write (a system-wide install) gives it a place in the user's
+    // runtime folder instead.
+    std::string unwritten;
+    runnerFile_ = placeRunnerFile(state_.ProgramFolder, runnerImage, unwritten);
+    if (runnerFile_.empty()) {
+        WriteOutput("调试器无法写出: " + unwritten, kOutputDebug);
         return false;
     }
+    // The game's messages read as the check's do.
+    const RunnerLaunch launch = runnerLaunch(check_.runnerArguments(libraries),
+                                             {state_.ProgramFolder, runnerFile_, std::nullopt, englishErrors},
+                                             currentEnvironment());
     arguments_.clear();
-    for (const std::string& argument : check_.runnerArguments(libraries).toList())
-        arguments_ << QString::fromStdString(argument);
+    for (const std::string& argument : launch.arguments) arguments_ << QString::fromStdString(argument);
+    QStringList environment;
+    for (const std::string& entry : launch.environment) environment << QString::fromStdString(entry);
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The runner ends with this process; it checks that it was still here when it started.
-    environment.insert(QStringLiteral("QMR_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
-    // The game's messages read as the check's do.
-    if (englishErrors) environment.insert(QStringLiteral("QMR_ERRORS"), QStringLiteral("en"));
-    if (runnerFolder != state_.ProgramFolder) {
-        // Away from its folder the runner finds the engine through the search path.
-        const QString inherited = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
-        environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                           QString::fromStdString(state_.ProgramFolder) +
-                               (inherited.isEmpty() ? QString() : QLatin1Char(':') + inherited));
-    }
-    process_->setProcessEnvironment(environment);
+    process_->setEnvironment(environment);
     stopped_ = false;
     connect(process_, &QProcess::readyReadStandardOutput, this, &DebugRun::readLines);
     connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
@@ -238,8 +218,7 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     });
     running_ = true;
     w->setRunning(true);
-    w->debugWatchTimer()->start(300);
-    process_->start(QString::fromStdString(runnerFile_), arguments_);
+    process_->start(QString::fromStdString(launch.program), arguments_);
     return true;
 }
 
@@ -255,25 +234,10 @@ void DebugRun::readLines() {
     if (QPlainTextEdit* pane = this->pane()) appendLines(pane, lines);
 }
 
-void DebugRun::Tick() {
-    if (!running_ || runnerFile_.empty()) return;
-    // While the process we started still counts as running, its last lines may
-    // still be in the pipe: its finished signal ends the run after reading them.
-    if (process_ && process_->state() != QProcess::NotRunning) return;
-    // A running program's file cannot be opened for writing.
-    const int fd = ::open(runnerFile_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return;
-    ::close(fd);
-    endRun();
-}
-
 void DebugRun::endRun() {
     if (!running_) return;
     running_ = false;
-    if (Workstation* w = workstation_()) {
-        w->debugWatchTimer()->stop();
-        w->setRunning(false);
-    }
+    if (Workstation* w = workstation_()) w->setRunning(false);
     if (!pending_.isEmpty()) {
         pending_ += '\n';
         readLines();

@@ -48,8 +48,6 @@ public:
     /// `kStopGraceMilliseconds` when it cannot), and deletes its file; the end line follows
     /// when the run has ended.
     void StopRun();
-    /// The timer "调试检测": the run has ended once the runner file can be opened again.
-    void Tick();
     /// Deletes the runner file (the workstation is going away).
     void DeleteRunnerFile();
 

@@ -55,6 +55,25 @@ TEST(RunnerFile, LeftoversGoButRunningRunnersAndOtherFilesStay) {
     EXPECT_TRUE(fs::exists(dir.file("abcde.tmp")));
 }
 
+TEST(RunnerFile, PlacedAsASecondNameOfTheRunner) {
+    test::TempProgramFolder dir;
+    namespace fs = std::filesystem;
+    dir.write("qmr-runner", "runner");
+    std::string tried;
+    const std::string file = placeRunnerFile(dir.path(), dir.file("qmr-runner"), tried);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(fs::path(file).parent_path(), fs::path(dir.path()).parent_path());
+    EXPECT_TRUE(isRunnerFileName(fs::path(file).filename().string())) << file;
+    EXPECT_TRUE(fs::equivalent(file, dir.file("qmr-runner")));
+    EXPECT_TRUE(tried.empty());
+
+    // No runner program: neither a link nor a copy, and the path it tried is named.
+    const std::string none = placeRunnerFile(dir.path(), dir.file("missing"), tried);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(isRunnerFileName(fs::path(tried).filename().string())) << tried;
+    EXPECT_FALSE(fs::exists(tried));
+}
+
 TEST(RunnerFile, AProgramFolderTheUserCannotWriteSendsTheFileToTheRuntimeFolder) {
     test::TempProgramFolder dir;
     EXPECT_EQ(runnerFileFolder(dir.path()), dir.path());
