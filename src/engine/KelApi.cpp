@@ -16,6 +16,7 @@
 #include "lua/Traceback.h"
 #include "lua/Watch.h"
 #include "shared/Colour.h"
+#include "shared/EngineVersion.h"
 #include "output/Output.h"
 #include "output/wrap_Output.h"
 
@@ -24,7 +25,7 @@ static_assert(KEL_OUTPUT_DEBUG == qmr::kOutputDebug && KEL_OUTPUT_RUNTIME_ERROR 
 
 extern "C" {
 
-const char* KelFileVersion(void) { return "2.2.0.0"; }
+const char* KelFileVersion(void) { return qmr::kEngineVersion; }
 
 int Kel_110(int alpha, int red, int green, int blue) { return qmr::argb(alpha, red, green, blue); }
 

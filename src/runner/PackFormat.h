@@ -6,7 +6,9 @@
  *   compressed    the runner's bytes before its resource block, one zlib stream
  *   the rest      the runner's resource block, when it had one, then anything appended
  *
- * Written in C so the stub, which links nothing but the C library and zlib, shares it. */
+ * Written in C so the stub, which links nothing but the C library and zlib, shares it;
+ * the stub cannot take the C++ readers of core/publish, so the few numbers of the ELF
+ * header and the pack header it needs are read here. */
 #ifndef QMR_PACK_FORMAT_H
 #define QMR_PACK_FORMAT_H
 
@@ -32,11 +34,6 @@ static inline void qmrPackWriteLE64(unsigned char* bytes, uint64_t value) {
 static inline int qmrIsElf64(const unsigned char* header, size_t size) {
     return size >= QMR_ELF64_HEADER_SIZE && header[0] == 0x7f && header[1] == 'E' && header[2] == 'L' &&
            header[3] == 'F' && header[4] == 2 /* ELFCLASS64 */ && header[5] == 1 /* ELFDATA2LSB */;
-}
-
-/// The machine a 64-bit ELF header names (e_machine).
-static inline unsigned qmrElfMachine(const unsigned char* header) {
-    return (unsigned)qmrPackReadLE(header + 18, 2);
 }
 
 /// Where a 64-bit ELF file whose header is at `header` ends by its own account: after its

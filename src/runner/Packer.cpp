@@ -13,6 +13,7 @@
 
 #include "PackFormat.h"
 #include "publish/ResourceBlock.h"
+#include "publish/RuntimeLibraries.h"
 #include "shared/Files.h"
 
 // The stub program, built with the packer and placed inside it.
@@ -33,7 +34,8 @@ std::optional<std::string> packedRunner(const std::string& path, std::string_vie
         *error = "压缩器已损坏：其中的启动程序不完整";
         return std::nullopt;
     }
-    if (!qmrIsElf64(bytesOf(file), file.size()) || qmrElfMachine(bytesOf(file)) != qmrElfMachine(bytesOf(stub))) {
+    const auto runnerElf = qmr::readElf(file), stubElf = qmr::readElf(stub);
+    if (!qmrIsElf64(bytesOf(file), file.size()) || !runnerElf || !stubElf || runnerElf->machine != stubElf->machine) {
         *error = path + ": 不是本机的可执行程序";
         return std::nullopt;
     }

@@ -10,22 +10,12 @@
 #include <random>
 
 #include "platform/TimeText.h"
+#include "publish/LittleEndian.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 
 namespace qmr {
 namespace {
-
-std::uint32_t readU32(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
-}
-
-void writeU32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 /// XORs `payload` into `out` with the key stream of the seed bytes S and the key.
 void applyKeyStream(std::string_view payload, std::string_view key, const std::uint8_t S[4],
@@ -81,8 +71,8 @@ std::string scrambleWith(std::string_view data, std::string_view key, std::uint3
                                      (std::uint32_t{M[2]} << 16) | (std::uint32_t{M[3]} << 24);
     std::string out;
     out.reserve(8 + data.size());
-    writeU32(out, ~static_cast<std::uint32_t>(m) ^ maskedSeed);
-    writeU32(out, maskedSeed);
+    le::put32(out, ~static_cast<std::uint32_t>(m) ^ maskedSeed);
+    le::put32(out, maskedSeed);
     applyKeyStream(data, key, S, M, out);
     return out;
 }
@@ -93,8 +83,8 @@ std::string Scramble(std::string_view data, std::string_view key) {
 
 std::string Unscramble(std::string_view data, std::string_view key) {
     if (data.size() < 9 || key.empty()) return {};
-    const std::uint32_t check = readU32(data, 0);
-    const std::uint32_t maskedSeed = readU32(data, 4);
+    const std::uint32_t check = le::get32(data, 0);
+    const std::uint32_t maskedSeed = le::get32(data, 4);
     const auto m = static_cast<std::uint8_t>(~(check ^ maskedSeed) & 0xFF);
     std::uint8_t S[4], M[4];
     for (int i = 0; i < 4; ++i) {
@@ -130,7 +120,7 @@ namespace {
 /// claim the compressed bytes cannot hold, or a stream that does not decompress into it.
 std::optional<std::string> unpackChecked(std::string_view data) {
     if (data.size() < 10 || data.substr(0, 4) != std::string_view("QMR\0", 4)) return std::nullopt;
-    const std::uint32_t length = readU32(data, 4);
+    const std::uint32_t length = le::get32(data, 4);
     const std::string_view packed = data.substr(8);
     // zlib cannot expand by more than about 1032 to 1; a larger claim is damage.
     if (length == 0 || length > kMaxUnpackedLength || length / 1032 > packed.size()) return std::nullopt;
@@ -152,7 +142,7 @@ std::optional<std::string> libraryTextOf(std::string_view fileBytes) {
     if (fileBytes.empty()) return std::string();
     const std::optional<std::string> unpacked = unpackChecked(fileBytes);
     // The writer stores the exact length, and a scrambled text has 8 bytes before its payload.
-    if (!unpacked || unpacked->size() != readU32(fileBytes, 4) || unpacked->size() < 9) return std::nullopt;
+    if (!unpacked || unpacked->size() != le::get32(fileBytes, 4) || unpacked->size() < 9) return std::nullopt;
     std::string raw = Unscramble(*unpacked, kLibraryKey);
     if (auto zero = raw.find('\0'); zero != std::string::npos) raw.resize(zero);
     return decodeText(raw).text;

@@ -445,16 +445,22 @@ PublishResult Publish(const PublishRequest& request, const SharedPatterns& patte
     const std::string runner = work + "/" + kPublishedRunnerName;
     const std::string shownRunner = folder + "/" + kPublishedRunnerName;
     const std::string image = request.programFolder + kPublishedRunnerImage;
-    const auto runnerBytes = readFileBytes(image, &error);
+    auto runnerBytes = readFileBytes(image, &error);
     if (!runnerBytes) return fail("无法读取 " + image, error);
-    if (!writeExecutable(runner, *runnerBytes, 0755, &error)) return fail("无法写出 " + shownRunner, error);
-    if (!WriteVersionResource(runner, &error)) return fail("无法写入版本信息 " + shownRunner, error);
-    if (!WriteIcon(runner, request.programFolder + kProgramIconFile, &error))
-        return fail("无法写入图标 " + shownRunner, error);
-    if (const ScriptNames names = scripts.scriptNames(); !names.empty() && !writeScriptNames(runner, names, &error))
-        return fail("无法写入脚本名称 " + shownRunner, error);
-    if (!writeScriptFiles(runner, scripts.scriptFiles(), &error)) return fail("无法写入脚本名称 " + shownRunner, error);
-    if (!writeGameName(runner, request.projectName, &error)) return fail("无法写入游戏名称 " + shownRunner, error);
+    // The runner gets its whole resource block in one update and is written once; the
+    // packer rewrites it once more, and the publish data is appended to what it wrote.
+    const auto version = versionResource(&error);
+    if (!version) return fail("无法写入版本信息 " + shownRunner, error);
+    auto resources = iconResources(request.programFolder + kProgramIconFile, &error);
+    if (!resources) return fail("无法写入图标 " + shownRunner, error);
+    resources->insert(resources->begin(), *version);
+    if (const ScriptNames names = scripts.scriptNames(); !names.empty())
+        resources->push_back(scriptNamesResource(names));
+    resources->push_back(scriptFilesResource(scripts.scriptFiles()));
+    resources->push_back(gameNameResource(request.projectName));
+    const auto assembled = withResources(std::move(*runnerBytes), *resources, shownRunner, &error);
+    if (!assembled) return fail("无法写入资源 " + shownRunner, error);
+    if (!writeExecutable(runner, *assembled, 0755, &error)) return fail("无法写出 " + shownRunner, error);
     if (!runPacker(packer, runner, pump, &error)) return fail("压缩程序出错 " + shownRunner, error);
     if (!appendPublishData(runner, data, &error)) return fail("无法写出 " + shownRunner, error);
 

@@ -149,17 +149,17 @@ std::string iconGroupBytes(const std::vector<IconImage>& images, std::uint16_t f
     return out;
 }
 
-bool WriteIcon(const std::string& file, const std::string& iconFile, std::string* error) {
+std::optional<std::vector<Resource>> iconResources(const std::string& iconFile, std::string* error) {
     std::string reason;
     const auto ico = readFileBytes(iconFile, &reason);
     if (!ico) {
         if (error) *error = "无法读取 " + iconFile + "：" + reason;
-        return false;
+        return std::nullopt;
     }
     const auto images = parseIconFile(*ico, &reason);
     if (!images) {
         if (error) *error = iconFile + "：" + reason;
-        return false;
+        return std::nullopt;
     }
     std::vector<Resource> resources;
     Resource group;
@@ -177,7 +177,12 @@ bool WriteIcon(const std::string& file, const std::string& iconFile, std::string
         r.bytes = image.bytes;
         resources.push_back(std::move(r));
     }
-    return updateResources(file, resources, error);
+    return resources;
+}
+
+bool WriteIcon(const std::string& file, const std::string& iconFile, std::string* error) {
+    const auto resources = iconResources(iconFile, error);
+    return resources && updateResources(file, *resources, error);
 }
 
 }  // namespace qmr

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/ResourceBlock.h"
+
 namespace qmr {
 
 /// The program's icon in the program folder, written by the build from the program's artwork.
@@ -46,8 +48,13 @@ IconImage iconImageFromPixels(int size, const std::vector<std::uint32_t>& argb);
 /// then two zero bytes.
 std::string iconGroupBytes(const std::vector<IconImage>& images, std::uint16_t firstNumber);
 
-/// Writes the icon file `iconFile` into `file`'s resource block in one update: the group
-/// "DEFAULT_ICON" and the images numbered 8 on, all language neutral. False with the reason.
+/// The resources of the icon file `iconFile`: the group "DEFAULT_ICON" and the images
+/// numbered 8 on, all language neutral. Nullopt with the reason in `error` when the file
+/// cannot be read or is no icon file (see `parseIconFile`).
+std::optional<std::vector<Resource>> iconResources(const std::string& iconFile, std::string* error = nullptr);
+
+/// Writes `iconResources` of `iconFile` into `file`'s resource block in one update. False
+/// with the reason.
 bool WriteIcon(const std::string& file, const std::string& iconFile, std::string* error = nullptr);
 
 }  // namespace qmr

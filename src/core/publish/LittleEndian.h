@@ -1,4 +1,5 @@
-// Little-endian numbers in byte strings, as the resource layouts store them.
+// Little-endian numbers in byte strings, as the resource layouts, ELF files and library
+// files store them.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,11 @@ inline std::uint16_t get16(std::string_view s, std::size_t at) {
 /// The 4 bytes at `at`; `at + 4` must lie within `s`.
 inline std::uint32_t get32(std::string_view s, std::size_t at) {
     return get16(s, at) | static_cast<std::uint32_t>(get16(s, at + 2)) << 16;
+}
+
+/// The 8 bytes at `at`; `at + 8` must lie within `s`.
+inline std::uint64_t get64(std::string_view s, std::size_t at) {
+    return get32(s, at) | static_cast<std::uint64_t>(get32(s, at + 4)) << 32;
 }
 
 /// Appends zero bytes up to a multiple of 4.

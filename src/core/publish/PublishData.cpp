@@ -1,7 +1,12 @@
 // Packed-decimal numbers, publish entries, script packing and the payload reader.
 #include "publish/PublishData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
@@ -319,47 +324,66 @@ ScriptNames readScriptNamesText(std::string_view text) {
 }
 
 namespace {
-/// Writes `names` as the raw-data resource `resourceName` of the runner at `file`.
-bool writeNamesResource(const std::string& file, std::string_view resourceName, const ScriptNames& names,
-                        std::string* error) {
+/// A raw-data resource named `name`, language neutral, holding `bytes`.
+Resource dataResource(std::string_view name, std::string bytes) {
     Resource resource;
     resource.type = kResourceData;
-    resource.nameText = std::string(resourceName);
+    resource.nameText = std::string(name);
     resource.language = kLanguageNeutral;
-    resource.bytes = scriptNamesText(names);
-    return updateResources(file, {resource}, error);
+    resource.bytes = std::move(bytes);
+    return resource;
 }
 }  // namespace
 
+Resource scriptNamesResource(const ScriptNames& names) {
+    return dataResource(kScriptNamesResource, scriptNamesText(names));
+}
+
+Resource scriptFilesResource(const ScriptNames& files) {
+    return dataResource(kScriptFilesResource, scriptNamesText(files));
+}
+
+Resource gameNameResource(const std::string& name) { return dataResource(kGameNameResource, name); }
+
 bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error) {
-    return writeNamesResource(file, kScriptNamesResource, names, error);
+    return updateResources(file, {scriptNamesResource(names)}, error);
 }
 
 bool writeScriptFiles(const std::string& file, const ScriptNames& files, std::string* error) {
-    return writeNamesResource(file, kScriptFilesResource, files, error);
+    return updateResources(file, {scriptFilesResource(files)}, error);
 }
 
 bool writeGameName(const std::string& file, const std::string& name, std::string* error) {
-    Resource resource;
-    resource.type = kResourceData;
-    resource.nameText = std::string(kGameNameResource);
-    resource.language = kLanguageNeutral;
-    resource.bytes = name;
-    return updateResources(file, {resource}, error);
+    return updateResources(file, {gameNameResource(name)}, error);
 }
 
 bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error) {
     std::string reason;
-    auto bytes = readFileBytes(runnerPath, &reason);
+    const auto bytes = readFileBytes(runnerPath, &reason);
     if (!bytes) {
         setError(error, "无法读取 " + runnerPath + "：" + reason);
         return false;
     }
     const auto appended = data.appendedData(*bytes, error);
     if (!appended) return false;
-    bytes->append(*appended);
-    if (!writeFileAtomic(runnerPath, *bytes, &reason)) {
-        setError(error, "无法写入 " + runnerPath + "：" + reason);
+    // Only the new bytes are written: the runner before them stays where it lies.
+    const int fd = ::open(runnerPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat st {};
+    int failed = fd < 0 ? errno : 0;
+    if (!failed && (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != bytes->size()))
+        failed = EAGAIN;  // the file changed since it was read: its N would be wrong
+    for (std::size_t done = 0; !failed && done < appended->size();) {
+        const ssize_t n = ::write(fd, appended->data() + done, appended->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failed = n < 0 ? errno : EIO;
+        else done += static_cast<std::size_t>(n);
+    }
+    if (!failed && ::fsync(fd) != 0) failed = errno;
+    if (failed && fd >= 0 && st.st_size == static_cast<off_t>(bytes->size()))
+        (void)::ftruncate(fd, st.st_size);
+    if (fd >= 0) ::close(fd);
+    if (failed) {
+        setError(error, "无法写入 " + runnerPath + "：" + systemErrorText(failed));
         return false;
     }
     return true;

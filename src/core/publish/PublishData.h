@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/ResourceBlock.h"
 #include "run/ProjectCheck.h"
 
 namespace qmr {
@@ -107,8 +108,11 @@ std::string scriptNamesText(const ScriptNames& names);
 /// and a name is passed over.
 ScriptNames readScriptNamesText(std::string_view text);
 
-/// Writes `names` as a raw-data resource named `kScriptNamesResource` (language
-/// neutral) into the resource block of the runner at `file` (see `updateResources`).
+/// `names` as a raw-data resource named `kScriptNamesResource`, language neutral.
+Resource scriptNamesResource(const ScriptNames& names);
+
+/// Writes `scriptNamesResource` into the resource block of the runner at `file` (see
+/// `updateResources`).
 /// False, with the reason in `error` when given, when the file cannot be updated.
 bool writeScriptNames(const std::string& file, const ScriptNames& names, std::string* error = nullptr);
 
@@ -117,16 +121,21 @@ bool writeScriptNames(const std::string& file, const ScriptNames& names, std::st
 /// to the project ("Game.lua", "角色/玩家.lua"), which errors and call lists then show.
 inline constexpr std::string_view kScriptFilesResource = "SCRIPTFILES";
 
-/// Writes `files` (entry number to its one file name) as a raw-data resource named
-/// `kScriptFilesResource`, as `writeScriptNames` writes the names.
+/// `files` (entry number to its one file name) as a raw-data resource named
+/// `kScriptFilesResource`, as `scriptNamesResource` makes the names'.
+Resource scriptFilesResource(const ScriptNames& files);
+
+/// Writes `scriptFilesResource`, as `writeScriptNames` writes the names.
 bool writeScriptFiles(const std::string& file, const ScriptNames& files, std::string* error = nullptr);
 
 /// The resource name of the game's name in a published runner's resource block: the
 /// project's name, which names the game's save folder.
 inline constexpr std::string_view kGameNameResource = "GAMENAME";
 
-/// Writes `name` as a raw-data resource named `kGameNameResource`, as `writeScriptNames`
-/// writes the names.
+/// `name` as a raw-data resource named `kGameNameResource`, language neutral.
+Resource gameNameResource(const std::string& name);
+
+/// Writes `gameNameResource`, as `writeScriptNames` writes the names.
 bool writeGameName(const std::string& file, const std::string& name, std::string* error = nullptr);
 
 /// Packs a game's scripts: the entry script, then the scripts it requires, each after
@@ -171,8 +180,9 @@ private:
 /// require line named the script with "\".
 std::string shownScriptPath(std::string path);
 
-/// Appends `data` to the runner file at `runnerPath`, with N its size before. The file
-/// is replaced whole only when everything was written (see `writeFileAtomic`). False,
+/// Appends `data` to the runner file at `runnerPath`, with N its size before: the file is
+/// read once, for its size and checksum, and only the appended bytes are written; when
+/// they cannot all be written the file is cut back to its old size. False,
 /// with the reason in `error` when given, when the runner cannot be read or written
 /// or its size does not fit a packed-decimal number.
 bool appendPublishData(const std::string& runnerPath, const PackedData& data, std::string* error = nullptr);

@@ -146,27 +146,22 @@ ResourceList readResources(const std::string& path) {
     return list;
 }
 
-bool updateResources(const std::string& path, const std::vector<Resource>& changes, std::string* error) {
-    std::string reason;
-    auto bytes = readFileBytes(path, &reason);
-    if (!bytes) {
-        if (error) *error = "无法读取 " + path + "：" + reason;
-        return false;
-    }
+std::optional<std::string> withResources(std::string bytes, const std::vector<Resource>& changes,
+                                         const std::string& name, std::string* error) {
     std::vector<Resource> resources;
     bool damaged = false;
-    if (const auto place = findResourceBlock(*bytes, &damaged)) {
-        if (place->offset + place->size != bytes->size()) {
-            if (error) *error = path + "：资源块之后已附加了数据，资源不能再更改";
-            return false;
+    if (const auto place = findResourceBlock(bytes, &damaged)) {
+        if (place->offset + place->size != bytes.size()) {
+            if (error) *error = name + "：资源块之后已附加了数据，资源不能再更改";
+            return std::nullopt;
         }
-        auto old = decodeResourceBlock(std::string_view(*bytes).substr(place->offset, place->size), error);
-        if (!old) return false;
+        auto old = decodeResourceBlock(std::string_view(bytes).substr(place->offset, place->size), error);
+        if (!old) return std::nullopt;
         resources = std::move(*old);
-        bytes->resize(place->offset);
+        bytes.resize(place->offset);
     } else if (damaged) {
-        if (error) *error = path + "：" + std::string(kDamaged) + "校验和不符";
-        return false;
+        if (error) *error = name + "：" + std::string(kDamaged) + "校验和不符";
+        return std::nullopt;
     }
     for (const Resource& change : changes) {
         bool replaced = false;
@@ -179,11 +174,22 @@ bool updateResources(const std::string& path, const std::vector<Resource>& chang
     }
     const std::string block = encodeResourceBlock(resources);
     if (block.empty()) {
-        if (error) *error = path + "：资源过大，资源块容纳不下";
+        if (error) *error = name + "：资源过大，资源块容纳不下";
+        return std::nullopt;
+    }
+    bytes += block;
+    return bytes;
+}
+
+bool updateResources(const std::string& path, const std::vector<Resource>& changes, std::string* error) {
+    std::string reason;
+    auto bytes = readFileBytes(path, &reason);
+    if (!bytes) {
+        if (error) *error = "无法读取 " + path + "：" + reason;
         return false;
     }
-    *bytes += block;
-    return writeFileAtomic(path, *bytes, error);
+    const auto updated = withResources(std::move(*bytes), changes, path, error);
+    return updated && writeFileAtomic(path, *updated, error);
 }
 
 std::string resourceNameText(const Resource& resource) {

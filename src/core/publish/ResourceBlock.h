@@ -84,11 +84,17 @@ struct ResourceList {
 /// The resources of the file at `path`.
 ResourceList readResources(const std::string& path);
 
-/// Writes `changes` into the file's block in one update: a resource of the same type, name
-/// and language is replaced, others are added in order; a file without a block gets one
-/// at its end. Call it before data is appended to the file: a block with data after it is
-/// refused, since moving it would move that data. The file is written through a temporary
-/// file and replaced, so a failure leaves it as it was. False with the reason in `error`.
+/// `bytes`, a file's bytes (named `name` in messages), with `changes` written into its
+/// block: a resource of the same type, name and language is replaced, others are added in
+/// order; bytes without a block get one at their end. A block with data after it is
+/// refused, since moving it would move that data. Nullopt with the reason in `error` for
+/// such a block, a damaged one, or resources too large for a block.
+std::optional<std::string> withResources(std::string bytes, const std::vector<Resource>& changes,
+                                         const std::string& name, std::string* error = nullptr);
+
+/// Writes `changes` into the file's block in one update (see `withResources`). Call it
+/// before data is appended to the file. The file is written through a temporary file and
+/// replaced, so a failure leaves it as it was. False with the reason in `error`.
 bool updateResources(const std::string& path, const std::vector<Resource>& changes, std::string* error = nullptr);
 
 /// A resource's name as listed: its number, or its text.

@@ -30,12 +30,8 @@ constexpr std::int64_t kDtNull = 0, kDtNeeded = 1, kDtStrtab = 5, kDtStrsz = 10,
                        kDtRpath = 15, kDtRunpath = 29;
 constexpr std::uint32_t kPtLoad = 1, kPtDynamic = 2;
 
-std::uint64_t get64(std::string_view s, std::size_t at) {
-    return le::get32(s, at) | static_cast<std::uint64_t>(le::get32(s, at + 4)) << 32;
-}
-
 // A word of the object's class: 8 bytes in a 64-bit object, 4 in a 32-bit one.
-std::uint64_t word(std::string_view s, std::size_t at, bool is64) { return is64 ? get64(s, at) : le::get32(s, at); }
+std::uint64_t word(std::string_view s, std::size_t at, bool is64) { return is64 ? le::get64(s, at) : le::get32(s, at); }
 
 std::vector<std::string> splitPath(const std::string& list) {
     std::vector<std::string> parts;
@@ -100,7 +96,7 @@ std::optional<ElfInfo> parseElf(const ElfByteReader& read, std::string& why) {
     for (std::size_t i = 0; i < phnum; ++i) {
         const std::string_view ph = std::string_view(table).substr(i * phentsize, minEntry);
         const std::uint32_t ptype = le::get32(ph, 0);
-        const Segment segment = is64 ? Segment{get64(ph, 8), get64(ph, 16), get64(ph, 32)}
+        const Segment segment = is64 ? Segment{le::get64(ph, 8), le::get64(ph, 16), le::get64(ph, 32)}
                                      : Segment{le::get32(ph, 4), le::get32(ph, 8), le::get32(ph, 16)};
         if (ptype == kPtLoad) loads.push_back(segment);
         else if (ptype == kPtDynamic && !dynamic) dynamic = segment;

@@ -454,15 +454,20 @@ std::string versionString(const VersionInfo& info, std::string_view key) {
     return {};
 }
 
-bool WriteVersionResource(const std::string& file, std::string* error) {
+std::optional<Resource> versionResource(std::string* error) {
     const auto bytes = compileVersionScript(fillVersionTemplate(versionTemplate(), VersionRecord()), error);
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
     Resource version;
     version.type = kResourceVersion;
     version.nameNumber = 1;
     version.language = kLanguageChinese;
     version.bytes = *bytes;
-    return updateResources(file, {version}, error);
+    return version;
+}
+
+bool WriteVersionResource(const std::string& file, std::string* error) {
+    const auto version = versionResource(error);
+    return version && updateResources(file, {*version}, error);
 }
 
 }  // namespace qmr

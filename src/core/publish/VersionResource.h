@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "publish/ResourceBlock.h"
+
 namespace qmr {
 
 /// A placeholder of the version template and the text that replaces it.
@@ -56,8 +58,11 @@ std::optional<VersionInfo> decodeVersionResource(std::string_view bytes, std::st
 /// The value of `key` among the version strings ("" when absent).
 std::string versionString(const VersionInfo& info, std::string_view key);
 
-/// Writes the version resource (type version, name 1, language 2052), compiled from the
-/// filled template, into the file's resource block. False with the reason in `error`.
+/// The version resource (type version, name 1, language 2052), compiled from the filled
+/// template. Nullopt with the reason in `error` when the template does not compile.
+std::optional<Resource> versionResource(std::string* error = nullptr);
+
+/// Writes `versionResource` into the file's resource block. False with the reason in `error`.
 bool WriteVersionResource(const std::string& file, std::string* error = nullptr);
 
 }  // namespace qmr

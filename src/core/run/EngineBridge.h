@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "kel.h"
+#include "shared/EngineVersion.h"
 
 namespace qmr {
 
 inline constexpr const char* kEngineFileName = "libkel.so";
-inline constexpr const char* kEngineVersion = "2.2.0.0";
 
 /// The engine's functions, resolved by name.
 struct EngineApi {

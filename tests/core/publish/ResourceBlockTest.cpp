@@ -71,6 +71,32 @@ TEST(ResourceBlock, ResourcesRoundTripThroughAFile) {
     EXPECT_EQ(list.resources[2].bytes, "");
 }
 
+TEST(ResourceBlock, OneUpdateInMemoryGivesTheBytesOfUpdatesOneByOne) {
+    test::TempProgramFolder dir;
+    const std::string runner = "\x7f" "ELF runner bytes";
+    dir.write("Run", runner);
+    const std::vector<Resource> changes = {
+        resource(kResourceVersion, 1, "", kLanguageChinese, "version"),
+        resource(kResourceGroupIcon, 0, "DEFAULT_ICON", kLanguageNeutral, "group"),
+        resource(kResourceIcon, 8, "", kLanguageNeutral, "image"),
+        resource(kResourceVersion, 1, "", kLanguageChinese, "version 2"),
+    };
+    for (const Resource& change : changes) ASSERT_TRUE(updateResources(dir.file("Run"), {change}));
+    std::string error;
+    const auto assembled = withResources(runner, changes, "Run", &error);
+    ASSERT_TRUE(assembled) << error;
+    EXPECT_EQ(*assembled, dir.read("Run"));
+
+    // Bytes with data after their block, or with a damaged block, are refused.
+    std::string appended = *assembled + "payload";
+    EXPECT_FALSE(withResources(appended, changes, "Run", &error));
+    EXPECT_NE(error.find("Run："), std::string::npos) << error;
+    std::string damaged = *assembled;
+    damaged[runner.size() + 12] ^= 1;
+    EXPECT_FALSE(withResources(damaged, changes, "Run", &error));
+    EXPECT_NE(error.find("资源块已损坏"), std::string::npos) << error;
+}
+
 TEST(ResourceBlock, TheBlockIsFoundWithTheAppendedDataAfterIt) {
     test::TempProgramFolder dir;
     dir.write("Run", "runner");
