@@ -9,7 +9,7 @@
 
 #include "app/AppState.h"
 #include "app/ProgramVersion.h"
-#include "app/Workstation.h"
+#include "kit/MessageLoopSwitch.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
 
@@ -54,13 +54,13 @@ const char* const ImageConverterWindow::kFileFilter =
     "文件|*.ras|PNM 文件|*.pnm;*.pgm;*.ppm";
 
 ImageConverterWindow::ImageConverterWindow(AppState& state, DialogService& dialogs, QWidget* owner,
-                                           Workstation* workstation)
+                                           MessageLoopSwitch* messageLoop)
     : KitWindow(owner, QStringLiteral("批量 图片格式转换器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 426, 399, false),
       state_(state), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("批量 图片格式转换器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 7, false);
-    if (workstation) {
-        pump_ = workstation->messageLoopTimer();
+    if (messageLoop) {
+        pump_ = messageLoop;
         pump_->stop();
     }
 
