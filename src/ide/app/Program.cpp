@@ -55,8 +55,8 @@ Program::Program(AppState& state, DialogService& dialogs)
       libraries_(state, dialogs, panes_),
       debug_(state, dialogs, pages_, panes_),
       jump_(state.project, state.patterns, pages_),
-      editing_(state, pages_),
-      find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
+      editing_(state.project, pages_),
+      find_(state, dialogs, pages_, panes_) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_[CommandId::SettingsDialog] = [this] { dialogWindows_.SettingsDialog(); };
     commands_[CommandId::AboutWindow] = [this] { dialogWindows_.AboutWindow(); };
@@ -157,7 +157,7 @@ void Program::OpenLibraryViewer() {
         libraryViewer_->BringToFront();
         return;
     }
-    libraryViewer_ = new LibraryViewer(state_, dialogs_);
+    libraryViewer_ = new LibraryViewer(state_, state_.patterns, dialogs_);
     libraryViewer_->ShowWithEffect(7);
     libraryViewer_->SetCloseEffect(7);
 }

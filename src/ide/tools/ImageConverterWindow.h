@@ -14,7 +14,7 @@ class QTreeWidget;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
 class DialogService;
 class MessageLoopSwitch;
 
@@ -30,7 +30,7 @@ public:
 
     /// `messageLoop`, the workstation's "消息循环", may be nullptr (toolbox mode); it is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then.
-    ImageConverterWindow(AppState& state, DialogService& dialogs, QWidget* owner, MessageLoopSwitch* messageLoop);
+    ImageConverterWindow(const ProgramConfig& config, DialogService& dialogs, QWidget* owner, MessageLoopSwitch* messageLoop);
     /// Stops a conversion under way: rows not started are left, the files being written
     /// are finished before the window goes.
     ~ImageConverterWindow() override;
@@ -63,7 +63,7 @@ private:
     void finishRun();
     ConvertSettings settingsShown() const;
 
-    AppState& state_;
+    const ProgramConfig& config_;
     DialogService& dialogs_;
     // The workstation's switch itself: it goes before the workstation's other children.
     QPointer<MessageLoopSwitch> pump_;
