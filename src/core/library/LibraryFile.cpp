@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "script/SharedPatterns.h"
 

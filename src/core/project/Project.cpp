@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "project/History.h"
-#include "publish/GamePublish.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 #include "platform/Ini.h"

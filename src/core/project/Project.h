@@ -9,6 +9,8 @@
 namespace qmr {
 
 inline constexpr const char* kProjectFileName = "Project.qmp";
+/// The published game's folder inside the project folder.
+inline constexpr const char* kPublishFolderName = "编译";
 
 /// The keys of section "配置" in "Project.qmp".
 namespace project_key {

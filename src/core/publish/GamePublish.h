@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "project/Project.h"
 #include "publish/DesktopEntry.h"
 #include "run/ProjectCheck.h"
 
@@ -16,8 +17,6 @@ namespace qmr {
 struct LibraryFile;
 struct SharedPatterns;
 
-/// The published game's folder inside the project folder.
-inline constexpr const char* kPublishFolderName = "编译";
 /// The published runner as the program folder holds it (the game's folder holds it as
 /// `kPublishedRunnerName`).
 inline constexpr const char* kPublishedRunnerImage = "qmr-published-runner";

@@ -14,7 +14,6 @@
 #include "publish/Checksum.h"
 #include "publish/LittleEndian.h"
 #include "publish/ResourceBlock.h"
-#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "shared/DialectScanner.h"
 #include "shared/Files.h"

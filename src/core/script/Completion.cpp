@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "library/CompletionLists.h"
 #include "platform/Pinyin.h"
 #include "shared/Codec.h"
 #include "script/CompletionLists.h"

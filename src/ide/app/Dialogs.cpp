@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QUrl>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
 #include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
@@ -15,8 +15,8 @@
 
 namespace qmr {
 
-QString WebSiteAddress(const AppState& state) {
-    return QUrl::fromLocalFile(QString::fromStdString(state.ProgramFolder + "docs/guide.html")).toString();
+QString WebSiteAddress(const ProgramConfig& config) {
+    return QUrl::fromLocalFile(QString::fromStdString(config.ProgramFolder + "docs/guide.html")).toString();
 }
 
 void Dialogs::SettingsDialog() {
@@ -37,7 +37,7 @@ void Dialogs::SettingsDialog() {
 
     // Placed in window coordinates, on page "常规".
     auto at = [tabs](int left, int top) { return QPoint(left - tabs->x() + 12, top - tabs->y()); };
-    const ProgramSettings& s = state_.settings;
+    const ProgramSettings& s = config_.settings;
     struct Box { const char* text; int top; const std::string* setting; std::string_view key; };
     const Box boxes[] = {{"编译后打开编译目录", 162, &s.openOutputFolder, config::OpenOutputFolder},
                          {"编译后自动运行程序", 186, &s.runAfterCompile, config::RunAfterCompile},
@@ -93,26 +93,26 @@ void Dialogs::SaveSettings() {
     std::string error;
     bool saved = true;
     for (const auto& [key, value] : values)
-        if (!(saved = state_.writeConfig(key, value, &error))) break;
+        if (!(saved = config_.writeConfig(key, value, &error))) break;
     if (!saved) {
-        kit::KitMessageBox(dialogs_, settings_, "当前配置未能保存！" + state_.configPath() + "：" + error, kBoxOk,
-                           state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, settings_, "当前配置未能保存！" + config_.configPath() + "：" + error, kBoxOk,
+                           config_.MessageTitle, kIconError);
         return;
     }
-    kit::KitMessageBox(dialogs_, settings_, "当前配置已经保存！下次启动才会生效！", kBoxOk, state_.MessageTitle,
+    kit::KitMessageBox(dialogs_, settings_, "当前配置已经保存！下次启动才会生效！", kBoxOk, config_.MessageTitle,
                        kIconInformation);
 }
 
-bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode) {
+bool StoreToolMode(ProgramConfig& config, DialogService& dialogs, QWidget* owner, const std::string& mode) {
     std::string error;
-    if (state.writeConfig(config::ToolMode, mode, &error)) {
-        state.settings.toolMode = mode;
+    if (config.writeConfig(config::ToolMode, mode, &error)) {
+        config.settings.toolMode = mode;
         kit::KitMessageBox(dialogs, owner, "下次启动时生效", kBoxOk, kMessageTitleText, kIconInformation);
         return true;
     }
-    const char* stays = isToolboxMode(state.settings.toolMode) ? "工具箱" : "工作站";
+    const char* stays = isToolboxMode(config.settings.toolMode) ? "工具箱" : "工作站";
     kit::KitMessageBox(dialogs, owner,
-                       "“工具箱模式”未能保存：" + state.configPath() + " 无法写入（" + error + "）。\r\n下次启动仍是" +
+                       "“工具箱模式”未能保存：" + config.configPath() + " 无法写入（" + error + "）。\r\n下次启动仍是" +
                            stays + "模式。",
                        kBoxOk, kMessageTitleText, kIconError);
     return false;
@@ -130,7 +130,7 @@ void Dialogs::AboutWindow() {
                                       .arg(QString::fromUtf8(programVersion())));
     kit::nameControl(text, QStringLiteral("关于说明"));
     text->setContentsMargins(0, 4, 0, 0);
-    auto* link = kit::createLink(w, 330, 168, 100, 24, QStringLiteral("访问官网"), WebSiteAddress(state_));
+    auto* link = kit::createLink(w, 330, 168, 100, 24, QStringLiteral("访问官网"), WebSiteAddress(config_));
     link->BindEvent(kit::kEventClick, [this] { OpenWebSite(); });
     auto* frame = new QGroupBox(QStringLiteral("版权声明"), w);
     kit::nameControl(frame, QStringLiteral("版权声明"));
@@ -152,11 +152,11 @@ void Dialogs::AboutWindow() {
 }
 
 void Dialogs::OpenWebSite() {
-    const QString address = WebSiteAddress(state_);
+    const QString address = WebSiteAddress(config_);
     if (dialogs_.openUrl(address.toStdString())) return;
     kit::KitMessageBox(dialogs_, QApplication::activeWindow(),
                        "桌面无法打开在线文档，请在浏览器中打开：\r\n" + QUrl(address).toLocalFile().toStdString(), kBoxOk,
-                       state_.MessageTitle, kIconError);
+                       config_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr

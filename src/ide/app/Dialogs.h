@@ -13,7 +13,7 @@ class QWidget;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
 class DialogService;
 namespace kit {
 class KitWindow;
@@ -21,19 +21,19 @@ class KitCheckBox;
 }  // namespace kit
 
 /// Stores the tool mode `mode` ("1": the toolbox from the next start on) in
-/// "Config.ini" and in `state`, and says "下次启动时生效" in a message box. When the file cannot be written, says so in a message
+/// "Config.ini" and in `config`, and says "下次启动时生效" in a message box. When the file cannot be written, says so in a message
 /// box over `owner`, naming the file, the reason and the mode that stays, and leaves
 /// the mode as it was; false then.
-bool StoreToolMode(AppState& state, DialogService& dialogs, QWidget* owner, const std::string& mode);
+bool StoreToolMode(ProgramConfig& config, DialogService& dialogs, QWidget* owner, const std::string& mode);
 
 /// The beginner's guide, the front of the pages shipped in the program folder: opened by
 /// "在线文档", the start page's link and the about window's "访问官网".
-QString WebSiteAddress(const AppState& state);
+QString WebSiteAddress(const ProgramConfig& config);
 
 /// The settings dialog "系统配置" and the about window, each open once at a time.
 class Dialogs {
 public:
-    Dialogs(AppState& state, DialogService& dialogs) : state_(state), dialogs_(dialogs) {}
+    Dialogs(ProgramConfig& config, DialogService& dialogs) : config_(config), dialogs_(dialogs) {}
 
     /// Opens "系统配置" unless it is open already.
     void SettingsDialog();
@@ -49,7 +49,7 @@ public:
     kit::KitWindow* aboutWindow() const { return about_; }
 
 private:
-    AppState& state_;
+    ProgramConfig& config_;
     DialogService& dialogs_;
     QPointer<kit::KitWindow> settings_;
     QPointer<kit::KitWindow> about_;

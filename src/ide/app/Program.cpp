@@ -49,14 +49,14 @@ bool checkFonts(DialogService& dialogs, const FontFacts& facts) {
 
 Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
-      projects_(state, dialogs, [this] { return workstation_.data(); },
-                [this] { return workstation_ ? workstation_.data() : createWorkstation(); }),
-      pages_(state, dialogs, [this] { return workstation_.data(); }),
-      libraries_(state, dialogs, [this] { return workstation_.data(); }),
-      debug_(state, dialogs, pages_, [this] { return workstation_.data(); }),
+      panes_(workstation_, [this] { createWorkstation(); }),
+      projects_(state, dialogs, panes_),
+      pages_(state, dialogs, panes_),
+      libraries_(state, dialogs, panes_),
+      debug_(state, dialogs, pages_, panes_),
       jump_(state.project, state.patterns, pages_),
-      editing_(state, pages_),
-      find_(state, dialogs, pages_, [this] { return workstation_.data(); }) {
+      editing_(state.project, pages_),
+      find_(state, dialogs, pages_, panes_) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_[CommandId::SettingsDialog] = [this] { dialogWindows_.SettingsDialog(); };
     commands_[CommandId::AboutWindow] = [this] { dialogWindows_.AboutWindow(); };
@@ -92,6 +92,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     projects_.SaveAllPages = [this] { return pages_.SaveAllPages(SaveKind::All); };
     projects_.Autosave = [this] { pages_.SaveAllPages(SaveKind::Autosave); };
     pages_.fileCreated = [this](const std::string&) { projects_.FillFileTree(); };
+    pages_.CloseProject = [this] { commands_[CommandId::CloseProject](); };
     pages_.WriteOutput = [this](const std::string& text, int kind) {
         debug_.WriteOutput(text, kind);
         if (workstation_) workstation_->bottomTab()->setCurrentIndex(1);  // where the line is seen
@@ -156,7 +157,7 @@ void Program::OpenLibraryViewer() {
         libraryViewer_->BringToFront();
         return;
     }
-    libraryViewer_ = new LibraryViewer(state_, dialogs_);
+    libraryViewer_ = new LibraryViewer(state_, state_.patterns, dialogs_);
     libraryViewer_->ShowWithEffect(7);
     libraryViewer_->SetCloseEffect(7);
 }
@@ -166,7 +167,7 @@ void Program::OpenColourPicker() {
         colourPicker_->BringToFront();
         return;
     }
-    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_);
+    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, messageLoop());
     colourPicker_->ShowWithEffect(7);
     colourPicker_->SetCloseEffect(7);
 }
@@ -184,7 +185,7 @@ void Program::OpenFindInFiles() {
     if (findInFiles_) {
         findInFiles_->BringToFront();
     } else {
-        findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, workstation_);
+        findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, panes_);
         // The hits land in the bottom pane: the window opens clear of it where the screen
         // allows, the pane already grown to the height it takes for them.
         if (workstation_ && workstation_->isVisible()) {
@@ -207,7 +208,7 @@ void Program::OpenImageConverter() {
         return;
     }
     imageConverter_ = new ImageConverterWindow(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_,
-                                               workstation_);
+                                               messageLoop());
     imageConverter_->ShowWithEffect(7);
     imageConverter_->SetCloseEffect(7);
 }
@@ -217,7 +218,7 @@ void Program::OpenImageSlicer() {
         imageSlicer_->BringToFront();
         return;
     }
-    imageSlicer_ = new ImageSlicerWindow(dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, workstation_,
+    imageSlicer_ = new ImageSlicerWindow(dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, messageLoop(),
                                          state_.ProgramFolder);
     imageSlicer_->ShowWithEffect(7);
     imageSlicer_->SetCloseEffect(7);

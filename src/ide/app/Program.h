@@ -12,6 +12,7 @@
 #include "app/Toolbox.h"
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
+#include "app/WorkstationPanes.h"
 #include "run/DebugRun.h"
 #include "run/OutputJump.h"
 #include "editor/EditingCommands.h"
@@ -58,6 +59,8 @@ public:
 
     /// Creates the workstation window (again, after the new-project window).
     Workstation* createWorkstation();
+    /// The workstation's switch "消息循环", or nullptr without a workstation.
+    MessageLoopSwitch* messageLoop() const { return workstation_ ? workstation_->messageLoopTimer() : nullptr; }
 
     /// Replaces the workstation by the new-project window.
     void NewProjectCommand();
@@ -106,6 +109,8 @@ private:
     DialogService& dialogs_;
     WorkstationCommands commands_;
     Dialogs dialogWindows_;
+    QPointer<Workstation> workstation_;
+    WorkstationPanes panes_;
     ProjectController projects_;
     Pages pages_;
     LibraryTree libraries_;
@@ -113,7 +118,6 @@ private:
     OutputJump jump_;
     EditingCommands editing_;
     FindReplace find_;
-    QPointer<Workstation> workstation_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;
     QPointer<LibraryViewer> libraryViewer_;

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
 #include "app/CommandTable.h"
 #include "app/Dialogs.h"
 #include "app/WorkstationCommands.h"
@@ -35,9 +35,9 @@ constexpr int kButtonHeight = 45;
 
 }  // namespace
 
-Toolbox::Toolbox(AppState& state, DialogService& dialogs, const WorkstationCommands& commands)
+Toolbox::Toolbox(ProgramConfig& config, DialogService& dialogs, const WorkstationCommands& commands)
     : kit::KitWindow(nullptr, QStringLiteral("QMR开发工具箱"), std::nullopt, 200, 400, false),
-      state_(state), dialogs_(dialogs), commands_(commands) {
+      config_(config), dialogs_(dialogs), commands_(commands) {
     kit::nameControl(this, QStringLiteral("QMR开发工具箱"));
     AttachSkin(kit::backgroundColour(),
                kit::kCaptionIcon | kit::kCaptionTitle | kit::kCaptionClose | kit::kCaptionMinimise);
@@ -57,10 +57,10 @@ Toolbox::Toolbox(AppState& state, DialogService& dialogs, const WorkstationComma
     toolModeBox_->BindEvent(kit::kEventClick, [this] {
         // Takes effect at the next start; a mode that cannot be stored is said, and the
         // box goes back to the one that stays.
-        if (!StoreToolMode(state_, dialogs_, this, toolModeBox_->isChecked() ? "1" : "0"))
-            toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
+        if (!StoreToolMode(config_, dialogs_, this, toolModeBox_->isChecked() ? "1" : "0"))
+            toolModeBox_->CheckState(isToolboxMode(config_.settings.toolMode));
     });
-    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
+    toolModeBox_->CheckState(isToolboxMode(config_.settings.toolMode));
 
     std::size_t i = 0;
     for (const CommandRow& row : CommandTable) {
@@ -103,7 +103,7 @@ void Toolbox::launch(const CommandRow& row) {
         return;
     }
     kit::KitMessageBox(dialogs_, this, "“" + std::string(row.label) + "”将在后续版本中提供。", kBoxOk,
-                       state_.MessageTitle, kIconInformation);
+                       config_.MessageTitle, kIconInformation);
 }
 
 }  // namespace qmr

@@ -8,7 +8,7 @@
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
 struct CommandRow;
 struct WorkstationCommands;
 class DialogService;
@@ -31,7 +31,7 @@ class Toolbox : public kit::KitWindow {
 public:
     /// Builds the window, not yet shown. The tools' launch operations are the
     /// ones in `commands`.
-    Toolbox(AppState& state, DialogService& dialogs, const WorkstationCommands& commands);
+    Toolbox(ProgramConfig& config, DialogService& dialogs, const WorkstationCommands& commands);
     ~Toolbox() override;
 
     /// Runs the launch operation of `row`; a tool that is not built yet says that
@@ -52,7 +52,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    AppState& state_;
+    ProgramConfig& config_;
     DialogService& dialogs_;
     const WorkstationCommands& commands_;
     kit::KitCheckBox* topMostBox_ = nullptr;

@@ -312,6 +312,17 @@ void Workstation::ShowProjectPanes(bool on) {
     if (toolModeBox_) toolModeBox_->setVisible(!on);
 }
 
+void Workstation::ClearProjectPanes() {
+    statusBar_->removePanes();
+    outlineTree_->clear();
+    libraryTree_->clear();
+    helpLabel_->setText(QString());
+    output_->clear();
+    searchResults_->clear();
+    while (workTab_->count() > 1) workTab_->removePage(workTab_->count() - 1);
+    workTab_->tabBar()->setTabText(0, QString());
+}
+
 void Workstation::LayoutWorkstation() {
     const int W = width(), H = height();
     toolbar_->setGeometry(8, toolbar_->y(), W - 16, toolbar_->height());

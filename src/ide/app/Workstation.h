@@ -12,6 +12,7 @@
 #include "app/Shortcuts.h"
 #include "app/WorkstationCommands.h"
 #include "kit/Kit.h"
+#include "kit/MessageLoopSwitch.h"
 #include "kit/Panels.h"
 
 class QAction;
@@ -25,23 +26,6 @@ namespace qmr {
 struct AppState;
 class DialogService;
 
-/// The switch "消息循环". It keeps the face of the timer it stands for (started
-/// with a period of 5 while a project is open, stopped at 0), but never ticks:
-/// focus changes run `MessagePump` while it is on, so an idle workstation sleeps.
-class MessageLoopSwitch : public QObject {
-    Q_OBJECT
-public:
-    explicit MessageLoopSwitch(QObject* parent) : QObject(parent) {}
-    /// On with a period above 0, off with 0.
-    void start(int period) { period_ = std::max(0, period); }
-    void stop() { period_ = 0; }
-    int interval() const { return period_; }
-    bool isActive() const { return period_ > 0; }
-
-private:
-    int period_ = 0;
-};
-
 class Workstation : public kit::KitWindow {
     Q_OBJECT
 public:
@@ -54,6 +38,9 @@ public:
 
     /// Shows the project panes and hides the start page (on), or the reverse.
     void ShowProjectPanes(bool on);
+    /// Empties what an open project showed: the status bar's panes, the outline, the
+    /// library tree, the help, the output, the search results and the pages' tabs.
+    void ClearProjectPanes();
     /// Places the controls for the window's current size.
     void LayoutWorkstation();
     /// Brings the bottom pane's page "搜索结果" to the front, the pane grown (taking height

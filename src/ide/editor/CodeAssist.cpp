@@ -4,10 +4,12 @@
 #include <QTreeWidget>
 
 #include "app/AppState.h"
-#include "app/Workstation.h"
+#include "editor/EditorPanes.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/Artwork.h"
+#include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "script/Completion.h"
 
 namespace qmr {
@@ -28,14 +30,14 @@ QTreeWidgetItem* functionItem(const OutlineEntry& entry) {
 }
 }  // namespace
 
-CodeAssist::CodeAssist(AppState& state, Pages& pages, std::function<Workstation*()> workstation)
-    : state_(state), pages_(pages), workstation_(std::move(workstation)) {}
+CodeAssist::CodeAssist(AppState& state, Pages& pages, const EditorPanes& panes)
+    : state_(state), pages_(pages), panes_(panes) {}
 
 void CodeAssist::BuildOutline(DocumentPage& page, const QString& caption) {
-    Workstation* w = workstation_();
+    QTreeWidget* outline = panes_.outlineTree();
     EditorControl* editor = page.editor;
-    if (!w || !editor) return;
-    auto* top = new QTreeWidgetItem(w->outlineTree(), {caption});
+    if (!outline || !editor) return;
+    auto* top = new QTreeWidgetItem(outline, {caption});
     top->setIcon(0, kit::treeIcon(kImagePage));
     page.outlineItem = top;
     editor->startOutline();
@@ -72,14 +74,13 @@ void CodeAssist::outlineChanged(EditorControl* editor, std::size_t first, std::s
 }
 
 void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
-    Workstation* w = workstation_();
-    if (!w || !item || !item->parent() || item->parent()->parent()) return;
+    if (!panes_.workTab() || !item || !item->parent() || item->parent()->parent()) return;
     int index = -1;
     for (int i = 0; i < pages_.count(); ++i)
         if (pages_.page(i)->outlineItem == item->parent()) index = i;
     EditorControl* editor = index >= 0 ? pages_.page(index)->editor.data() : nullptr;
     if (!editor) return;
-    w->workTab()->setCurrentIndex(index);
+    panes_.workTab()->setCurrentIndex(index);
     const std::string name = item->data(0, kRoleFunction).toString().toStdString();
     // The items stand in the order of the outline's entries: the definition itself is selected.
     const auto& entries = editor->outlineEntries();
@@ -108,7 +109,7 @@ void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
 
 void CodeAssist::ScanVariables() {
     state_.typing.clear();
-    if (Workstation* w = workstation_()) w->variableTree()->clear();
+    if (QTreeWidget* tree = panes_.variableTree()) tree->clear();
     if (EditorControl* editor = pages_.currentEditor()) {
         const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
         const auto* text = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
@@ -119,9 +120,8 @@ void CodeAssist::ScanVariables() {
 }
 
 void CodeAssist::showVariables() {
-    Workstation* w = workstation_();
-    if (!w) return;
-    QTreeWidget* tree = w->variableTree();
+    QTreeWidget* tree = panes_.variableTree();
+    if (!tree) return;
     const auto& entries = state_.typing.variables.entries();
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = static_cast<std::size_t>(tree->topLevelItemCount()); i < entries.size(); ++i) {

@@ -14,12 +14,12 @@ struct AppState;
 struct DocumentPage;
 class EditorControl;
 class Pages;
-class Workstation;
+class EditorPanes;
 
 class CodeAssist : public QObject {
     Q_OBJECT
 public:
-    CodeAssist(AppState& state, Pages& pages, std::function<Workstation*()> workstation);
+    CodeAssist(AppState& state, Pages& pages, const EditorPanes& panes);
 
     /// Adds `page`'s top item (text `caption`, image 7) at the end of "框代码", one child
     /// per function its text defines (image 10), expanded; from then on the children
@@ -46,7 +46,7 @@ private:
 
     AppState& state_;
     Pages& pages_;
-    std::function<Workstation*()> workstation_;
+    const EditorPanes& panes_;
 };
 
 }  // namespace qmr

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/AppState.h"
+#include "project/Project.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/Kit.h"
@@ -62,10 +62,11 @@ bool isLineBreakTyped(QsciScintilla& editor, int ch) {
     return ch == '\r' || (ch == '\n' && send(editor, Sci::SCI_GETEOLMODE) == Sci::SC_EOL_LF);
 }
 
-EditingCommands::EditingCommands(AppState& state, Pages& pages) : now(localNow), state_(state), pages_(pages) {}
+EditingCommands::EditingCommands(const ProjectInfo& project, Pages& pages)
+    : now(localNow), project_(project), pages_(pages) {}
 
 QsciScintilla* EditingCommands::editor() const {
-    if (!state_.project.isOpen()) return nullptr;
+    if (!project_.isOpen()) return nullptr;
     return pages_.currentEditor();
 }
 

@@ -9,7 +9,7 @@ class QsciScintilla;
 
 namespace qmr {
 
-struct AppState;
+struct ProjectInfo;
 class Pages;
 
 /// Sets `line`'s indentation to `columns` (not below 0) and keeps the selection on the
@@ -31,7 +31,8 @@ bool isLineBreakTyped(QsciScintilla& editor, int ch);
 /// marks the page modified.
 class EditingCommands {
 public:
-    EditingCommands(AppState& state, Pages& pages);
+    /// The commands work on the pages of the open `project`.
+    EditingCommands(const ProjectInfo& project, Pages& pages);
 
     /// Puts "--[[" before the selection and "]]" after it, as one undo step.
     void CommentSelection();
@@ -60,7 +61,7 @@ private:
     void shiftCaretLine(int columns);
     void goToBookmark(int line);
 
-    AppState& state_;
+    const ProjectInfo& project_;
     Pages& pages_;
 };
 

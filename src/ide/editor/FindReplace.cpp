@@ -14,6 +14,7 @@
 #include "app/AppState.h"
 #include "app/ProgramVersion.h"
 #include "editor/EditorControl.h"
+#include "editor/EditorPanes.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
@@ -66,8 +67,8 @@ std::optional<TextRange> searchText(QsciScintilla& editor, const std::string& te
     return TextRange{editor.SendScintilla(Sci::SCI_GETTARGETSTART), editor.SendScintilla(Sci::SCI_GETTARGETEND)};
 }
 
-FindReplace::FindReplace(AppState& state, DialogService& dialogs, Pages& pages, std::function<QWidget*()> owner)
-    : state_(state), dialogs_(dialogs), pages_(pages), owner_(std::move(owner)) {}
+FindReplace::FindReplace(AppState& state, DialogService& dialogs, Pages& pages, const EditorPanes& panes)
+    : state_(state), dialogs_(dialogs), pages_(pages), panes_(panes) {}
 
 QsciScintilla* FindReplace::currentEditor() const {
     if (!state_.project.isOpen() || !window()) return nullptr;
@@ -76,7 +77,7 @@ QsciScintilla* FindReplace::currentEditor() const {
 
 void FindReplace::OpenFindWindow() {
     if (!state_.project.isOpen() || window()) return;
-    auto* w = new kit::KitWindow(owner_(), QStringLiteral("查找替换") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 386, 176, false);
+    auto* w = new kit::KitWindow(panes_.owner(), QStringLiteral("查找替换") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 386, 176, false);
     kit::nameControl(w, QStringLiteral("查找替换"));
     w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     w->SetCloseEffect(7);

@@ -22,6 +22,7 @@ namespace qmr {
 
 struct AppState;
 class DialogService;
+class EditorPanes;
 class Pages;
 namespace kit {
 class KitCheckBox;
@@ -39,8 +40,8 @@ std::optional<TextRange> searchText(QsciScintilla& editor, const std::string& te
 class FindReplace : public QObject {
     Q_OBJECT
 public:
-    /// `owner` gives the window the find window stays above.
-    FindReplace(AppState& state, DialogService& dialogs, Pages& pages, std::function<QWidget*()> owner);
+    /// The find window stays above the owner of `panes`.
+    FindReplace(AppState& state, DialogService& dialogs, Pages& pages, const EditorPanes& panes);
 
     /// Opens the window, its find field holding the current page's selection cut to
     /// its first 30 GBK bytes. Nothing while no project is open or the window is open.
@@ -76,7 +77,7 @@ private:
     AppState& state_;
     DialogService& dialogs_;
     Pages& pages_;
-    std::function<QWidget*()> owner_;
+    const EditorPanes& panes_;
     std::vector<std::string> history_;
     bool open_ = false;
     QPointer<kit::KitWindow> window_;

@@ -13,11 +13,12 @@
 
 #include "app/AppState.h"
 #include "app/ProgramVersion.h"
-#include "app/Workstation.h"
+#include "editor/EditorPanes.h"
 #include "editor/EditingCommands.h"
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "project/Project.h"
 #include "run/ProjectCheck.h"
 #include "script/ScriptText.h"
@@ -79,8 +80,8 @@ protected:
 
 }  // namespace
 
-Pages::Pages(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation)
-    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)), assist_(state, *this, workstation_),
+Pages::Pages(AppState& state, DialogService& dialogs, const EditorPanes& panes)
+    : state_(state), dialogs_(dialogs), panes_(panes), assist_(state, *this, panes_),
       watcher_(new QFileSystemWatcher(this)), diskCheck_(new QTimer(this)) {
     // Editors and git replace a file in several steps: one look once they are done.
     diskCheck_->setSingleShot(true);
@@ -104,9 +105,9 @@ const DocumentPage* Pages::page(int index) const {
 }
 
 int Pages::currentIndex() const {
-    Workstation* w = workstation_();
-    if (!w || pages_.empty()) return -1;
-    const int index = w->workTab()->currentIndex();
+    kit::TabControl* tabs = panes_.workTab();
+    if (!tabs || pages_.empty()) return -1;
+    const int index = tabs->currentIndex();
     return index < count() ? index : -1;
 }
 
@@ -116,8 +117,8 @@ EditorControl* Pages::currentEditor() const {
 }
 
 QString Pages::caption(int index) const {
-    Workstation* w = workstation_();
-    return w ? w->workTab()->tabBar()->tabText(index) : QString();
+    kit::TabControl* tabs = panes_.workTab();
+    return tabs ? tabs->tabBar()->tabText(index) : QString();
 }
 
 QString Pages::pageName(int index) const {
@@ -132,13 +133,12 @@ void Pages::setName(int index, const QString& name) {
 }
 
 void Pages::drawCaption(int index) {
-    if (Workstation* w = workstation_())
-        w->workTab()->tabBar()->setTabText(index, captionOf(pages_[static_cast<std::size_t>(index)]));
+    if (kit::TabControl* tabs = panes_.workTab())
+        tabs->tabBar()->setTabText(index, captionOf(pages_[static_cast<std::size_t>(index)]));
 }
 
 bool Pages::ShowScriptAt(const std::string& path, int line, int column, int length) {
-    Workstation* w = workstation_();
-    if (!w || path.empty()) return false;
+    if (!panes_.workTab() || path.empty()) return false;
     auto find = [this, &path] {
         for (std::size_t i = 0; i < pages_.size(); ++i)
             if (pages_[i].path == path) return static_cast<int>(i);
@@ -151,7 +151,7 @@ bool Pages::ShowScriptAt(const std::string& path, int line, int column, int leng
         index = find();
         if (index < 0) return false;
     }
-    w->workTab()->setCurrentIndex(index);
+    panes_.workTab()->setCurrentIndex(index);
     EditorControl* editor = pages_[static_cast<std::size_t>(index)].editor;
     if (!editor) return false;
     using Sci = QsciScintilla;
@@ -192,12 +192,12 @@ bool Pages::ShowScriptAt(const std::string& path, int line, int column, int leng
 }
 
 void Pages::OpenPage(const std::string& path, bool load) {
-    Workstation* w = workstation_();
+    QWidget* w = panes_.owner();
     if (!w) return;
     if (!path.empty())
         for (const DocumentPage& p : pages_)
             if (p.path == path) return;
-    kit::TabControl* tabs = w->workTab();
+    kit::TabControl* tabs = panes_.workTab();
     const QString name = QString::fromStdString(displayName(fileNameOf(path)));
     int index;
     if (pages_.empty() && tabs->count() > 0 && tabs->tabBar()->tabText(0).isEmpty()) {
@@ -269,7 +269,7 @@ void Pages::NewDocument() {
 
 void Pages::OpenDocument() {
     if (!state_.project.isOpen()) return;
-    auto path = dialogs_.chooseFile({workstation_(), false, "请选择工程文档", "工程代码文件(*.lua)|*.lua|",
+    auto path = dialogs_.chooseFile({panes_.owner(), false, "请选择工程文档", "工程代码文件(*.lua)|*.lua|",
                                      state_.project.folder, ""});
     if (path && !path->empty()) OpenPage(*path, true);
 }
@@ -354,7 +354,7 @@ int Pages::askAboutChange(int index) {
     // The disk's version is the default, as asked of this question; Escape and the
     // close button cancel, so that nothing is lost by either.
     return kit::KitMessageBox(
-        dialogs_, workstation_(),
+        dialogs_, panes_.owner(),
         "文件已在别处修改：" + displayName(p.path) +
             "\r\n页面“" + pageName(index).toStdString() +
             "”读入或保存之后，这个文件被别的程序改写过。\r\n"
@@ -397,7 +397,7 @@ void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprin
 }
 
 void Pages::tell(const std::string& text) {
-    if (Workstation* w = workstation_()) w->statusBar()->showMessage(QString::fromStdString(text), kTellMs);
+    if (kit::StatusBar* bar = panes_.statusBar()) bar->showMessage(QString::fromStdString(text), kTellMs);
 }
 
 void Pages::scheduleDiskCheck() {
@@ -477,7 +477,7 @@ std::string Pages::backupSource(int index) const {
 }
 
 bool Pages::choosePath(int index) {
-    Workstation* w = workstation_();
+    QWidget* w = panes_.owner();
     auto chosen = dialogs_.chooseFile({w, true, "保存文档", "工程代码文件(*.lua)|*.lua|", state_.project.folder,
                                        pageName(index).toStdString()});
     if (!chosen || chosen->empty()) return false;
@@ -522,7 +522,7 @@ Pages::SaveOutcome Pages::saveAsking(int index) {
     const SaveOutcome outcome = saveOne(index, SaveKind::Page, &reason);
     --asking_;
     if (outcome == SaveOutcome::Failed) {
-        kit::KitMessageBox(dialogs_, workstation_(), "位置错误！", kBoxOk, "Qmr 程序提示！", kIconError);
+        kit::KitMessageBox(dialogs_, panes_.owner(), "位置错误！", kBoxOk, "Qmr 程序提示！", kIconError);
         reportSaveFailure(index, reason);
     }
     if (outcome == SaveOutcome::Written && !existed) fileCreated(path);
@@ -534,12 +534,12 @@ void Pages::SavePage() {
     const int index = currentIndex();
     if (index < 0) return;
     if (const DocumentPage& p = pages_[static_cast<std::size_t>(index)]; p.readOnly) {
-        kit::KitMessageBox(dialogs_, workstation_(), "该页面是只读的，没有写回文件：" + displayName(p.path), kBoxOk,
+        kit::KitMessageBox(dialogs_, panes_.owner(), "该页面是只读的，没有写回文件：" + displayName(p.path), kBoxOk,
                            state_.MessageTitle, kIconInformation);
         return;
     }
     if (saveAsking(index) != SaveOutcome::Written) return;
-    kit::KitMessageBox(dialogs_, workstation_(), "当前文档保存成功！", kBoxOk, "Qmr 程序提示！", kIconInformation);
+    kit::KitMessageBox(dialogs_, panes_.owner(), "当前文档保存成功！", kBoxOk, "Qmr 程序提示！", kIconInformation);
 }
 
 bool Pages::SaveAllPages(SaveKind kind) {
@@ -566,9 +566,9 @@ bool Pages::SaveAllPages(SaveKind kind) {
         }
     }
     --asking_;
-    Workstation* w = workstation_();
-    if (!failed && !cancelled && w && w->statusBar()->paneCount() > 0)
-        w->statusBar()->setPaneToolTip(0, QStringLiteral("[自动备份]:当前工程保存成功！"));
+    kit::StatusBar* bar = panes_.statusBar();
+    if (!failed && !cancelled && bar && bar->paneCount() > 0)
+        bar->setPaneToolTip(0, QStringLiteral("[自动备份]:当前工程保存成功！"));
     return !cancelled;
 }
 
@@ -581,7 +581,7 @@ bool Pages::QueryClosePages() {
             list += "    " + pageName(i).toStdString() + "\r\n";
         }
     if (unsaved.empty()) return true;
-    Workstation* w = workstation_();
+    QWidget* w = panes_.owner();
     // "是" is the default: Enter keeps the work; "否" would throw it away.
     const int answer = kit::KitMessageBox(
         dialogs_, w,
@@ -620,12 +620,12 @@ void Pages::RenamePage() {
 }
 
 void Pages::ClosePage() {
-    Workstation* w = workstation_();
+    QWidget* w = panes_.owner();
     const int index = currentIndex();
     if (!w || index < 0) return;
     // The last page closes the project, whose own question covers this page.
-    if (w->workTab()->count() <= 1) {
-        w->commands()[CommandId::CloseProject]();
+    if (panes_.workTab()->count() <= 1) {
+        CloseProject();
         return;
     }
     // Changes are not thrown away without asking; Enter keeps them.
@@ -641,18 +641,18 @@ void Pages::ClosePage() {
     DocumentPage& p = pages_[static_cast<std::size_t>(index)];
     delete p.outlineItem;
     pages_.erase(pages_.begin() + index);
-    w->workTab()->removePage(index);  // the host and its editor go with the tab's page
+    panes_.workTab()->removePage(index);  // the host and its editor go with the tab's page
     noteProjectModified();
     refreshWatches();
 }
 
 void Pages::closeAll() {
-    Workstation* w = workstation_();
+    QWidget* w = panes_.owner();
     for (DocumentPage& p : pages_) delete p.host.data();
     pages_.clear();
     refreshWatches();
     if (!w) return;
-    kit::TabControl* tabs = w->workTab();
+    kit::TabControl* tabs = panes_.workTab();
     while (tabs->count() > 1) tabs->removePage(tabs->count() - 1);
     tabs->tabBar()->setTabText(0, QString());
 }

@@ -27,7 +27,7 @@ namespace qmr {
 struct AppState;
 class DialogService;
 class EditorControl;
-class Workstation;
+class EditorPanes;
 namespace kit {
 class KitWindow;
 }
@@ -61,7 +61,8 @@ enum DiskConflictAnswer {
 class Pages : public QObject {
     Q_OBJECT
 public:
-    Pages(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation);
+    /// The pages live in the work tab of `panes`.
+    Pages(AppState& state, DialogService& dialogs, const EditorPanes& panes);
 
     /// Opens `path` as a page (nothing when it is open already); with `load`, its text.
     /// The caption shows the file name decoded (`displayName`); the page keeps `path`.
@@ -135,6 +136,8 @@ public:
     std::function<void(const std::string& text, int kind)> WriteOutput = [](const std::string&, int) {};
     /// Told of a file that saving a new document has created.
     std::function<void(const std::string& path)> fileCreated = [](const std::string&) {};
+    /// Closes the project (closing its last page does).
+    std::function<void()> CloseProject = [] {};
 
 private:
     enum class SaveOutcome {
@@ -184,7 +187,7 @@ private:
 
     AppState& state_;
     DialogService& dialogs_;
-    std::function<Workstation*()> workstation_;
+    const EditorPanes& panes_;
     std::vector<DocumentPage> pages_;
     QPointer<kit::KitWindow> renameWindow_;
     CodeAssist assist_;

@@ -9,10 +9,11 @@
 #include <QTreeWidget>
 
 #include "app/AppState.h"
-#include "app/Workstation.h"
+#include "library/LibraryPanes.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "library/CompletionLists.h"
 #include "library/LibraryFormat.h"
 #include "library/LibraryText.h"
@@ -43,13 +44,13 @@ QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const std::string& text, int i
 
 }  // namespace
 
-LibraryTree::LibraryTree(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation)
-    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)) {}
+LibraryTree::LibraryTree(AppState& state, DialogService& dialogs, const LibraryPanes& panes)
+    : state_(state), dialogs_(dialogs), panes_(panes) {}
 
 std::string LibraryTree::projectFile() const { return projectFilePath(state_.project.folder); }
 
 void LibraryTree::LoadProjectLibraries() {
-    if (Workstation* w = workstation_()) w->libraryTree()->clear();
+    if (QTreeWidget* tree = panes_.libraryTree()) tree->clear();
     missing_.clear();
     const std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);
     // Missing names are known before anything loads, so that every rewrite of the
@@ -136,8 +137,8 @@ std::string commandLibraryPath(const QTreeWidgetItem* item) {
 }
 
 void LibraryTree::addTreeItems(std::size_t libraryIndex) {
-    if (Workstation* w = workstation_())
-        w->libraryTree()->addTopLevelItem(makeLibraryItems(state_.LoadedLibraries[libraryIndex], kImageClass));
+    if (QTreeWidget* tree = panes_.libraryTree())
+        tree->addTopLevelItem(makeLibraryItems(state_.LoadedLibraries[libraryIndex], kImageClass));
 }
 
 const LibraryCommand* LibraryTree::commandOf(QTreeWidgetItem* item) const {
@@ -152,10 +153,9 @@ const LibraryCommand* LibraryTree::commandOf(QTreeWidgetItem* item) const {
 
 void LibraryTree::SelectionChanged(QTreeWidgetItem* item) {
     const LibraryCommand* command = commandOf(item);
-    Workstation* w = workstation_();
-    if (!command || !w) return;
-    w->bottomTab()->setCurrentIndex(0);
-    w->helpLabel()->setText(QString::fromStdString(commandHelpText(*command)));
+    if (!command || !panes_.helpLabel()) return;
+    panes_.bottomTab()->setCurrentIndex(0);
+    panes_.helpLabel()->setText(QString::fromStdString(commandHelpText(*command)));
 }
 
 void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {
@@ -165,22 +165,22 @@ void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {
 }
 
 void LibraryTree::LoadButton() {
-    auto path = FileDialog(dialogs_, {workstation_(), false, "请选择符合QMR标准的qlb文件", "支持库文件(*.qlb)|*.qlb|",
+    auto path = FileDialog(dialogs_, {panes_.owner(), false, "请选择符合QMR标准的qlb文件", "支持库文件(*.qlb)|*.qlb|",
                                       state_.ProgramFolder + "lib", ""},
                            "");
     if (!path.empty()) LoadSupportLibrary(path);
 }
 
 void LibraryTree::UnloadButton() {
-    Workstation* w = workstation_();
-    if (!w || !state_.project.isOpen()) return;
-    QTreeWidgetItem* item = w->libraryTree()->currentItem();
+    QTreeWidget* tree = panes_.libraryTree();
+    if (!tree || !state_.project.isOpen()) return;
+    QTreeWidgetItem* item = tree->currentItem();
     if (!item || item->parent()) return;
     const std::string path = commandLibraryPath(item);
     const auto library = std::find_if(state_.LoadedLibraries.begin(), state_.LoadedLibraries.end(),
                                       [&path](const LibraryFile& loaded) { return loaded.path == path; });
     if (library != state_.LoadedLibraries.end() && library->name == "标准支持库") {
-        kit::KitMessageBox(dialogs_, w, "标准支持库 不允许被卸载。", kBoxOk, state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, panes_.owner(), "标准支持库 不允许被卸载。", kBoxOk, state_.MessageTitle, kIconError);
         return;
     }
     std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);

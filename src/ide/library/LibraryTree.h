@@ -14,7 +14,7 @@ namespace qmr {
 
 struct AppState;
 class DialogService;
-class Workstation;
+class LibraryPanes;
 struct LibraryCommand;
 struct LibraryFile;
 
@@ -43,7 +43,8 @@ std::string commandLibraryPath(const QTreeWidgetItem* item);
 class LibraryTree : public QObject {
     Q_OBJECT
 public:
-    LibraryTree(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation);
+    /// The tree, its help line and its dialogs' owner are found in `panes`.
+    LibraryTree(AppState& state, DialogService& dialogs, const LibraryPanes& panes);
 
     /// Loads the libraries named in the project's "依赖库" that are in the "lib" folder.
     /// The names not found stay in the list and are named in one output line.
@@ -75,7 +76,7 @@ private:
 
     AppState& state_;
     DialogService& dialogs_;
-    std::function<Workstation*()> workstation_;
+    const LibraryPanes& panes_;
     /// Names in the project's "依赖库" whose files were not found; the list keeps them.
     std::vector<std::string> missing_;
 };

@@ -8,7 +8,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "script/SharedPatterns.h"
 #include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "library/LibraryFormat.h"
@@ -34,10 +35,10 @@ QStringList droppedFiles(const QMimeData* data) {
 
 }  // namespace
 
-LibraryViewer::LibraryViewer(AppState& state, DialogService& dialogs)
+LibraryViewer::LibraryViewer(const ProgramConfig& config, SharedPatterns& patterns, DialogService& dialogs)
     : kit::KitWindow(nullptr, QStringLiteral("支持库查看器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt,
                      kWidth, kHeight, false),
-      state_(state), dialogs_(dialogs) {
+      config_(config), patterns_(patterns), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("支持库查看器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
 
@@ -76,7 +77,7 @@ LibraryViewer::~LibraryViewer() { tree_->viewport()->removeEventFilter(this); }
 
 void LibraryViewer::OpenViewedLibrary() {
     const std::string path = FileDialog(
-        dialogs_, {this, false, "请选择符合QMR标准的qlb文件", "支持库文件(*.qlb)|*.qlb|", state_.ProgramFolder + "lib", ""},
+        dialogs_, {this, false, "请选择符合QMR标准的qlb文件", "支持库文件(*.qlb)|*.qlb|", config_.ProgramFolder + "lib", ""},
         "");
     if (!path.empty()) ShowLibrary(path);
 }
@@ -84,8 +85,8 @@ void LibraryViewer::OpenViewedLibrary() {
 void LibraryViewer::ShowLibrary(const std::string& path) {
     if (tree_->topLevelItemCount() > 0) return;
     // In toolbox mode start-up leaves the shared patterns uncompiled; the viewer needs them.
-    if (!state_.patterns.compiled()) state_.patterns.compile();
-    library_ = ParseLibrary(path, ReadLibraryText(path), state_.patterns, Utf8::Valid);
+    if (!patterns_.compiled()) patterns_.compile();
+    library_ = ParseLibrary(path, ReadLibraryText(path), patterns_, Utf8::Valid);
     setInfoText(viewerInfoText(library_));
     tree_->addTopLevelItem(makeLibraryItems(library_, kImageConstant));
 }

@@ -13,7 +13,8 @@ class QTreeWidgetItem;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct SharedPatterns;
 class DialogService;
 
 /// "支持库查看器": the tree "支持库框", the information box beside it, the buttons
@@ -22,7 +23,9 @@ class LibraryViewer : public kit::KitWindow {
     Q_OBJECT
 public:
     /// Builds the window, empty and not yet shown.
-    LibraryViewer(AppState& state, DialogService& dialogs);
+    /// Libraries are chosen from the program's "lib" folder and read with `patterns`
+    /// (compiled when they are not yet).
+    LibraryViewer(const ProgramConfig& config, SharedPatterns& patterns, DialogService& dialogs);
     ~LibraryViewer() override;
 
     /// "打开支持库": asks for a ".qlb" file in the "lib" folder and shows it.
@@ -47,7 +50,8 @@ protected:
 private:
     void setInfoText(const std::string& text);
 
-    AppState& state_;
+    const ProgramConfig& config_;
+    SharedPatterns& patterns_;
     DialogService& dialogs_;
     LibraryFile library_;
     QTreeWidget* tree_ = nullptr;

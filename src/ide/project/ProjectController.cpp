@@ -3,17 +3,16 @@
 
 #include <QApplication>
 #include <QFileSystemWatcher>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QThreadPool>
 #include <QTreeWidget>
 
 #include "app/AppState.h"
-#include "app/Workstation.h"
+#include "project/ProjectPanes.h"
 #include "shared/OutputLine.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "shared/Files.h"
 #include "project/SampleCopy.h"
 #include "script/ScriptText.h"
@@ -26,11 +25,8 @@ constexpr int kImageFile = 8;
 constexpr int kRoleFilePath = Qt::UserRole;  // a file item's path, the bytes the listing gave
 }  // namespace
 
-ProjectController::ProjectController(AppState& state, DialogService& dialogs,
-                                     std::function<Workstation*()> workstation,
-                                     std::function<Workstation*()> openWorkstation)
-    : state_(state), dialogs_(dialogs), workstation_(std::move(workstation)),
-      openWorkstation_(std::move(openWorkstation)), autosave_(new QTimer(this)),
+ProjectController::ProjectController(AppState& state, DialogService& dialogs, const ProjectPanes& panes)
+    : state_(state), dialogs_(dialogs), panes_(panes), autosave_(new QTimer(this)),
       watcher_(new QFileSystemWatcher(this)), relist_(new QTimer(this)) {
     autosave_->setObjectName(QStringLiteral("自动备份"));
     connect(autosave_, &QTimer::timeout, this, [this] { Autosave(); });
@@ -43,7 +39,7 @@ ProjectController::ProjectController(AppState& state, DialogService& dialogs,
 }
 
 void ProjectController::message(const std::string& text, int icon) {
-    kit::KitMessageBox(dialogs_, workstation_(), text, kBoxOk, state_.MessageTitle, icon);
+    kit::KitMessageBox(dialogs_, panes_.owner(), text, kBoxOk, state_.MessageTitle, icon);
 }
 
 std::string ProjectController::ChooseFolder(const std::string& title, const std::string& startFolder) {
@@ -59,7 +55,7 @@ void ProjectController::ChooseAndOpenProject() {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;
     }
-    if (!workstation_()) openWorkstation_();
+    panes_.openWorkstation();
     OpenProject(folder);
 }
 
@@ -83,14 +79,13 @@ void ProjectController::OpenSampleProject() {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;
     }
-    if (!workstation_()) openWorkstation_();
+    panes_.openWorkstation();
     if (OpenProject(folder) && !note.empty()) WriteOutput(note, kOutputNote);
 }
 
 void ProjectController::OpenHistoryProject(int n) {
-    Workstation* w = workstation_();
-    if (!w || n < 1 || n > 3) return;
-    const std::string text = w->historyEntry(n);
+    if (!panes_.owner() || n < 1 || n > 3) return;
+    const std::string text = panes_.historyEntry(n);
     if (text.empty()) return;
     if (text == state_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
@@ -100,8 +95,7 @@ void ProjectController::OpenHistoryProject(int n) {
 }
 
 bool ProjectController::OpenProject(const std::string& folder) {
-    Workstation* w = workstation_();
-    if (!w) return false;
+    if (!panes_.owner()) return false;
     // 1. A folder that is not there (the file-system root counts as not there) leaves the history.
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -130,17 +124,17 @@ bool ProjectController::OpenProject(const std::string& folder) {
     if (state_.project.type != ProjectType::None) {
         OpenPage(state_.project.entryPath);
         HistoryUpdate history = AddToHistory(state_.readConfig(config::History), folder);
-        w->setHistoryTexts(history.entries);
+        panes_.setHistoryTexts(history.entries);
         state_.writeConfig(config::History, history.value);
         LoadProjectLibraries();
         ScanVariables();
     }
     // 7-9.
-    w->ShowProjectPanes(true);
+    panes_.ShowProjectPanes(true);
     state_.project.open = true;
     if (const int period = autosaveIntervalMs(state_.settings.autosaveMinutes); period > 0) autosave_->start(period);
     // 10. The status bar.
-    kit::StatusBar* bar = w->statusBar();
+    kit::StatusBar* bar = panes_.statusBar();
     bar->removePanes();
     bar->addPane(bar->width() - 200);
     for (int i = 0; i < 3; ++i) bar->addPane(40);
@@ -151,32 +145,21 @@ bool ProjectController::OpenProject(const std::string& folder) {
     bar->setPaneText(3, QStringLiteral("1"));
     bar->setPaneText(4, QStringLiteral("[Veltrane]作品"));
     // 11-13.
-    w->RegisterShortcuts();
+    panes_.RegisterShortcuts();
     FillFileTree();
-    w->messageLoopTimer()->start(5);
+    panes_.setMessageLoop(true);
     return true;
 }
 
 void ProjectController::CloseProject() {
-    Workstation* w = workstation_();
     if (!state_.project.isOpen()) {
         // A failed opening leaves values behind; the next opening starts clean anyway.
         return;
     }
-    if (w) {
-        w->messageLoopTimer()->stop();
-        w->ShowProjectPanes(false);
-        w->statusBar()->removePanes();
-        w->outlineTree()->clear();
-        w->libraryTree()->clear();
-        w->helpLabel()->setText(QString());
-        w->outputPane()->clear();
-        w->searchResults()->clear();
-        w->UnregisterShortcuts();
-        kit::TabControl* tabs = w->workTab();
-        while (tabs->count() > 1) tabs->removePage(tabs->count() - 1);
-        tabs->tabBar()->setTabText(0, QString());
-    }
+    panes_.setMessageLoop(false);
+    panes_.ShowProjectPanes(false);
+    panes_.ClearProjectPanes();
+    panes_.UnregisterShortcuts();
     ClearLibraries();
     ClosePages();
     autosave_->stop();
@@ -200,7 +183,7 @@ bool ProjectController::QueryCloseWorkstation() {
         // Quitting throws away nothing by a slip of Enter or Escape: both keep the
         // workstation open, and "否" is the only way to quit without saving.
         const int answer = kit::KitMessageBox(
-            dialogs_, workstation_(),
+            dialogs_, panes_.owner(),
             "当前工程有未保存的修改，是否保存后退出？\r\n“是”保存后退出，“否”放弃修改并退出，“取消”不退出。",
             kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultCancel);
         if (answer == kResultNo) {
@@ -230,9 +213,8 @@ void ProjectController::FillFileTree() {
 }
 
 void ProjectController::showListing(quint64 generation, const ProjectListing& listing) {
-    Workstation* w = workstation_();
-    if (generation != generation_ || !w) return;
-    QTreeWidget* tree = w->fileTree();
+    QTreeWidget* tree = panes_.fileTree();
+    if (generation != generation_ || !tree) return;
     // A new listing of the same project keeps the folders as the user left them.
     std::map<QString, bool> expanded;
     const bool sameProject = listedFolder_ == state_.project.folder && tree->topLevelItemCount() > 0;

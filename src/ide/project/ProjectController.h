@@ -19,15 +19,13 @@ namespace qmr {
 
 struct AppState;
 class DialogService;
-class Workstation;
+class ProjectPanes;
 
 class ProjectController : public QObject {
     Q_OBJECT
 public:
-    /// `workstation` gives the current workstation window (or nullptr);
-    /// `openWorkstation` creates it when it does not exist.
-    ProjectController(AppState& state, DialogService& dialogs, std::function<Workstation*()> workstation,
-                      std::function<Workstation*()> openWorkstation);
+    /// Projects open and close in the workstation `panes` show (opening it when needed).
+    ProjectController(AppState& state, DialogService& dialogs, const ProjectPanes& panes);
 
     /// A folder chooser with a title and a start folder; "" when cancelled, spaces trimmed.
     std::string ChooseFolder(const std::string& title, const std::string& startFolder);
@@ -85,8 +83,7 @@ private:
 
     AppState& state_;
     DialogService& dialogs_;
-    std::function<Workstation*()> workstation_;
-    std::function<Workstation*()> openWorkstation_;
+    const ProjectPanes& panes_;
     QTimer* autosave_;
     QFileSystemWatcher* watcher_;
     QTimer* relist_;  // gathers a burst of changes into one listing

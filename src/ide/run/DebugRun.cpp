@@ -14,11 +14,12 @@
 #include <QUrl>
 
 #include "app/AppState.h"
-#include "app/Workstation.h"
+#include "run/RunPanes.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
 #include "kit/Kit.h"
+#include "kit/Panels.h"
 #include "publish/GamePublish.h"
 #include "run/LibraryCompiler.h"
 #include "run/OutputLocation.h"
@@ -46,11 +47,11 @@ protected:
 
 }  // namespace
 
-DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::function<Workstation*()> workstation)
+DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, const RunPanes& panes)
     : state_(state),
       dialogs_(dialogs),
       pages_(pages),
-      workstation_(std::move(workstation)),
+      panes_(panes),
       check_(state.engineBridge, state.patterns.RequirePattern,
              [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
     runnerImage = runnerProgram(state_.ProgramFolder);
@@ -59,9 +60,8 @@ DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::f
 DebugRun::~DebugRun() { DeleteRunnerFile(); }
 
 QPlainTextEdit* DebugRun::pane() const {
-    Workstation* w = workstation_();
-    if (!w) return nullptr;
-    QPlainTextEdit* pane = w->outputPane();
+    QPlainTextEdit* pane = panes_.outputPane();
+    if (!pane) return nullptr;
     const QObjectList& owned = pane->document()->children();
     if (std::none_of(owned.begin(), owned.end(), [](QObject* o) { return dynamic_cast<OutputHighlighter*>(o) != nullptr; }))
         new OutputHighlighter(pane->document());
@@ -97,7 +97,7 @@ void DebugRun::WriteOutput(const std::string& text, int kind) {
 
 void DebugRun::StartDebug() {
     if (!state_.project.isOpen()) {
-        kit::KitMessageBox(dialogs_, workstation_(), "尚未发现任何可以调试的工程。", kBoxOk, state_.MessageTitle,
+        kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以调试的工程。", kBoxOk, state_.MessageTitle,
                            kIconError);
         return;
     }
@@ -108,7 +108,7 @@ void DebugRun::StartDebug() {
 
 void DebugRun::PublishCommand() {
     if (!state_.project.isOpen()) {
-        kit::KitMessageBox(dialogs_, workstation_(), "尚未发现任何可以编译的工程。", kBoxOk, state_.MessageTitle,
+        kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以编译的工程。", kBoxOk, state_.MessageTitle,
                            kIconError);
         return;
     }
@@ -134,14 +134,14 @@ void DebugRun::Publish() {
         [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     publishing_ = false;
     if (result == PublishResult::PackerMissing) {
-        kit::KitMessageBox(dialogs_, workstation_(), std::string(kPackerMissingText) + kPackerName, kBoxOk,
+        kit::KitMessageBox(dialogs_, panes_.owner(), std::string(kPackerMissingText) + kPackerName, kBoxOk,
                            state_.MessageTitle, kIconError);
         return;
     }
     if (result != PublishResult::Done || state_.settings.openOutputFolder != "1") return;
     const std::string folder = publishFolderOf(request.projectFolder);
     if (dialogs_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)).toString().toStdString())) return;
-    kit::KitMessageBox(dialogs_, workstation_(), "桌面无法打开目录：\r\n" + folder, kBoxOk, state_.MessageTitle,
+    kit::KitMessageBox(dialogs_, panes_.owner(), "桌面无法打开目录：\r\n" + folder, kBoxOk, state_.MessageTitle,
                        kIconError);
 }
 
@@ -151,7 +151,7 @@ void DebugRun::CompileLibrary() {
         return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
     };
     auto choosePath = [this] {
-        const FileRequest request{workstation_(), true, std::string(kLibrarySaveTitle),
+        const FileRequest request{panes_.owner(), true, std::string(kLibrarySaveTitle),
                                   std::string(kLibrarySaveFilter), state_.ProgramFolder + "lib", {}};
         return FileDialog(dialogs_, request, std::string(kLibraryExtension));
     };
@@ -160,11 +160,11 @@ void DebugRun::CompileLibrary() {
 }
 
 bool DebugRun::ProjectCheck(CheckMode mode) {
-    Workstation* w = workstation_();
-    if (!w) return false;
-    w->outputPane()->clear();
+    QPlainTextEdit* output = panes_.outputPane();
+    if (!output) return false;
+    output->clear();
     firstErrorBlock_ = -1;
-    w->bottomTab()->setCurrentIndex(1);
+    panes_.bottomTab()->setCurrentIndex(1);
     // The workstation follows the requires of the page in front of the user, as saved.
     auto pageText = [this] {
         return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
@@ -217,7 +217,7 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
         if (error == QProcess::FailedToStart) endRun();
     });
     running_ = true;
-    w->setRunning(true);
+    panes_.setRunning(true);
     process_->start(QString::fromStdString(launch.program), arguments_);
     return true;
 }
@@ -237,7 +237,7 @@ void DebugRun::readLines() {
 void DebugRun::endRun() {
     if (!running_) return;
     running_ = false;
-    if (Workstation* w = workstation_()) w->setRunning(false);
+    panes_.setRunning(false);
     if (!pending_.isEmpty()) {
         pending_ += '\n';
         readLines();

@@ -18,13 +18,14 @@ namespace qmr {
 
 struct AppState;
 class DialogService;
-class Workstation;
+class RunPanes;
 class Pages;
 
 class DebugRun : public QObject {
     Q_OBJECT
 public:
-    DebugRun(AppState& state, DialogService& dialogs, Pages& pages, std::function<Workstation*()> workstation);
+    /// The run shows itself in `panes`.
+    DebugRun(AppState& state, DialogService& dialogs, Pages& pages, const RunPanes& panes);
     ~DebugRun() override;
 
     /// Appends a tagged line at the end of "输出调试", keeping the view at the end.
@@ -69,7 +70,7 @@ private:
     AppState& state_;
     DialogService& dialogs_;
     Pages& pages_;
-    std::function<Workstation*()> workstation_;
+    const RunPanes& panes_;
     QPointer<QProcess> process_;
     std::string runnerFile_;
     QStringList arguments_;

@@ -8,7 +8,6 @@
 #include <QTextBlock>
 #include <QToolTip>
 
-#include "app/Workstation.h"
 #include "editor/Pages.h"
 #include "run/OutputLocation.h"
 #include "app/AppState.h"

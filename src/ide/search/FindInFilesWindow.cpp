@@ -14,7 +14,7 @@
 
 #include "app/AppState.h"
 #include "app/ProgramVersion.h"
-#include "app/Workstation.h"
+#include "search/SearchPanes.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
 #include "kit/DialogService.h"
@@ -81,9 +81,9 @@ bool OpenSearchHit(Pages& pages, QTreeWidgetItem* row) {
 }
 
 FindInFilesWindow::FindInFilesWindow(AppState& state, DialogService& dialogs, Pages& pages, ReplaceJournal& journal,
-                                     Workstation* workstation)
-    : KitWindow(workstation, QStringLiteral("在文件中查找") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 560, 444, false),
-      state_(state), dialogs_(dialogs), pages_(pages), journal_(journal), workstation_(workstation) {
+                                     const SearchPanes& panes)
+    : KitWindow(panes.owner(), QStringLiteral("在文件中查找") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 560, 444, false),
+      state_(state), dialogs_(dialogs), pages_(pages), journal_(journal), panes_(panes) {
     kit::nameControl(this, QStringLiteral("在文件中查找"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     SetCloseEffect(7);
@@ -189,7 +189,7 @@ std::optional<FindOptions> FindInFilesWindow::prepareRun() {
 }
 
 QTreeWidget* FindInFilesWindow::workstationResults() const {
-    return workstation_ ? workstation_->searchResults() : nullptr;
+    return panes_.searchResults();
 }
 
 void FindInFilesWindow::stopThread() {
@@ -223,7 +223,7 @@ void FindInFilesWindow::runFind(const FindOptions& options, const std::string& n
     if (QTreeWidget* list = workstationResults()) list->clear();
     results_->clear();
     lists_->setCurrentIndex(0);
-    if (workstation_) workstation_->ShowSearchResults();
+    panes_.ShowSearchResults();
     shownHits_ = 0;
     note_ = note;
     showCount(note.empty() ? "正在查找…" : note + "；正在查找…");

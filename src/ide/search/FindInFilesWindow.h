@@ -28,7 +28,7 @@ class TabControl;
 struct AppState;
 class DialogService;
 class Pages;
-class Workstation;
+class SearchPanes;
 
 /// The texts of the open pages of the project in `folder`, by path relative to it: a
 /// search reads what the user sees, unsaved changes included. Read-only pages are left out.
@@ -50,9 +50,10 @@ bool OpenSearchHit(Pages& pages, QTreeWidgetItem* row);
 class FindInFilesWindow : public kit::KitWindow {
     Q_OBJECT
 public:
-    /// `journal` outlives the window (it lasts the program's run).
+    /// `journal` outlives the window (it lasts the program's run); the window belongs to
+    /// the workstation of `panes`, and its hits go to that workstation's list too.
     FindInFilesWindow(AppState& state, DialogService& dialogs, Pages& pages, ReplaceJournal& journal,
-                      Workstation* workstation);
+                      const SearchPanes& panes);
     ~FindInFilesWindow() override;
 
     /// "查找": clears both lists of hits, brings the workstation's page "搜索结果" to the
@@ -111,7 +112,7 @@ private:
     DialogService& dialogs_;
     Pages& pages_;
     ReplaceJournal& journal_;
-    QPointer<Workstation> workstation_;
+    const SearchPanes& panes_;
     std::string folder_;  ///< the project folder of the running or last search
 
     QLineEdit* findText_ = nullptr;

@@ -13,7 +13,7 @@
 #include <QScreen>
 
 #include "app/ProgramVersion.h"
-#include "app/Workstation.h"
+#include "kit/MessageLoopSwitch.h"
 
 namespace qmr {
 
@@ -123,12 +123,12 @@ protected:
 
 }  // namespace
 
-ColourPickerWindow::ColourPickerWindow(QWidget* owner, Workstation* workstation)
+ColourPickerWindow::ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messageLoop)
     : KitWindow(owner, QStringLiteral("屏幕取色器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 425, 175, false) {
     kit::nameControl(this, QStringLiteral("屏幕取色器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);
-    if (workstation) {
-        pump_ = workstation->messageLoopTimer();
+    if (messageLoop) {
+        pump_ = messageLoop;
         pump_->stop();
     }
 

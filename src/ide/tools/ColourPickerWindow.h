@@ -17,7 +17,6 @@ class QLineEdit;
 namespace qmr {
 
 class MessageLoopSwitch;
-class Workstation;
 
 /// A small window that reads the colour of any screen pixel while the user drags from its
 /// swatch, sets the colour with three bars, inverts it, and shows it in seven notations
@@ -34,9 +33,9 @@ public:
     /// The line under the swatch that says how to pick a colour.
     static constexpr const char* kHowToPick = "按住色块，拖到屏幕上任意位置取色";
 
-    /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
+    /// `messageLoop`, the workstation's "消息循环", may be nullptr (toolbox mode); it is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then.
-    ColourPickerWindow(QWidget* owner, Workstation* workstation);
+    ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messageLoop);
     ~ColourPickerWindow() override;
 
     /// Refreshes every notation, the three bars, the value labels and the swatch from `colour`.

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
 #include "app/ProgramVersion.h"
-#include "app/Workstation.h"
+#include "kit/MessageLoopSwitch.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
 
@@ -53,14 +53,14 @@ const char* const ImageConverterWindow::kFileFilter =
     "EMF 文件|*.wmf;*.emf|J2K 文件|*.j2k;*.jp2|JP2 文件|*.j2k;*.jp2|JPC 文件|*.j2c;*.jpc|PGX 文件|*.pgx|RAS "
     "文件|*.ras|PNM 文件|*.pnm;*.pgm;*.ppm";
 
-ImageConverterWindow::ImageConverterWindow(AppState& state, DialogService& dialogs, QWidget* owner,
-                                           Workstation* workstation)
+ImageConverterWindow::ImageConverterWindow(const ProgramConfig& config, DialogService& dialogs, QWidget* owner,
+                                           MessageLoopSwitch* messageLoop)
     : KitWindow(owner, QStringLiteral("批量 图片格式转换器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 426, 399, false),
-      state_(state), dialogs_(dialogs) {
+      config_(config), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("批量 图片格式转换器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 7, false);
-    if (workstation) {
-        pump_ = workstation->messageLoopTimer();
+    if (messageLoop) {
+        pump_ = messageLoop;
         pump_->stop();
     }
 
@@ -110,7 +110,7 @@ ImageConverterWindow::ImageConverterWindow(AppState& state, DialogService& dialo
 
     QGroupBox* save = createGroup(this, 18, 326, 390, 52, QStringLiteral("保存选项"));
     createNamedLabel(save, {10, 24}, 54, QStringLiteral("目标路径"), QStringLiteral("标签4"));
-    target_ = createNamedEdit(save, {64, 21, 262, 20}, QString::fromStdString(state_.ProgramFolder),
+    target_ = createNamedEdit(save, {64, 21, 262, 20}, QString::fromStdString(config_.ProgramFolder),
                               QStringLiteral("编辑框3"));
     target_->setAccessibleDescription(target_->text());
     createNamedButton(save, {339, 18, 40, 24}, QStringLiteral(" .."), QStringLiteral("按钮6"))
@@ -146,7 +146,7 @@ void ImageConverterWindow::AddFile() {
 }
 
 void ImageConverterWindow::AddFolder() {
-    const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "选择图片文件夹", state_.ProgramFolder});
+    const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "选择图片文件夹", config_.ProgramFolder});
     if (!chosen) return;
     for (const std::string& path : folderImages(*chosen)) addRow(QString::fromStdString(path), false);
 }
@@ -159,7 +159,7 @@ void ImageConverterWindow::RemoveSelected() {
 void ImageConverterWindow::RemoveAll() { list_->clear(); }
 
 void ImageConverterWindow::ChooseTargetFolder() {
-    const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "请选择保存路径", state_.ProgramFolder});
+    const std::optional<std::string> chosen = dialogs_.chooseFolder({this, "请选择保存路径", config_.ProgramFolder});
     if (!chosen) return;
     target_->setText(QString::fromStdString(*chosen));
     target_->setAccessibleDescription(target_->text());
@@ -232,7 +232,7 @@ void ImageConverterWindow::finishRun() {
     if (failures == 0) return;
     if (failures > kListed)
         message += "    ……另有 " + std::to_string(failures - kListed) + " 个文件失败（原因见各行的提示）\r\n";
-    kit::KitMessageBox(dialogs_, this, "以下文件转换失败：\r\n" + message, kBoxOk, state_.MessageTitle, kIconError);
+    kit::KitMessageBox(dialogs_, this, "以下文件转换失败：\r\n" + message, kBoxOk, config_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr

@@ -14,10 +14,9 @@ class QTreeWidget;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
 class DialogService;
 class MessageLoopSwitch;
-class Workstation;
 
 /// A tool window that converts a list of picture files into one format, resized and
 /// flipped (tools/ImageConverter.h), into a target folder; each row shows its file's state.
@@ -29,9 +28,9 @@ public:
     /// The file dialog's filter list, pairs of description and patterns.
     static const char* const kFileFilter;
 
-    /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
+    /// `messageLoop`, the workstation's "消息循环", may be nullptr (toolbox mode); it is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then.
-    ImageConverterWindow(AppState& state, DialogService& dialogs, QWidget* owner, Workstation* workstation);
+    ImageConverterWindow(const ProgramConfig& config, DialogService& dialogs, QWidget* owner, MessageLoopSwitch* messageLoop);
     /// Stops a conversion under way: rows not started are left, the files being written
     /// are finished before the window goes.
     ~ImageConverterWindow() override;
@@ -64,7 +63,7 @@ private:
     void finishRun();
     ConvertSettings settingsShown() const;
 
-    AppState& state_;
+    const ProgramConfig& config_;
     DialogService& dialogs_;
     // The workstation's switch itself: it goes before the workstation's other children.
     QPointer<MessageLoopSwitch> pump_;

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/ProgramVersion.h"
-#include "app/Workstation.h"
+#include "kit/MessageLoopSwitch.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
 #include "tools/ImageConverter.h"
@@ -20,14 +20,14 @@
 
 namespace qmr {
 
-ImageSlicerWindow::ImageSlicerWindow(DialogService& dialogs, QWidget* owner, Workstation* workstation,
+ImageSlicerWindow::ImageSlicerWindow(DialogService& dialogs, QWidget* owner, MessageLoopSwitch* messageLoop,
                                      std::string programFolder)
     : KitWindow(owner, QStringLiteral("图片切割器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 420, 480, false),
       dialogs_(dialogs), programFolder_(std::move(programFolder)) {
     kit::nameControl(this, QStringLiteral("图片切割器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
-    if (workstation) {
-        pump_ = workstation->messageLoopTimer();
+    if (messageLoop) {
+        pump_ = messageLoop;
         pump_->stop();
     }
 

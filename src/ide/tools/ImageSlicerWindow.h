@@ -16,7 +16,6 @@ namespace qmr {
 
 class DialogService;
 class MessageLoopSwitch;
-class Workstation;
 
 /// A tool window that cuts each listed image into tiles of the typed size
 /// (tools/ImageSlicer.h), reporting in its output box while the window stays usable.
@@ -25,10 +24,10 @@ class Workstation;
 class ImageSlicerWindow : public kit::KitWindow {
     Q_OBJECT
 public:
-    /// `workstation` may be nullptr (toolbox mode); its "消息循环" is stopped now and set to
+    /// `messageLoop`, the workstation's "消息循环", may be nullptr (toolbox mode); it is stopped now and set to
     /// 5 ms again when this window goes, if it still exists then. Tile folders go into
     /// `programFolder`, or beside each picture when it cannot be written.
-    ImageSlicerWindow(DialogService& dialogs, QWidget* owner, Workstation* workstation, std::string programFolder);
+    ImageSlicerWindow(DialogService& dialogs, QWidget* owner, MessageLoopSwitch* messageLoop, std::string programFolder);
     /// Stops a run under way after the steps it is in and waits for them.
     ~ImageSlicerWindow() override;
 
