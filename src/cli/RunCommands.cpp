@@ -17,7 +17,7 @@
 #include "run/EngineBridge.h"
 #include "publish/GamePublish.h"
 #include "run/LibraryCompiler.h"
-#include "run/ProjectBuild.h"
+#include "publish/ProjectBuild.h"
 #include "run/ProjectRun.h"
 #include "run/RunnerLaunch.h"
 #include "run/RunnerFile.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "platform/TimeText.h"
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 

@@ -2,7 +2,7 @@
 #include "publish/IconResource.h"
 
 #include "publish/ResourceBlock.h"
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "shared/Files.h"
 #include "shared/PictureLimits.h"
 

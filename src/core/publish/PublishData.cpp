@@ -12,7 +12,7 @@
 #include "library/LibraryFormat.h"
 #include "platform/RegExp.h"
 #include "publish/Checksum.h"
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "publish/ResourceBlock.h"
 #include "shared/Codec.h"
 #include "shared/DialectScanner.h"

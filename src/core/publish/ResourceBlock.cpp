@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "publish/Checksum.h"
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "shared/Files.h"
 
 namespace qmr {

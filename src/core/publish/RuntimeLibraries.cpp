@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <set>
 
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "shared/Files.h"
 
 namespace qmr {

@@ -7,7 +7,7 @@
 
 #include "publish/GamePublish.h"
 #include "publish/ResourceBlock.h"
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 namespace qmr {
 namespace {

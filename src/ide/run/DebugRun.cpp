@@ -23,7 +23,7 @@
 #include "publish/GamePublish.h"
 #include "run/LibraryCompiler.h"
 #include "run/OutputLocation.h"
-#include "run/ProjectBuild.h"
+#include "publish/ProjectBuild.h"
 #include "run/ProjectCheck.h"
 #include "run/RunnerFile.h"
 #include "run/RunnerLaunch.h"

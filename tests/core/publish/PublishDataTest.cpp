@@ -7,7 +7,7 @@
 #include <map>
 
 #include "publish/Checksum.h"
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "publish/ResourceBlock.h"
 #include "run/EngineBridge.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "publish/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "shared/Files.h"
 #include "support/TempProgramFolder.h"
 

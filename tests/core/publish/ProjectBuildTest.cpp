@@ -1,5 +1,5 @@
 // The check before a publish or a library, and what a failed check leaves.
-#include "run/ProjectBuild.h"
+#include "publish/ProjectBuild.h"
 
 #include <gtest/gtest.h>
 

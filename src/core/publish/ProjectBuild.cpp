@@ -1,5 +1,5 @@
 // The check, then the publish or the library.
-#include "run/ProjectBuild.h"
+#include "publish/ProjectBuild.h"
 
 #include "run/LibraryCompiler.h"
 #include "shared/OutputLine.h"
