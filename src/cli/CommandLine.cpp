@@ -16,6 +16,29 @@ namespace {
 
 using Handler = std::function<int(AppState&, const Args&, std::ostream&, std::ostream&)>;
 
+// Each subcommand takes the part of the state it uses; these hand it that part.
+Handler withNothing(int (*run)(const Args&, std::ostream&, std::ostream&)) {
+    return [run](AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+        return run(operands, out, err);
+    };
+}
+Handler withProgramFolder(int (*run)(const std::string&, const Args&, std::ostream&, std::ostream&)) {
+    return [run](AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+        return run(state.ProgramFolder, operands, out, err);
+    };
+}
+Handler withPatterns(int (*run)(SharedPatterns&, const Args&, std::ostream&, std::ostream&)) {
+    return [run](AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+        return run(state.patterns, operands, out, err);
+    };
+}
+Handler withProjectTools(int (*run)(ProjectTools&, const Args&, std::ostream&, std::ostream&)) {
+    return [run](AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+        ProjectTools tools{state.ProgramFolder, state, state.patterns};
+        return run(tools, operands, out, err);
+    };
+}
+
 /// One subcommand: its words, how many operands it takes and what runs it.
 struct Command {
     std::vector<std::string> words;  ///< "lib", "info"
@@ -27,14 +50,15 @@ struct Command {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
-        {{"check"}, "PROJECT", 1, 1, runCheck},
-        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]", 1, SIZE_MAX, runRun},
-        {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, runPublish},
-        {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
-        {{"lib", "unpack"}, "FILE.qlb", 1, 1, runLibUnpack},
-        {{"lib", "pack"}, "SOURCE.lua -o FILE.qlb", 3, 3, runLibPack},
-        {{"res", "list"}, "FILE", 1, 1, runResList},
+        {{"new"}, "game|library PARENT NAME [--force]", 3, 4, withProgramFolder(runNew)},
+        {{"check"}, "PROJECT", 1, 1, withProjectTools(runCheck)},
+        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]", 1, SIZE_MAX,
+         withProjectTools(runRun)},
+        {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, withProjectTools(runPublish)},
+        {{"lib", "info"}, "FILE.qlb", 1, 1, withPatterns(runLibInfo)},
+        {{"lib", "unpack"}, "FILE.qlb", 1, 1, withNothing(runLibUnpack)},
+        {{"lib", "pack"}, "SOURCE.lua -o FILE.qlb", 3, 3, withNothing(runLibPack)},
+        {{"res", "list"}, "FILE", 1, 1, withNothing(runResList)},
         {{"demo"}, "", 0, 0, runDemo},
     };
     return table;

@@ -7,44 +7,54 @@
 
 namespace qmr {
 struct AppState;
+struct EngineState;
+struct SharedPatterns;
 }
 
 namespace qmr::cli {
 
 using Args = std::vector<std::string>;
 
+/// What checking, running and publishing a project use: the program's folder, the engine
+/// and the shared patterns.
+struct ProjectTools {
+    const std::string& programFolder;
+    EngineState& engine;
+    SharedPatterns& patterns;
+};
+
 /// `quillmoor demo`: what start-up finds, without a display or any change.
 int runDemo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor new game|library PARENT NAME [--force]`: creates a project, prints its folder.
-int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runNew(const std::string& programFolder, const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor check PROJECT`: the check before a run, reported as the output pane shows it.
-int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runCheck(ProjectTools& tools, const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor run PROJECT [--frames N] [--timeout SECONDS]`: the check, then the game through
 /// the runner. --frames ends the game after N frames (a frame that never ends is not ended by
 /// it); --timeout ends it after SECONDS with a report of where it was, exit status 124. Each
 /// takes a whole number from 1 (up to kMaxFrameLimit, kMaxTimeoutSeconds); anything else is a
 /// usage error.
-int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor publish PROJECT -o FILE.qlb`: a library project checked and its entry
 /// file compiled into FILE.qlb (".qlb" appended to a name without it, as the save dialog
 /// does), with the lines the output pane shows. Exit 1 for a failed
 /// check or write, and for a game project (not published by this build).
-int runPublish(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runPublish(ProjectTools& tools, const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor lib info FILE.qlb`: the library as the viewer shows it.
-int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runLibInfo(SharedPatterns& patterns, const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor lib unpack FILE.qlb`: the library's source text.
-int runLibUnpack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runLibUnpack(const Args& operands, std::ostream& out, std::ostream& err);
 /// `quillmoor lib pack SOURCE.lua -o FILE.qlb`.
-int runLibPack(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runLibPack(const Args& operands, std::ostream& out, std::ostream& err);
 
 /// `quillmoor res list FILE`: the resources in a published runner's resource block, one a
 /// line, with the version strings decoded. Exit 1 for a file that cannot be read or has no
 /// block, or whose block is damaged.
-int runResList(AppState& state, const Args& operands, std::ostream& out, std::ostream& err);
+int runResList(const Args& operands, std::ostream& out, std::ostream& err);
 
 /// Text with CR LF line breaks shown with plain line feeds.
 std::string terminalText(std::string text);

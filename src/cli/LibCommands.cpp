@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppState.h"
+#include "script/SharedPatterns.h"
 #include "run/ProjectCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -69,11 +69,11 @@ void printCommand(const LibraryCommand& c, const std::string& indent, std::ostre
 
 }  // namespace
 
-int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+int runLibInfo(SharedPatterns& patterns, const Args& operands, std::ostream& out, std::ostream& err) {
     const auto text = readLibraryText(operands[0], err);
     if (!text) return kExitFailure;
-    if (!state.patterns.compiled()) state.patterns.compile();
-    LibraryFile library = ParseLibrary(operands[0], *text, state.patterns, Utf8::Valid);
+    if (!patterns.compiled()) patterns.compile();
+    LibraryFile library = ParseLibrary(operands[0], *text, patterns, Utf8::Valid);
     out << terminalText(viewerInfoText(library));
     if (library.groupsShownOnce) out << "\n" << groupsShownOnceText(library) << "\n";
     out << "\n数据类型\n";
@@ -90,14 +90,14 @@ int runLibInfo(AppState& state, const Args& operands, std::ostream& out, std::os
     return finish(kExitOk, out, err);
 }
 
-int runLibUnpack(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+int runLibUnpack(const Args& operands, std::ostream& out, std::ostream& err) {
     const auto text = readLibraryText(operands[0], err);
     if (!text) return kExitFailure;
     out << *text;
     return finish(kExitOk, out, err);
 }
 
-int runLibPack(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+int runLibPack(const Args& operands, std::ostream& out, std::ostream& err) {
     std::string source, target;
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (operands[i] == "-o" && i + 1 < operands.size()) target = operands[++i];

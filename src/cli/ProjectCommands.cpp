@@ -1,7 +1,6 @@
 // `quillmoor new game|library PARENT NAME [--force]`.
 #include <ctime>
 
-#include "app/AppState.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "project/NewProject.h"
@@ -9,7 +8,7 @@
 
 namespace qmr::cli {
 
-int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+int runNew(const std::string& programFolder, const Args& operands, std::ostream& out, std::ostream& err) {
     Args words;
     bool force = false;
     for (const std::string& a : operands) {
@@ -33,7 +32,7 @@ int runNew(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     std::tm local{};
     localtime_r(&now, &local);
     std::string message;
-    const bool made = force ? replaceWithNewProject(plan, local, templateUserName(), state.ProgramFolder, &message)
+    const bool made = force ? replaceWithNewProject(plan, local, templateUserName(), programFolder, &message)
                             : writeNewProject(plan, local, templateUserName(), &message);
     if (!message.empty()) err << "quillmoor: " << message << "\n";
     if (!made) return kExitFailure;

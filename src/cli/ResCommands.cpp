@@ -61,7 +61,7 @@ std::string shownText(std::string_view text) {
 
 }  // namespace
 
-int runResList(AppState&, const Args& operands, std::ostream& out, std::ostream& err) {
+int runResList(const Args& operands, std::ostream& out, std::ostream& err) {
     const ResourceList list = readResources(operands[0]);
     if (list.status != ResourceList::Status::Ok) {
         err << "quillmoor: " << shownText(list.error) << "\n";

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "app/AppState.h"
 #include "run/EngineBridge.h"
+#include "script/SharedPatterns.h"
 #include "publish/GamePublish.h"
 #include "run/LibraryCompiler.h"
 #include "publish/ProjectBuild.h"
@@ -35,16 +35,16 @@ namespace {
 /// Makes `folderArg` the project to check: the engine ready, the folder a project
 /// folder of the right type with its entry file. Problems go to `err`; returns
 /// the project (its folder absolute) or nullopt.
-std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& folderArg, bool runMode,
+std::optional<ProjectInfo> prepareProject(ProjectTools& tools, const std::string& folderArg, bool runMode,
                                           std::ostream& err) {
-    EngineCheck engine = CheckEngine(state.ProgramFolder);
+    EngineCheck engine = CheckEngine(tools.programFolder);
     if (!engine.ok) {
         err << "quillmoor: " << engine.title << " " << terminalText(engine.text) << "\n";
         return std::nullopt;
     }
-    state.engine = std::move(engine.engine);
-    state.engineBridge.setEngine(state.engine.get());
-    state.patterns.compile();
+    tools.engine.engine = std::move(engine.engine);
+    tools.engine.engineBridge.setEngine(tools.engine.engine.get());
+    tools.patterns.compile();
     // The runner works in the project folder, so every path it gets is absolute.
     std::string folder = std::filesystem::absolute(folderArg).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -68,7 +68,7 @@ std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& fo
         err << "quillmoor: " << problem << "\n";
         return std::nullopt;
     }
-    state.engineBridge.Open();
+    tools.engine.engineBridge.Open();
     return info;
 }
 
@@ -102,18 +102,18 @@ pid_t waitUntil(pid_t child, int& status, std::chrono::steady_clock::time_point 
 
 /// Publishes a checked game project into its folder "编译", printing the lines the
 /// workstation shows.
-int publishGame(AppState& state, const ProjectInfo& info, std::ostream& out, std::ostream& err) {
+int publishGame(ProjectTools& tools, const ProjectInfo& info, std::ostream& out, std::ostream& err) {
     const OutputSink sink = writeTo(out);
-    ProjectRun check(state.engineBridge, state.patterns.RequirePattern, sink);
+    ProjectRun check(tools.engine.engineBridge, tools.patterns.RequirePattern, sink);
     // The libraries the project lists, as the workstation loads them when it opens it.
     std::vector<LibraryFile> libraries;
-    for (const std::string& path : projectLibraries(state.ProgramFolder, info.folder))
-        libraries.push_back(ParseLibrary(path, ReadLibraryText(path), state.patterns));
-    const PublishRequest request{state.ProgramFolder, info.folder, info.name, info.entryPath, &libraries};
+    for (const std::string& path : projectLibraries(tools.programFolder, info.folder))
+        libraries.push_back(ParseLibrary(path, ReadLibraryText(path), tools.patterns));
+    const PublishRequest request{tools.programFolder, info.folder, info.name, info.entryPath, &libraries};
     const auto checkProject = [&](CheckMode mode) {
         return check.ProjectCheck({info.folder, info.entryPath, {}, {}}, mode);
     };
-    switch (checkAndPublish(checkProject, request, state.patterns, sink)) {
+    switch (checkAndPublish(checkProject, request, tools.patterns, sink)) {
         case PublishResult::Done:
             out << publishFolderOf(info.folder) << std::endl;
             return kExitOk;
@@ -127,16 +127,16 @@ int publishGame(AppState& state, const ProjectInfo& info, std::ostream& out, std
 
 }  // namespace
 
-int runCheck(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
-    const auto info = prepareProject(state, operands[0], false, err);
+int runCheck(ProjectTools& tools, const Args& operands, std::ostream& out, std::ostream& err) {
+    const auto info = prepareProject(tools, operands[0], false, err);
     if (!info) return kExitFailure;
     // The command line has no current page: the entry file's requires are followed.
-    ProjectRun check(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
+    ProjectRun check(tools.engine.engineBridge, tools.patterns.RequirePattern, writeTo(out));
     const bool passed = check.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Report);
     return passed ? kExitOk : kExitFailure;
 }
 
-int runPublish(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+int runPublish(ProjectTools& tools, const Args& operands, std::ostream& out, std::ostream& err) {
     std::string project, target;
     bool extra = false;
     for (std::size_t i = 0; i < operands.size(); ++i) {
@@ -148,7 +148,7 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
         err << kPublishUsage;
         return kExitUsage;
     }
-    const auto info = prepareProject(state, project, false, err);
+    const auto info = prepareProject(tools, project, false, err);
     if (!info) return kExitFailure;
     if (info->type == ProjectType::Game) {
         if (!target.empty()) {
@@ -156,7 +156,7 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
                 << kPublishFolderName << "\"\n";
             return kExitUsage;
         }
-        return publishGame(state, *info, out, err);
+        return publishGame(tools, *info, out, err);
     }
     if (info->type != ProjectType::Library) {
         err << "quillmoor: 该工程既不是游戏工程也不是支持库工程: " << info->folder << "\n";
@@ -167,7 +167,7 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
         return kExitUsage;
     }
     const OutputSink sink = writeTo(out);
-    ProjectRun check(state.engineBridge, state.patterns.RequirePattern, sink);
+    ProjectRun check(tools.engine.engineBridge, tools.patterns.RequirePattern, sink);
     const auto checkProject = [&](CheckMode mode) {
         return check.ProjectCheck({info->folder, info->entryPath, {}, {}}, mode);
     };
@@ -187,7 +187,7 @@ int runPublish(AppState& state, const Args& operands, std::ostream& out, std::os
     return written ? kExitOk : kExitFailure;
 }
 
-int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostream& err) {
+int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::ostream& err) {
     std::string project;
     // The options that take a whole number: their values as given, or nullopt when not given.
     struct CountOption {
@@ -231,16 +231,16 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
         }
         if (option == &timeout) timeoutSeconds = *value;
     }
-    const auto info = prepareProject(state, project, true, err);
+    const auto info = prepareProject(tools, project, true, err);
     if (!info) return kExitFailure;
-    ProjectRun run(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
+    ProjectRun run(tools.engine.engineBridge, tools.patterns.RequirePattern, writeTo(out));
     if (!run.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Run)) return kExitFailure;
-    RunnerArguments arguments = run.runnerArguments(projectLibraries(state.ProgramFolder, info->folder));
+    RunnerArguments arguments = run.runnerArguments(projectLibraries(tools.programFolder, info->folder));
     arguments.gameArguments = gameArguments;
     out.flush();
     // The game sees the frame limit through its environment; this process keeps its own.
     const RunnerLaunch launch =
-        runnerLaunch(arguments, {state.ProgramFolder, {}, frames.given, false}, currentEnvironment());
+        runnerLaunch(arguments, {tools.programFolder, {}, frames.given, false}, currentEnvironment());
     std::vector<const char*> argv{launch.program.c_str()};
     for (const std::string& a : launch.arguments) argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -264,8 +264,8 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     runningChild = child;
     if (child > 0 && endingSignal != 0) ::kill(child, SIGKILL);
     // The check's engine is done with: it goes while the game starts rather than after it.
-    state.engineBridge.setEngine(nullptr);
-    state.engine.reset();
+    tools.engine.engineBridge.setEngine(nullptr);
+    tools.engine.engine.reset();
     int status = 0;
     pid_t waited = -1;
     bool timedOut = false;

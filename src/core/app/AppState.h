@@ -12,12 +12,6 @@
 
 namespace qmr {
 
-/// The engine as the workstation holds it.
-struct EngineState {
-    std::unique_ptr<EngineLibrary> engine;  ///< set by the engine check
-    EngineBridge engineBridge;              ///< the state for syntax checks
-};
-
 /// The shared state: created once by the program's entry and passed by reference.
 /// Each part is its own type, and a function takes the part it needs: the program's
 /// folders and settings, the open project, the engine, the shared patterns and the

@@ -113,4 +113,10 @@ private:
     bool englishErrors_ = false;
 };
 
+/// The engine as the program holds it: loaded once, checked through its bridge.
+struct EngineState {
+    std::unique_ptr<EngineLibrary> engine;  ///< set by the engine check
+    EngineBridge engineBridge;              ///< the state for syntax checks
+};
+
 }  // namespace qmr

@@ -50,13 +50,13 @@ bool checkFonts(DialogService& dialogs, const FontFacts& facts) {
 Program::Program(AppState& state, DialogService& dialogs)
     : state_(state), dialogs_(dialogs), dialogWindows_(state, dialogs),
       panes_(workstation_, [this] { createWorkstation(); }),
-      projects_(state, dialogs, panes_),
-      pages_(state, dialogs, panes_),
-      libraries_(state, dialogs, panes_),
-      debug_(state, dialogs, pages_, panes_),
+      projects_(state, state, state.engineBridge, dialogs, panes_),
+      pages_(state, state, state.typing, dialogs, panes_),
+      libraries_(state, state, state.patterns, dialogs, panes_),
+      debug_(state, state, state.patterns, state.engineBridge, dialogs, pages_, panes_),
       jump_(state.project, state.patterns, pages_),
       editing_(state.project, pages_),
-      find_(state, dialogs, pages_, panes_) {
+      find_(state, state, dialogs, pages_, panes_) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_[CommandId::SettingsDialog] = [this] { dialogWindows_.SettingsDialog(); };
     commands_[CommandId::AboutWindow] = [this] { dialogWindows_.AboutWindow(); };
@@ -129,7 +129,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_[CommandId::OpenFindWindow] = [this] { find_.OpenFindWindow(); };
     commands_[CommandId::OpenFindInFiles] = [this] { OpenFindInFiles(); };
     commands_[CommandId::OpenBatchRename] = [this] {
-        BatchRenameWindow::OpenBatchRename(state_, dialogs_, workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_);
+        QWidget* owner = workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_;
+        BatchRenameWindow::OpenBatchRename(state_, state_, dialogs_, owner);
     };
     commands_[CommandId::CommentSelection] = [this] { editing_.CommentSelection(); };
     commands_[CommandId::UncommentSelection] = [this] { editing_.UncommentSelection(); };
@@ -185,7 +186,7 @@ void Program::OpenFindInFiles() {
     if (findInFiles_) {
         findInFiles_->BringToFront();
     } else {
-        findInFiles_ = new FindInFilesWindow(state_, dialogs_, pages_, replaceJournal_, panes_);
+        findInFiles_ = new FindInFilesWindow(state_, state_, dialogs_, pages_, replaceJournal_, panes_);
         // The hits land in the bottom pane: the window opens clear of it where the screen
         // allows, the pane already grown to the height it takes for them.
         if (workstation_ && workstation_->isVisible()) {
@@ -270,7 +271,7 @@ void Program::StartUpWithProject(const std::string& folder) {
 void Program::NewProjectCommand() {
     if (wizard_ || !projects_.QueryCloseProject()) return;
     if (workstation_) workstation_->setLiveWindowFlag(false);
-    wizard_ = new NewProjectWindow(state_, dialogs_);
+    wizard_ = new NewProjectWindow(state_, state_, dialogs_);
     wizard_->chooseAndOpenProject = [this] { projects_.ChooseAndOpenProject(); };
     wizard_->openProject = [this](const std::string& folder) {
         if (!workstation_) createWorkstation();

@@ -3,7 +3,8 @@
 
 #include <QTreeWidget>
 
-#include "app/AppState.h"
+#include "project/OpenProject.h"
+#include "script/Completion.h"
 #include "editor/EditorPanes.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
@@ -30,8 +31,8 @@ QTreeWidgetItem* functionItem(const OutlineEntry& entry) {
 }
 }  // namespace
 
-CodeAssist::CodeAssist(AppState& state, Pages& pages, const EditorPanes& panes)
-    : state_(state), pages_(pages), panes_(panes) {}
+CodeAssist::CodeAssist(OpenProject& openProject, CompletionState& typing, Pages& pages, const EditorPanes& panes)
+    : openProject_(openProject), typing_(typing), pages_(pages), panes_(panes) {}
 
 void CodeAssist::BuildOutline(DocumentPage& page, const QString& caption) {
     QTreeWidget* outline = panes_.outlineTree();
@@ -108,13 +109,13 @@ void CodeAssist::JumpToFunction(QTreeWidgetItem* item) {
 }
 
 void CodeAssist::ScanVariables() {
-    state_.typing.clear();
+    typing_.clear();
     if (QTreeWidget* tree = panes_.variableTree()) tree->clear();
     if (EditorControl* editor = pages_.currentEditor()) {
         const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
         const auto* text = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
-        if (text) qmr::ScanVariables(std::string_view(text, static_cast<std::size_t>(length)), state_.completion,
-                                     state_.typing);
+        if (text) qmr::ScanVariables(std::string_view(text, static_cast<std::size_t>(length)), openProject_.completion,
+                                     typing_);
     }
     showVariables();
 }
@@ -122,7 +123,7 @@ void CodeAssist::ScanVariables() {
 void CodeAssist::showVariables() {
     QTreeWidget* tree = panes_.variableTree();
     if (!tree) return;
-    const auto& entries = state_.typing.variables.entries();
+    const auto& entries = typing_.variables.entries();
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = static_cast<std::size_t>(tree->topLevelItemCount()); i < entries.size(); ++i) {
         auto* item = new QTreeWidgetItem({QString::fromStdString(entries[i].name)});
@@ -133,16 +134,16 @@ void CodeAssist::showVariables() {
 }
 
 void CodeAssist::CharAdded(EditorControl* editor) {
-    if (!editor || editor->composing() || !state_.project.isOpen()) return;
-    if (RegisterLineVariable(editor->caretLine(true), state_.completion, state_.typing)) showVariables();
-    if (const auto items = OfferCompletion(editor->textBeforeCaret(), state_.completion, state_.typing))
+    if (!editor || editor->composing() || !openProject_.project.isOpen()) return;
+    if (RegisterLineVariable(editor->caretLine(true), openProject_.completion, typing_)) showVariables();
+    if (const auto items = OfferCompletion(editor->textBeforeCaret(), openProject_.completion, typing_))
         editor->showCompletion(*items);
 }
 
 void CodeAssist::AcceptCompletion(EditorControl* editor, const std::string& item) {
     if (!editor) return;
-    editor->replaceWordBeforeCaret(state_.typing.currentWord, item);
-    state_.typing.currentWord = item;
+    editor->replaceWordBeforeCaret(typing_.currentWord, item);
+    typing_.currentWord = item;
 }
 
 }  // namespace qmr

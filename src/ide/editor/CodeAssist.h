@@ -10,7 +10,8 @@ class QTreeWidgetItem;
 
 namespace qmr {
 
-struct AppState;
+struct OpenProject;
+struct CompletionState;
 struct DocumentPage;
 class EditorControl;
 class Pages;
@@ -19,7 +20,7 @@ class EditorPanes;
 class CodeAssist : public QObject {
     Q_OBJECT
 public:
-    CodeAssist(AppState& state, Pages& pages, const EditorPanes& panes);
+    CodeAssist(OpenProject& openProject, CompletionState& typing, Pages& pages, const EditorPanes& panes);
 
     /// Adds `page`'s top item (text `caption`, image 7) at the end of "框代码", one child
     /// per function its text defines (image 10), expanded; from then on the children
@@ -44,7 +45,8 @@ private:
     /// Adds the variable map's new entries to the hidden tree "自动完成变量狂".
     void showVariables();
 
-    AppState& state_;
+    OpenProject& openProject_;
+    CompletionState& typing_;
     Pages& pages_;
     const EditorPanes& panes_;
 };

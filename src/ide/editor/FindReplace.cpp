@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
 #include "app/ProgramVersion.h"
 #include "editor/EditorControl.h"
 #include "editor/EditorPanes.h"
@@ -67,16 +68,17 @@ std::optional<TextRange> searchText(QsciScintilla& editor, const std::string& te
     return TextRange{editor.SendScintilla(Sci::SCI_GETTARGETSTART), editor.SendScintilla(Sci::SCI_GETTARGETEND)};
 }
 
-FindReplace::FindReplace(AppState& state, DialogService& dialogs, Pages& pages, const EditorPanes& panes)
-    : state_(state), dialogs_(dialogs), pages_(pages), panes_(panes) {}
+FindReplace::FindReplace(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs,
+                         Pages& pages, const EditorPanes& panes)
+    : config_(config), openProject_(openProject), dialogs_(dialogs), pages_(pages), panes_(panes) {}
 
 QsciScintilla* FindReplace::currentEditor() const {
-    if (!state_.project.isOpen() || !window()) return nullptr;
+    if (!openProject_.project.isOpen() || !window()) return nullptr;
     return pages_.currentEditor();
 }
 
 void FindReplace::OpenFindWindow() {
-    if (!state_.project.isOpen() || window()) return;
+    if (!openProject_.project.isOpen() || window()) return;
     auto* w = new kit::KitWindow(panes_.owner(), QStringLiteral("查找替换") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 386, 176, false);
     kit::nameControl(w, QStringLiteral("查找替换"));
     w->AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
@@ -164,7 +166,7 @@ void FindReplace::FindNext(const std::string& text) {
             return;
         }
         const int answer = kit::KitMessageBox(dialogs_, window_, "没有找到与“" + f + "”匹配的文本\r\n按 确认键 从头开始搜索。",
-                                              kBoxOkCancel, state_.MessageTitle, kIconInformation);
+                                              kBoxOkCancel, config_.MessageTitle, kIconInformation);
         if (answer != kResultOk) return;
         if ((editor = currentEditor())) editor->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
         // Searching again reads the find field again, as the button does.
@@ -178,7 +180,7 @@ void FindReplace::ReplaceSelection() {
     showStatus(QString());
     const std::string replacement = fieldText(replaceField_);
     if (matchCase_->isChecked() && selectedText(*editor) != fieldText(findField_)) {
-        kit::KitMessageBox(dialogs_, window_, "当前选中文本与要替换的文本不同。请重新选择。", kBoxOk, state_.MessageTitle,
+        kit::KitMessageBox(dialogs_, window_, "当前选中文本与要替换的文本不同。请重新选择。", kBoxOk, config_.MessageTitle,
                            kIconInformation);
         return;
     }

@@ -20,7 +20,8 @@ class QsciScintilla;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
 class DialogService;
 class EditorPanes;
 class Pages;
@@ -41,7 +42,8 @@ class FindReplace : public QObject {
     Q_OBJECT
 public:
     /// The find window stays above the owner of `panes`.
-    FindReplace(AppState& state, DialogService& dialogs, Pages& pages, const EditorPanes& panes);
+    FindReplace(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs, Pages& pages,
+                const EditorPanes& panes);
 
     /// Opens the window, its find field holding the current page's selection cut to
     /// its first 30 GBK bytes. Nothing while no project is open or the window is open.
@@ -74,7 +76,8 @@ private:
     void showStatus(const QString& text);
     QsciScintilla* currentEditor() const;
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
     DialogService& dialogs_;
     Pages& pages_;
     const EditorPanes& panes_;

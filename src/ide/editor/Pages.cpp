@@ -11,7 +11,9 @@
 
 #include <set>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
+#include "script/Completion.h"
 #include "app/ProgramVersion.h"
 #include "editor/EditorPanes.h"
 #include "editor/EditingCommands.h"
@@ -80,8 +82,10 @@ protected:
 
 }  // namespace
 
-Pages::Pages(AppState& state, DialogService& dialogs, const EditorPanes& panes)
-    : state_(state), dialogs_(dialogs), panes_(panes), assist_(state, *this, panes_),
+Pages::Pages(ProgramConfig& config, OpenProject& openProject, CompletionState& typing,
+             DialogService& dialogs, const EditorPanes& panes)
+    : config_(config), openProject_(openProject), dialogs_(dialogs), panes_(panes), assist_(openProject,
+      typing, *this, panes_),
       watcher_(new QFileSystemWatcher(this)), diskCheck_(new QTimer(this)) {
     // Editors and git replace a file in several steps: one look once they are done.
     diskCheck_->setSingleShot(true);
@@ -213,7 +217,7 @@ void Pages::OpenPage(const std::string& path, bool load) {
     p.host = new PageHost(tabs->page(index));
     p.host->setGeometry(5, 28, tabs->width() - 12, tabs->height() - 32);
     p.host->show();
-    const bool wrap = state_.readConfig(config::WordWrap) == "1";
+    const bool wrap = config_.readConfig(config::WordWrap) == "1";
     auto* editor = new EditorControl(p.host, wrap);
     p.editor = editor;
     editor->show();
@@ -249,12 +253,12 @@ void Pages::OpenPage(const std::string& path, bool load) {
             kit::KitMessageBox(dialogs_, w,
                                "文件 " + displayName(path) + " " + unshowable +
                                    "，编辑器无法如实显示，已以只读方式打开；这个页面不会写回文件。",
-                               kBoxOk, state_.MessageTitle, kIconInformation);
+                               kBoxOk, config_.MessageTitle, kIconInformation);
         else if (text.encoding == TextEncoding::Latin1 || text.standIns > 0)
             kit::KitMessageBox(dialogs_, w,
                                "文件 " + displayName(path) + " 中有 " + std::to_string(text.standIns) +
                                    " 个字节既不是 GBK 也不是 UTF-8 编码，已原样保留；保存时这些字节保持不变。",
-                               kBoxOk, state_.MessageTitle, kIconInformation);
+                               kBoxOk, config_.MessageTitle, kIconInformation);
         assist_.BuildOutline(opened, name);
         refreshWatches();
     }
@@ -262,15 +266,15 @@ void Pages::OpenPage(const std::string& path, bool load) {
 }
 
 void Pages::NewDocument() {
-    if (!state_.project.isOpen()) return;
+    if (!openProject_.project.isOpen()) return;
     OpenPage("", false);
     setName(count() - 1, QStringLiteral("新建文档.lua"));
 }
 
 void Pages::OpenDocument() {
-    if (!state_.project.isOpen()) return;
+    if (!openProject_.project.isOpen()) return;
     auto path = dialogs_.chooseFile({panes_.owner(), false, "请选择工程文档", "工程代码文件(*.lua)|*.lua|",
-                                     state_.project.folder, ""});
+                                     openProject_.project.folder, ""});
     if (path && !path->empty()) OpenPage(*path, true);
 }
 
@@ -284,7 +288,7 @@ void Pages::showModified(int index) {
 void Pages::noteProjectModified() {
     bool anyModified = false;
     for (int i = 0; i < count(); ++i) anyModified |= hasUnsavedChanges(i);
-    state_.project.modified = anyModified;
+    openProject_.project.modified = anyModified;
 }
 
 std::string Pages::fileBytes(const DocumentPage& p) const {
@@ -338,7 +342,7 @@ Pages::SaveOutcome Pages::saveOne(int index, SaveKind kind, std::string* reason)
             break;
         case SaveAction::Write: break;
     }
-    if (state_.settings.backupOnSave == "1") {
+    if (config_.settings.backupOnSave == "1") {
         const std::string from = backupSource(index);
         if (auto bytes = readFileBytes(from)) writeFileAtomic(from + ".bak", *bytes);
     }
@@ -362,7 +366,7 @@ int Pages::askAboutChange(int index) {
             "“保留我的修改”：用页面中的文字覆盖磁盘上的文件；\r\n"
             "“取消”：不保存，也不继续运行或关闭。",
         {{"用磁盘上的版本", kResultUseDisk}, {"保留我的修改", kResultKeepMine}, {"取消", kResultCancel}},
-        state_.MessageTitle, kIconWarning, kResultUseDisk, kResultCancel);
+        config_.MessageTitle, kIconWarning, kResultUseDisk, kResultCancel);
 }
 
 void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprint& fingerprint) {
@@ -401,7 +405,7 @@ void Pages::tell(const std::string& text) {
 }
 
 void Pages::scheduleDiskCheck() {
-    if (state_.project.isOpen() && !pages_.empty()) diskCheck_->start();
+    if (openProject_.project.isOpen() && !pages_.empty()) diskCheck_->start();
 }
 
 void Pages::refreshWatches() {
@@ -426,7 +430,7 @@ void Pages::refreshWatches() {
 }
 
 void Pages::CheckPagesOnDisk(bool thorough) {
-    if (!state_.project.isOpen()) return;
+    if (!openProject_.project.isOpen()) return;
     // A save that is asking decides about the pages itself; look again afterwards.
     if (asking_ > 0) {
         scheduleDiskCheck();
@@ -473,12 +477,12 @@ void Pages::CheckPagesOnDisk(bool thorough) {
 std::string Pages::backupSource(int index) const {
     const std::string name = pageName(index).toStdString();
     const std::string own = fileNameOf(pages_[static_cast<std::size_t>(index)].path);
-    return state_.project.folder + "/" + (!own.empty() && displayName(own) == name ? own : name);
+    return openProject_.project.folder + "/" + (!own.empty() && displayName(own) == name ? own : name);
 }
 
 bool Pages::choosePath(int index) {
     QWidget* w = panes_.owner();
-    auto chosen = dialogs_.chooseFile({w, true, "保存文档", "工程代码文件(*.lua)|*.lua|", state_.project.folder,
+    auto chosen = dialogs_.chooseFile({w, true, "保存文档", "工程代码文件(*.lua)|*.lua|", openProject_.project.folder,
                                        pageName(index).toStdString()});
     if (!chosen || chosen->empty()) return false;
     const std::string path = withScriptExtension(*chosen);
@@ -486,13 +490,13 @@ bool Pages::choosePath(int index) {
     for (const DocumentPage& other : pages_)
         if (other.path == path) {
             kit::KitMessageBox(dialogs_, w, "文件 " + displayName(path) + " 已在另一个页面中打开。", kBoxOk,
-                               state_.MessageTitle, kIconError);
+                               config_.MessageTitle, kIconError);
             return false;
         }
     // The dialog asked about the name as typed; the completed name may be taken.
     if (path != *chosen && isRegularFile(path) &&
         kit::KitMessageBox(dialogs_, w, "文件 " + displayName(path) + " 已经存在，是否覆盖？", kBoxYesNo,
-                           state_.MessageTitle, kIconError, kResultNo) != kResultYes)
+                           config_.MessageTitle, kIconError, kResultNo) != kResultYes)
         return false;
     pages_[static_cast<std::size_t>(index)].path = path;
     // Whatever is there now, the user chose to replace it.
@@ -530,12 +534,12 @@ Pages::SaveOutcome Pages::saveAsking(int index) {
 }
 
 void Pages::SavePage() {
-    if (!state_.project.isOpen()) return;
+    if (!openProject_.project.isOpen()) return;
     const int index = currentIndex();
     if (index < 0) return;
     if (const DocumentPage& p = pages_[static_cast<std::size_t>(index)]; p.readOnly) {
         kit::KitMessageBox(dialogs_, panes_.owner(), "该页面是只读的，没有写回文件：" + displayName(p.path), kBoxOk,
-                           state_.MessageTitle, kIconInformation);
+                           config_.MessageTitle, kIconInformation);
         return;
     }
     if (saveAsking(index) != SaveOutcome::Written) return;
@@ -543,7 +547,7 @@ void Pages::SavePage() {
 }
 
 bool Pages::SaveAllPages(SaveKind kind) {
-    if (!state_.project.isOpen()) return true;
+    if (!openProject_.project.isOpen()) return true;
     // Only the autosave timer can come in while a save is asking; it waits for its next turn.
     if (asking_ > 0) return kind == SaveKind::Autosave;
     // Pages that are not written follow their files first: a run then sees the
@@ -586,7 +590,7 @@ bool Pages::QueryClosePages() {
     const int answer = kit::KitMessageBox(
         dialogs_, w,
         "以下页面的修改尚未保存：\r\n" + list + "是否保存？\r\n“是”保存后关闭工程，“否”放弃修改，“取消”不关闭工程。",
-        kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
+        kBoxYesNoCancel, config_.MessageTitle, kIconNone, kResultYes);
     if (answer == kResultNo) return true;
     if (answer != kResultYes) return false;
     // A page that kept the disk's version instead has nothing left to save.
@@ -631,7 +635,7 @@ void Pages::ClosePage() {
     // Changes are not thrown away without asking; Enter keeps them.
     if (hasUnsavedChanges(index)) {
         const int answer = kit::KitMessageBox(dialogs_, w, "“" + pageName(index).toStdString() + "”已被修改，是否保存？",
-                                              kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultYes);
+                                              kBoxYesNoCancel, config_.MessageTitle, kIconNone, kResultYes);
         if (answer != kResultYes && answer != kResultNo) return;
         if (answer == kResultYes) {
             const SaveOutcome outcome = saveAsking(index);
@@ -658,9 +662,9 @@ void Pages::closeAll() {
 }
 
 void Pages::SetWordWrap(bool on) {
-    if (!state_.project.isOpen()) return;
+    if (!openProject_.project.isOpen()) return;
     if (EditorControl* editor = currentEditor()) editor->SendScintilla(QsciScintilla::SCI_SETWRAPMODE, on ? 1L : 0L);
-    state_.writeConfig(config::WordWrap, on ? "1" : "0");
+    config_.writeConfig(config::WordWrap, on ? "1" : "0");
 }
 
 }  // namespace qmr

@@ -24,7 +24,9 @@ class EditorControl;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
+struct CompletionState;
 class DialogService;
 class EditorControl;
 class EditorPanes;
@@ -62,7 +64,8 @@ class Pages : public QObject {
     Q_OBJECT
 public:
     /// The pages live in the work tab of `panes`.
-    Pages(AppState& state, DialogService& dialogs, const EditorPanes& panes);
+    Pages(ProgramConfig& config, OpenProject& openProject, CompletionState& typing, DialogService& dialogs,
+          const EditorPanes& panes);
 
     /// Opens `path` as a page (nothing when it is open already); with `load`, its text.
     /// The caption shows the file name decoded (`displayName`); the page keeps `path`.
@@ -185,7 +188,8 @@ private:
     /// name names (a name that shows the page's own file name stands for that name's bytes).
     std::string backupSource(int index) const;
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
     DialogService& dialogs_;
     const EditorPanes& panes_;
     std::vector<DocumentPage> pages_;

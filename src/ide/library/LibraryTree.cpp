@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QTreeWidget>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
+#include "script/SharedPatterns.h"
 #include "library/LibraryPanes.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
@@ -44,10 +46,11 @@ QTreeWidgetItem* addItem(QTreeWidgetItem* parent, const std::string& text, int i
 
 }  // namespace
 
-LibraryTree::LibraryTree(AppState& state, DialogService& dialogs, const LibraryPanes& panes)
-    : state_(state), dialogs_(dialogs), panes_(panes) {}
+LibraryTree::LibraryTree(ProgramConfig& config, OpenProject& openProject, SharedPatterns& patterns,
+                         DialogService& dialogs, const LibraryPanes& panes)
+    : config_(config), openProject_(openProject), patterns_(patterns), dialogs_(dialogs), panes_(panes) {}
 
-std::string LibraryTree::projectFile() const { return projectFilePath(state_.project.folder); }
+std::string LibraryTree::projectFile() const { return projectFilePath(openProject_.project.folder); }
 
 void LibraryTree::LoadProjectLibraries() {
     if (QTreeWidget* tree = panes_.libraryTree()) tree->clear();
@@ -63,7 +66,7 @@ void LibraryTree::LoadProjectLibraries() {
         const std::string name = list.substr(start, end - start);
         start = end + 1;
         if (name.empty()) continue;
-        const std::string path = state_.ProgramFolder + "lib/" + name;
+        const std::string path = config_.ProgramFolder + "lib/" + name;
         if (isRegularFile(path)) found.push_back(path);
         else missing_.push_back(name);
     }
@@ -76,7 +79,7 @@ void LibraryTree::LoadProjectLibraries() {
 }
 
 void LibraryTree::LoadSupportLibrary(const std::string& path) {
-    for (const LibraryFile& loaded : state_.LoadedLibraries)
+    for (const LibraryFile& loaded : openProject_.LoadedLibraries)
         if (loaded.path == path) return;
     // A file that vanished since it was chosen or listed is passed over.
     if (!isRegularFile(path)) return;
@@ -88,17 +91,17 @@ void LibraryTree::LoadSupportLibrary(const std::string& path) {
     // What cannot be read still loads, as an empty library, and says so.
     if (!bytes) WriteOutput("支持库文件无法读取: " + path + "（" + reason + "）", kOutputDebug);
     else if (!text) WriteOutput("支持库文件已损坏: " + path, kOutputDebug);
-    state_.LoadedLibraries.push_back(ParseLibrary(path, text.value_or(""), state_.patterns, Utf8::Valid));
-    const LibraryFile& library = state_.LoadedLibraries.back();
+    openProject_.LoadedLibraries.push_back(ParseLibrary(path, text.value_or(""), patterns_, Utf8::Valid));
+    const LibraryFile& library = openProject_.LoadedLibraries.back();
     if (library.groupsShownOnce) WriteOutput(groupsShownOnceText(library), kOutputDebug);
     // The list records file names only: a library of that name no longer misses.
     std::erase(missing_, fileNameOf(path));
     std::vector<std::string> paths;
-    for (const LibraryFile& loaded : state_.LoadedLibraries) paths.push_back(loaded.path);
-    if (state_.project.isOpen() || !state_.project.folder.empty())
+    for (const LibraryFile& loaded : openProject_.LoadedLibraries) paths.push_back(loaded.path);
+    if (openProject_.project.isOpen() || !openProject_.project.folder.empty())
         writeIni(projectFile(), kConfigSection, project_key::Libraries, dependencyList(paths, missing_));
-    addTreeItems(state_.LoadedLibraries.size() - 1);
-    addLibraryToCompletion(state_.completion, library);
+    addTreeItems(openProject_.LoadedLibraries.size() - 1);
+    addLibraryToCompletion(openProject_.completion, library);
     QApplication::restoreOverrideCursor();
 }
 
@@ -138,14 +141,14 @@ std::string commandLibraryPath(const QTreeWidgetItem* item) {
 
 void LibraryTree::addTreeItems(std::size_t libraryIndex) {
     if (QTreeWidget* tree = panes_.libraryTree())
-        tree->addTopLevelItem(makeLibraryItems(state_.LoadedLibraries[libraryIndex], kImageClass));
+        tree->addTopLevelItem(makeLibraryItems(openProject_.LoadedLibraries[libraryIndex], kImageClass));
 }
 
 const LibraryCommand* LibraryTree::commandOf(QTreeWidgetItem* item) const {
     const int index = commandIndexOf(item);
     if (index < 0) return nullptr;
     const std::string path = commandLibraryPath(item);
-    for (const LibraryFile& library : state_.LoadedLibraries)
+    for (const LibraryFile& library : openProject_.LoadedLibraries)
         if (library.path == path && index < static_cast<int>(library.commands.size()))
             return &library.commands[static_cast<std::size_t>(index)];
     return nullptr;
@@ -166,34 +169,34 @@ void LibraryTree::DoubleClicked(QTreeWidgetItem* item) {
 
 void LibraryTree::LoadButton() {
     auto path = FileDialog(dialogs_, {panes_.owner(), false, "请选择符合QMR标准的qlb文件", "支持库文件(*.qlb)|*.qlb|",
-                                      state_.ProgramFolder + "lib", ""},
+                                      config_.ProgramFolder + "lib", ""},
                            "");
     if (!path.empty()) LoadSupportLibrary(path);
 }
 
 void LibraryTree::UnloadButton() {
     QTreeWidget* tree = panes_.libraryTree();
-    if (!tree || !state_.project.isOpen()) return;
+    if (!tree || !openProject_.project.isOpen()) return;
     QTreeWidgetItem* item = tree->currentItem();
     if (!item || item->parent()) return;
     const std::string path = commandLibraryPath(item);
-    const auto library = std::find_if(state_.LoadedLibraries.begin(), state_.LoadedLibraries.end(),
+    const auto library = std::find_if(openProject_.LoadedLibraries.begin(), openProject_.LoadedLibraries.end(),
                                       [&path](const LibraryFile& loaded) { return loaded.path == path; });
-    if (library != state_.LoadedLibraries.end() && library->name == "标准支持库") {
-        kit::KitMessageBox(dialogs_, panes_.owner(), "标准支持库 不允许被卸载。", kBoxOk, state_.MessageTitle, kIconError);
+    if (library != openProject_.LoadedLibraries.end() && library->name == "标准支持库") {
+        kit::KitMessageBox(dialogs_, panes_.owner(), "标准支持库 不允许被卸载。", kBoxOk, config_.MessageTitle, kIconError);
         return;
     }
     std::string list = readIni(projectFile(), kConfigSection, project_key::Libraries);
     delete item;
-    if (library != state_.LoadedLibraries.end()) {
+    if (library != openProject_.LoadedLibraries.end()) {
         list = removeDependency(list, std::filesystem::path(library->path).filename().string());
-        state_.LoadedLibraries.erase(library);
+        openProject_.LoadedLibraries.erase(library);
     }
     writeIni(projectFile(), kConfigSection, project_key::Libraries, list);
 }
 
 void LibraryTree::clear() {
-    state_.LoadedLibraries.clear();
+    openProject_.LoadedLibraries.clear();
     missing_.clear();
 }
 

@@ -12,7 +12,9 @@ class QTreeWidgetItem;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
+struct SharedPatterns;
 class DialogService;
 class LibraryPanes;
 struct LibraryCommand;
@@ -44,7 +46,8 @@ class LibraryTree : public QObject {
     Q_OBJECT
 public:
     /// The tree, its help line and its dialogs' owner are found in `panes`.
-    LibraryTree(AppState& state, DialogService& dialogs, const LibraryPanes& panes);
+    LibraryTree(ProgramConfig& config, OpenProject& openProject, SharedPatterns& patterns,
+                DialogService& dialogs, const LibraryPanes& panes);
 
     /// Loads the libraries named in the project's "依赖库" that are in the "lib" folder.
     /// The names not found stay in the list and are named in one output line.
@@ -74,7 +77,9 @@ private:
     void addTreeItems(std::size_t libraryIndex);
     std::string projectFile() const;
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
+    SharedPatterns& patterns_;
     DialogService& dialogs_;
     const LibraryPanes& panes_;
     /// Names in the project's "依赖库" whose files were not found; the list keeps them.

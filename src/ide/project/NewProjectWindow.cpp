@@ -8,7 +8,8 @@
 
 #include <ctime>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
 #include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
 #include "kit/DialogService.h"
@@ -58,10 +59,10 @@ QIcon typeIcon(int kind) {
 
 }  // namespace
 
-NewProjectWindow::NewProjectWindow(AppState& state, DialogService& dialogs)
+NewProjectWindow::NewProjectWindow(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs)
     : kit::KitWindow(nullptr, QStringLiteral("创建新工程") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt,
                      400, 276, false),
-      state_(state), dialogs_(dialogs) {
+      config_(config), openProject_(openProject), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("创建新工程"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0);
     SetCloseEffect(7);
@@ -86,7 +87,7 @@ NewProjectWindow::NewProjectWindow(AppState& state, DialogService& dialogs)
     kit::createLabel(this, 14, 236, 120, 24, QStringLiteral("工程路径"))->setAlignment(Qt::AlignVCenter);
     name_ = kit::createEdit(this, 72, 207, 248, 24, QStringLiteral("新建工程"));
     kit::nameControl(name_, QStringLiteral("名称框"));
-    path_ = kit::createEdit(this, 72, 236, 192, 24, QString::fromStdString(state_.DocumentsFolder));
+    path_ = kit::createEdit(this, 72, 236, 192, 24, QString::fromStdString(config_.DocumentsFolder));
     kit::nameControl(path_, QStringLiteral("路径框"));
     kit::createButton(this, 328, 207, 60, 24, QStringLiteral("打开工程"))->BindEvent(kit::kEventClick, [this] {
         chooseAndOpenProject();
@@ -104,7 +105,7 @@ NewProjectWindow::~NewProjectWindow() {
 }
 
 void NewProjectWindow::ChoosePath() {
-    auto chosen = dialogs_.chooseFolder({nullptr, "请选择QMR游戏工程保存路径！", state_.ProgramFolder});
+    auto chosen = dialogs_.chooseFolder({nullptr, "请选择QMR游戏工程保存路径！", config_.ProgramFolder});
     if (!chosen) return;
     const std::string folder(trimSpaces(*chosen));
     if (!folder.empty()) path_->setText(QString::fromStdString(folder));
@@ -116,26 +117,26 @@ void NewProjectWindow::CreateProject() {
     const int item = selected.isEmpty() ? -1 : types_->row(selected.first());
     NewProjectPlan plan = planNewProject(item, name_->text().toStdString(), path_->text().toStdString());
     if (plan.outcome == NewProjectPlan::Message) {
-        kit::KitMessageBox(dialogs_, this, plan.message, kBoxOk, state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, this, plan.message, kBoxOk, config_.MessageTitle, kIconError);
         return;
     }
     if (plan.outcome != NewProjectPlan::Ready) return;
-    state_.project.type = plan.type;
-    state_.project.name = plan.name;
+    openProject_.project.type = plan.type;
+    openProject_.project.name = plan.name;
     // Every failure below leaves the window open with its fields as typed.
-    if (std::string problem = prepareProjectParent(plan.parent, state_.DocumentsFolder); !problem.empty()) {
-        kit::KitMessageBox(dialogs_, this, problem, kBoxOk, state_.MessageTitle, kIconError);
+    if (std::string problem = prepareProjectParent(plan.parent, config_.DocumentsFolder); !problem.empty()) {
+        kit::KitMessageBox(dialogs_, this, problem, kBoxOk, config_.MessageTitle, kIconError);
         return;
     }
-    state_.project.folder = plan.folder;
+    openProject_.project.folder = plan.folder;
     const bool replace = pathExists(plan.folder);
     if (replace) {
-        if (std::string refusal = replaceRefusal(plan.folder, state_.ProgramFolder); !refusal.empty()) {
-            kit::KitMessageBox(dialogs_, this, refusal, kBoxOk, state_.MessageTitle, kIconError);
+        if (std::string refusal = replaceRefusal(plan.folder, config_.ProgramFolder); !refusal.empty()) {
+            kit::KitMessageBox(dialogs_, this, refusal, kBoxOk, config_.MessageTitle, kIconError);
             return;
         }
         const int answer = kit::KitMessageBox(dialogs_, this, "该工程已经存在！是否覆盖目录，操作不可恢复！",
-                                              kBoxYesNo, state_.MessageTitle, kIconError, kResultNo);
+                                              kBoxYesNo, config_.MessageTitle, kIconError, kResultNo);
         if (answer != kResultYes) return;
     }
     std::tm now{};
@@ -147,11 +148,11 @@ void NewProjectWindow::CreateProject() {
     }
     if (replace) {
         std::string message;
-        const bool made = replaceWithNewProject(plan, now, templateUserName(), state_.ProgramFolder, &message);
-        if (!message.empty()) kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+        const bool made = replaceWithNewProject(plan, now, templateUserName(), config_.ProgramFolder, &message);
+        if (!message.empty()) kit::KitMessageBox(dialogs_, this, message, kBoxOk, config_.MessageTitle, kIconError);
         if (!made) return;
     } else if (std::string message; !writeNewProject(plan, now, templateUserName(), &message)) {
-        kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, this, message, kBoxOk, config_.MessageTitle, kIconError);
         return;
     }
     openProject(plan.folder);

@@ -11,13 +11,14 @@ class QLineEdit;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
 class DialogService;
 
 class NewProjectWindow : public kit::KitWindow {
     Q_OBJECT
 public:
-    NewProjectWindow(AppState& state, DialogService& dialogs);
+    NewProjectWindow(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs);
     ~NewProjectWindow() override;
 
     /// "确定": checks the input and creates the project, then `openProject` runs with its folder.
@@ -42,7 +43,8 @@ public:
     QLineEdit* pathBox() const { return path_; }
 
 private:
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
     DialogService& dialogs_;
     QListWidget* types_;
     QLineEdit* name_;

@@ -6,7 +6,9 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
+#include "run/EngineBridge.h"
 #include "project/ProjectPanes.h"
 #include "shared/OutputLine.h"
 #include "kit/Artwork.h"
@@ -25,21 +27,23 @@ constexpr int kImageFile = 8;
 constexpr int kRoleFilePath = Qt::UserRole;  // a file item's path, the bytes the listing gave
 }  // namespace
 
-ProjectController::ProjectController(AppState& state, DialogService& dialogs, const ProjectPanes& panes)
-    : state_(state), dialogs_(dialogs), panes_(panes), autosave_(new QTimer(this)),
+ProjectController::ProjectController(ProgramConfig& config, qmr::OpenProject& openProject,
+                                     EngineBridge& engineBridge, DialogService& dialogs, const ProjectPanes& panes)
+    : config_(config), openProject_(openProject), engineBridge_(engineBridge), dialogs_(dialogs),
+      panes_(panes), autosave_(new QTimer(this)),
       watcher_(new QFileSystemWatcher(this)), relist_(new QTimer(this)) {
     autosave_->setObjectName(QStringLiteral("自动备份"));
     connect(autosave_, &QTimer::timeout, this, [this] { Autosave(); });
     relist_->setSingleShot(true);
     relist_->setInterval(300);
     connect(relist_, &QTimer::timeout, this, [this] {
-        if (state_.project.isOpen()) FillFileTree();
+        if (openProject_.project.isOpen()) FillFileTree();
     });
     connect(watcher_, &QFileSystemWatcher::directoryChanged, relist_, qOverload<>(&QTimer::start));
 }
 
 void ProjectController::message(const std::string& text, int icon) {
-    kit::KitMessageBox(dialogs_, panes_.owner(), text, kBoxOk, state_.MessageTitle, icon);
+    kit::KitMessageBox(dialogs_, panes_.owner(), text, kBoxOk, config_.MessageTitle, icon);
 }
 
 std::string ProjectController::ChooseFolder(const std::string& title, const std::string& startFolder) {
@@ -49,9 +53,9 @@ std::string ProjectController::ChooseFolder(const std::string& title, const std:
 }
 
 void ProjectController::ChooseAndOpenProject() {
-    const std::string folder = ChooseFolder("请选择工程保存路径！", state_.DocumentsFolder);
+    const std::string folder = ChooseFolder("请选择工程保存路径！", config_.DocumentsFolder);
     if (folder.empty()) return;
-    if (folder == state_.project.folder) {
+    if (folder == openProject_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;
     }
@@ -60,13 +64,13 @@ void ProjectController::ChooseAndOpenProject() {
 }
 
 void ProjectController::OpenSampleProject() {
-    std::string folder = ChooseFolder("请选择工程保存路径！", state_.ProgramFolder + "Samples");
+    std::string folder = ChooseFolder("请选择工程保存路径！", config_.ProgramFolder + "Samples");
     if (folder.empty()) return;
     // A shipped sample opens as the user's own copy: edits never change the program
     // folder, which may well be read-only.
     std::string note;
-    if (isShippedSample(folder, state_.ProgramFolder) && notAProjectFolder(folder).empty()) {
-        const SampleCopy copy = copySampleForUser(folder, state_.DocumentsFolder);
+    if (isShippedSample(folder, config_.ProgramFolder) && notAProjectFolder(folder).empty()) {
+        const SampleCopy copy = copySampleForUser(folder, config_.DocumentsFolder);
         if (!copy.error.empty()) {
             message(copy.error, kIconError);
             return;
@@ -75,7 +79,7 @@ void ProjectController::OpenSampleProject() {
         note = copy.copiedNow ? "例程已复制到 " + folder + "，修改只保存在这份副本中"
                               : "打开的是例程的副本：" + folder;
     }
-    if (folder == state_.project.folder) {
+    if (folder == openProject_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;
     }
@@ -87,7 +91,7 @@ void ProjectController::OpenHistoryProject(int n) {
     if (!panes_.owner() || n < 1 || n > 3) return;
     const std::string text = panes_.historyEntry(n);
     if (text.empty()) return;
-    if (text == state_.project.folder) {
+    if (text == openProject_.project.folder) {
         message("欲打开的工程已经在当前窗口打开！", kIconError);
         return;
     }
@@ -100,7 +104,7 @@ bool ProjectController::OpenProject(const std::string& folder) {
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     if (trimmed.empty() || trimmed == "/" || !isDirectory(trimmed)) {
-        state_.writeConfig(config::History, removeFromHistory(state_.readConfig(config::History), folder));
+        config_.writeConfig(config::History, removeFromHistory(config_.readConfig(config::History), folder));
         message("该工程不存在,请检查..", kIconError);
         return false;
     }
@@ -110,29 +114,29 @@ bool ProjectController::OpenProject(const std::string& folder) {
         return false;
     }
     // 2-4. Unsaved pages are asked about before anything closes.
-    if (state_.project.isOpen() && !QueryClosePages()) return false;
+    if (openProject_.project.isOpen() && !QueryClosePages()) return false;
     CloseProject();
-    state_.engineBridge.Open();
-    readProjectFile(trimmed, state_.project);
-    state_.project.folder = folder;
+    engineBridge_.Open();
+    readProjectFile(trimmed, openProject_.project);
+    openProject_.project.folder = folder;
     // 5.
-    if (const std::string problem = entryFileProblem(state_.project.entryPath); !problem.empty()) {
+    if (const std::string problem = entryFileProblem(openProject_.project.entryPath); !problem.empty()) {
         message(problem, kIconInformation);
         return false;
     }
     // 6.
-    if (state_.project.type != ProjectType::None) {
-        OpenPage(state_.project.entryPath);
-        HistoryUpdate history = AddToHistory(state_.readConfig(config::History), folder);
+    if (openProject_.project.type != ProjectType::None) {
+        OpenPage(openProject_.project.entryPath);
+        HistoryUpdate history = AddToHistory(config_.readConfig(config::History), folder);
         panes_.setHistoryTexts(history.entries);
-        state_.writeConfig(config::History, history.value);
+        config_.writeConfig(config::History, history.value);
         LoadProjectLibraries();
         ScanVariables();
     }
     // 7-9.
     panes_.ShowProjectPanes(true);
-    state_.project.open = true;
-    if (const int period = autosaveIntervalMs(state_.settings.autosaveMinutes); period > 0) autosave_->start(period);
+    openProject_.project.open = true;
+    if (const int period = autosaveIntervalMs(config_.settings.autosaveMinutes); period > 0) autosave_->start(period);
     // 10. The status bar.
     kit::StatusBar* bar = panes_.statusBar();
     bar->removePanes();
@@ -152,7 +156,7 @@ bool ProjectController::OpenProject(const std::string& folder) {
 }
 
 void ProjectController::CloseProject() {
-    if (!state_.project.isOpen()) {
+    if (!openProject_.project.isOpen()) {
         // A failed opening leaves values behind; the next opening starts clean anyway.
         return;
     }
@@ -166,26 +170,26 @@ void ProjectController::CloseProject() {
     relist_->stop();
     if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     listedFolder_.clear();
-    state_.project.reset();
-    state_.engineBridge.Close();
+    openProject_.project.reset();
+    engineBridge_.Close();
 }
 
 bool ProjectController::QueryCloseProject() {
-    if (!state_.project.isOpen()) return true;
+    if (!openProject_.project.isOpen()) return true;
     if (!QueryClosePages()) return false;
     CloseProject();
     return true;
 }
 
 bool ProjectController::QueryCloseWorkstation() {
-    if (!state_.project.isOpen()) return true;
-    if (state_.project.modified) {
+    if (!openProject_.project.isOpen()) return true;
+    if (openProject_.project.modified) {
         // Quitting throws away nothing by a slip of Enter or Escape: both keep the
         // workstation open, and "否" is the only way to quit without saving.
         const int answer = kit::KitMessageBox(
             dialogs_, panes_.owner(),
             "当前工程有未保存的修改，是否保存后退出？\r\n“是”保存后退出，“否”放弃修改并退出，“取消”不退出。",
-            kBoxYesNoCancel, state_.MessageTitle, kIconNone, kResultCancel);
+            kBoxYesNoCancel, config_.MessageTitle, kIconNone, kResultCancel);
         if (answer == kResultNo) {
             CloseProject();
             return true;
@@ -200,7 +204,7 @@ bool ProjectController::QueryCloseWorkstation() {
 
 void ProjectController::FillFileTree() {
     const quint64 generation = ++generation_;
-    const std::string folder = state_.project.folder;
+    const std::string folder = openProject_.project.folder;
     QPointer<ProjectController> self(this);
     // The listing runs on a worker thread and never touches a widget; its result
     // comes back to this thread, where a newer opening makes it stale.
@@ -217,7 +221,7 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
     if (generation != generation_ || !tree) return;
     // A new listing of the same project keeps the folders as the user left them.
     std::map<QString, bool> expanded;
-    const bool sameProject = listedFolder_ == state_.project.folder && tree->topLevelItemCount() > 0;
+    const bool sameProject = listedFolder_ == openProject_.project.folder && tree->topLevelItemCount() > 0;
     // Saving a page changes the folder but seldom what it lists: the tree stays as it is.
     if (sameProject && listing == listed_) {
         ++listingsShown_;
@@ -230,9 +234,9 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
             if (shown->child(i)->data(0, kRoleFilePath).isNull())
                 expanded[shown->child(i)->text(0)] = shown->child(i)->isExpanded();
     }
-    listedFolder_ = state_.project.folder;
+    listedFolder_ = openProject_.project.folder;
     tree->clear();
-    std::string base = state_.project.folder;
+    std::string base = openProject_.project.folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();  // as the entry page's path is made
     QStringList watched{QString::fromStdString(base)};
     // A file item carries the path the listing's bytes make; its text is only for showing.
@@ -259,7 +263,7 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
 }
 
 void ProjectController::OpenTreeFile(QTreeWidgetItem* item) {
-    if (!item || !state_.project.isOpen()) return;
+    if (!item || !openProject_.project.isOpen()) return;
     // Only file items carry a path; the project and its folders open nothing.
     const std::string path = item->data(0, kRoleFilePath).toByteArray().toStdString();
     if (!path.empty() && opensAsPage(path)) OpenPage(path);

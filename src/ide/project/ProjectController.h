@@ -17,7 +17,9 @@ class QTreeWidgetItem;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
+class EngineBridge;
 class DialogService;
 class ProjectPanes;
 
@@ -25,7 +27,8 @@ class ProjectController : public QObject {
     Q_OBJECT
 public:
     /// Projects open and close in the workstation `panes` show (opening it when needed).
-    ProjectController(AppState& state, DialogService& dialogs, const ProjectPanes& panes);
+    ProjectController(ProgramConfig& config, qmr::OpenProject& openProject, EngineBridge& engineBridge,
+                      DialogService& dialogs, const ProjectPanes& panes);
 
     /// A folder chooser with a title and a start folder; "" when cancelled, spaces trimmed.
     std::string ChooseFolder(const std::string& title, const std::string& startFolder);
@@ -81,7 +84,9 @@ private:
     void showListing(quint64 generation, const ProjectListing& listing);
     void message(const std::string& text, int icon);
 
-    AppState& state_;
+    ProgramConfig& config_;
+    qmr::OpenProject& openProject_;  // the type, not the member function of that name
+    EngineBridge& engineBridge_;
     DialogService& dialogs_;
     const ProjectPanes& panes_;
     QTimer* autosave_;

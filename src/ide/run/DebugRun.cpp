@@ -13,7 +13,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
+#include "script/SharedPatterns.h"
+#include "run/EngineBridge.h"
 #include "run/RunPanes.h"
 #include "editor/EditorControl.h"
 #include "editor/Pages.h"
@@ -47,14 +50,15 @@ protected:
 
 }  // namespace
 
-DebugRun::DebugRun(AppState& state, DialogService& dialogs, Pages& pages, const RunPanes& panes)
-    : state_(state),
+DebugRun::DebugRun(ProgramConfig& config, OpenProject& openProject, SharedPatterns& patterns,
+                   EngineBridge& engineBridge, DialogService& dialogs, Pages& pages, const RunPanes& panes)
+    : config_(config), openProject_(openProject), patterns_(patterns), engineBridge_(engineBridge),
       dialogs_(dialogs),
       pages_(pages),
       panes_(panes),
-      check_(state.engineBridge, state.patterns.RequirePattern,
+      check_(engineBridge, patterns.RequirePattern,
              [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
-    runnerImage = runnerProgram(state_.ProgramFolder);
+    runnerImage = runnerProgram(config_.ProgramFolder);
 }
 
 DebugRun::~DebugRun() { DeleteRunnerFile(); }
@@ -75,7 +79,7 @@ void DebugRun::appendLines(QPlainTextEdit* pane, const QString& text) {
     lines.reserve(text.size());
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) lines += QLatin1Char('\n');
-        lines += QString::fromStdString(shownOutputLine(parts[i].toStdString(), state_.project.folder));
+        lines += QString::fromStdString(shownOutputLine(parts[i].toStdString(), openProject_.project.folder));
     }
     if (firstErrorBlock_ < 0) {
         static const QString runtimeTag = QString::fromStdString(outputLine("", kOutputRuntimeError));
@@ -96,26 +100,26 @@ void DebugRun::WriteOutput(const std::string& text, int kind) {
 }
 
 void DebugRun::StartDebug() {
-    if (!state_.project.isOpen()) {
-        kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以调试的工程。", kBoxOk, state_.MessageTitle,
+    if (!openProject_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以调试的工程。", kBoxOk, config_.MessageTitle,
                            kIconError);
         return;
     }
     // A second runner would be forgotten by the first run's watch.
     if (running_) return;
-    ProjectCheck(state_.project.type == ProjectType::Game ? CheckMode::Run : CheckMode::Report);
+    ProjectCheck(openProject_.project.type == ProjectType::Game ? CheckMode::Run : CheckMode::Report);
 }
 
 void DebugRun::PublishCommand() {
-    if (!state_.project.isOpen()) {
-        kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以编译的工程。", kBoxOk, state_.MessageTitle,
+    if (!openProject_.project.isOpen()) {
+        kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以编译的工程。", kBoxOk, config_.MessageTitle,
                            kIconError);
         return;
     }
     if (running_) return;
-    if (state_.project.type == ProjectType::Library) {
+    if (openProject_.project.type == ProjectType::Library) {
         CompileLibrary();
-    } else if (state_.project.type == ProjectType::Game) {
+    } else if (openProject_.project.type == ProjectType::Game) {
         Publish();
     }
 }
@@ -126,22 +130,22 @@ void DebugRun::Publish() {
     publishing_ = true;
     // The entries are made before the packer's wait, so a library unloaded meanwhile
     // is not read any more.
-    const PublishRequest request{state_.ProgramFolder, state_.project.folder, state_.project.name,
-                                 state_.project.entryPath, &state_.LoadedLibraries};
+    const PublishRequest request{config_.ProgramFolder, openProject_.project.folder, openProject_.project.name,
+                                 openProject_.project.entryPath, &openProject_.LoadedLibraries};
     const PublishResult result = checkAndPublish(
-        [this](CheckMode mode) { return ProjectCheck(mode); }, request, state_.patterns,
+        [this](CheckMode mode) { return ProjectCheck(mode); }, request, patterns_,
         [this](const std::string& text, int kind) { WriteOutput(text, kind); },
         [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     publishing_ = false;
     if (result == PublishResult::PackerMissing) {
         kit::KitMessageBox(dialogs_, panes_.owner(), std::string(kPackerMissingText) + kPackerName, kBoxOk,
-                           state_.MessageTitle, kIconError);
+                           config_.MessageTitle, kIconError);
         return;
     }
-    if (result != PublishResult::Done || state_.settings.openOutputFolder != "1") return;
+    if (result != PublishResult::Done || config_.settings.openOutputFolder != "1") return;
     const std::string folder = publishFolderOf(request.projectFolder);
     if (dialogs_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)).toString().toStdString())) return;
-    kit::KitMessageBox(dialogs_, panes_.owner(), "桌面无法打开目录：\r\n" + folder, kBoxOk, state_.MessageTitle,
+    kit::KitMessageBox(dialogs_, panes_.owner(), "桌面无法打开目录：\r\n" + folder, kBoxOk, config_.MessageTitle,
                        kIconError);
 }
 
@@ -152,7 +156,7 @@ void DebugRun::CompileLibrary() {
     };
     auto choosePath = [this] {
         const FileRequest request{panes_.owner(), true, std::string(kLibrarySaveTitle),
-                                  std::string(kLibrarySaveFilter), state_.ProgramFolder + "lib", {}};
+                                  std::string(kLibrarySaveFilter), config_.ProgramFolder + "lib", {}};
         return FileDialog(dialogs_, request, std::string(kLibraryExtension));
     };
     checkAndCompileLibrary([this](CheckMode mode) { return ProjectCheck(mode); }, pageText, choosePath,
@@ -169,28 +173,28 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     auto pageText = [this] {
         return pages_.currentEditor() ? pages_.currentEditor()->text().toStdString() : std::string();
     };
-    const CheckRequest request{state_.project.folder, state_.project.entryPath, pageText,
+    const CheckRequest request{openProject_.project.folder, openProject_.project.entryPath, pageText,
                                [this] { return pages_.SaveAllPages(); }};
-    const bool englishErrors = isOn(state_.settings.englishErrors);
-    state_.engineBridge.setEnglishErrors(englishErrors);
+    const bool englishErrors = isOn(config_.settings.englishErrors);
+    engineBridge_.setEnglishErrors(englishErrors);
     if (!check_.ProjectCheck(request, mode)) return false;
     if (mode != CheckMode::Run) return true;
     // The libraries the workstation has loaded, in load order: one the user chose
     // from another folder runs from there.
     std::vector<std::string> libraries;
-    for (const LibraryFile& library : state_.LoadedLibraries) libraries.push_back(library.path);
+    for (const LibraryFile& library : openProject_.LoadedLibraries) libraries.push_back(library.path);
     // The runner starts through a file of its own, which the run's end removes; a program
     // folder the user cannot write (a system-wide install) gives it a place in the user's
     // runtime folder instead.
     std::string unwritten;
-    runnerFile_ = placeRunnerFile(state_.ProgramFolder, runnerImage, unwritten);
+    runnerFile_ = placeRunnerFile(config_.ProgramFolder, runnerImage, unwritten);
     if (runnerFile_.empty()) {
         WriteOutput("调试器无法写出: " + unwritten, kOutputDebug);
         return false;
     }
     // The game's messages read as the check's do.
     const RunnerLaunch launch = runnerLaunch(check_.runnerArguments(libraries),
-                                             {state_.ProgramFolder, runnerFile_, std::nullopt, englishErrors},
+                                             {config_.ProgramFolder, runnerFile_, std::nullopt, englishErrors},
                                              currentEnvironment());
     arguments_.clear();
     for (const std::string& argument : launch.arguments) arguments_ << QString::fromStdString(argument);

@@ -16,7 +16,10 @@ class QPlainTextEdit;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
+struct SharedPatterns;
+class EngineBridge;
 class DialogService;
 class RunPanes;
 class Pages;
@@ -25,7 +28,8 @@ class DebugRun : public QObject {
     Q_OBJECT
 public:
     /// The run shows itself in `panes`.
-    DebugRun(AppState& state, DialogService& dialogs, Pages& pages, const RunPanes& panes);
+    DebugRun(ProgramConfig& config, OpenProject& openProject, SharedPatterns& patterns,
+             EngineBridge& engineBridge, DialogService& dialogs, Pages& pages, const RunPanes& panes);
     ~DebugRun() override;
 
     /// Appends a tagged line at the end of "输出调试", keeping the view at the end.
@@ -67,7 +71,10 @@ private:
     /// it (`shownOutputLine`), and notes the first error line.
     void appendLines(QPlainTextEdit* pane, const QString& lines);
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
+    SharedPatterns& patterns_;
+    EngineBridge& engineBridge_;
     DialogService& dialogs_;
     Pages& pages_;
     const RunPanes& panes_;

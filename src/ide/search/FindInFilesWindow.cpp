@@ -12,7 +12,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
 #include "app/ProgramVersion.h"
 #include "search/SearchPanes.h"
 #include "editor/EditorControl.h"
@@ -80,10 +81,11 @@ bool OpenSearchHit(Pages& pages, QTreeWidgetItem* row) {
                               row->data(2, kLengthRole).toInt());
 }
 
-FindInFilesWindow::FindInFilesWindow(AppState& state, DialogService& dialogs, Pages& pages, ReplaceJournal& journal,
+FindInFilesWindow::FindInFilesWindow(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs,
+                                     Pages& pages, ReplaceJournal& journal,
                                      const SearchPanes& panes)
     : KitWindow(panes.owner(), QStringLiteral("在文件中查找") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 560, 444, false),
-      state_(state), dialogs_(dialogs), pages_(pages), journal_(journal), panes_(panes) {
+      config_(config), openProject_(openProject), dialogs_(dialogs), pages_(pages), journal_(journal), panes_(panes) {
     kit::nameControl(this, QStringLiteral("在文件中查找"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard);
     SetCloseEffect(7);
@@ -175,15 +177,15 @@ FindOptions FindInFilesWindow::readOptions() const {
 }
 
 std::optional<FindOptions> FindInFilesWindow::prepareRun() {
-    if (!state_.project.isOpen()) return std::nullopt;
+    if (!openProject_.project.isOpen()) return std::nullopt;
     const FindOptions options = readOptions();
     if (const TextMatcher check(options); !check.ok()) {
         showCount(check.error());
-        kit::KitMessageBox(dialogs_, this, check.error(), kBoxOk, state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, this, check.error(), kBoxOk, config_.MessageTitle, kIconError);
         return std::nullopt;
     }
     stopThread();
-    folder_ = state_.project.folder;
+    folder_ = openProject_.project.folder;
     lastOptions_ = options;
     return options;
 }
@@ -214,7 +216,7 @@ void FindInFilesWindow::StartFind() {
 }
 
 void FindInFilesWindow::refreshFind(const std::string& note) {
-    if (!lastOptions_ || !state_.project.isOpen() || state_.project.folder != folder_) return;
+    if (!lastOptions_ || !openProject_.project.isOpen() || openProject_.project.folder != folder_) return;
     stopThread();
     runFind(*lastOptions_, note);
 }
@@ -341,7 +343,7 @@ void FindInFilesWindow::addPreviewRows(FileChanges&& file) {
 }
 
 void FindInFilesWindow::ApplyReplace() {
-    if (running_ || changes_.empty() || !state_.project.isOpen()) return;
+    if (running_ || changes_.empty() || !openProject_.project.isOpen()) return;
     // A page whose file was changed elsewhere takes that text first: the change is then
     // refused as made after the preview, instead of writing the page's older text back.
     pages_.CheckPagesOnDisk(true);
@@ -408,7 +410,7 @@ void FindInFilesWindow::ApplyReplace() {
     if (!report.leftAlone.empty()) {
         std::string message = "以下文件没有替换：\r\n";
         for (const auto& [path, reason] : report.leftAlone) message += "    " + displayName(path) + "：" + reason + "\r\n";
-        kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, this, message, kBoxOk, config_.MessageTitle, kIconError);
     }
     refreshFind(text);
 }
@@ -439,7 +441,7 @@ void FindInFilesWindow::UndoAllReplacements() {
     if (!report.leftAlone.empty()) {
         std::string message = "以下文件没有还原：\r\n";
         for (const auto& [path, reason] : report.leftAlone) message += "    " + displayName(path) + "：" + reason + "\r\n";
-        kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+        kit::KitMessageBox(dialogs_, this, message, kBoxOk, config_.MessageTitle, kIconError);
     }
     refreshFind(text);
 }

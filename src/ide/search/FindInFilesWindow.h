@@ -25,7 +25,8 @@ namespace kit {
 class ElidingLabel;
 class TabControl;
 }
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
 class DialogService;
 class Pages;
 class SearchPanes;
@@ -52,7 +53,8 @@ class FindInFilesWindow : public kit::KitWindow {
 public:
     /// `journal` outlives the window (it lasts the program's run); the window belongs to
     /// the workstation of `panes`, and its hits go to that workstation's list too.
-    FindInFilesWindow(AppState& state, DialogService& dialogs, Pages& pages, ReplaceJournal& journal,
+    FindInFilesWindow(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs, Pages& pages,
+                      ReplaceJournal& journal,
                       const SearchPanes& panes);
     ~FindInFilesWindow() override;
 
@@ -108,7 +110,8 @@ private:
     void finished(const std::shared_ptr<Run>& run, const FindSummary& summary, bool preview);
     int pageIndexOf(const std::string& path) const;
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
     DialogService& dialogs_;
     Pages& pages_;
     ReplaceJournal& journal_;

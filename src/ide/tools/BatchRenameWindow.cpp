@@ -5,7 +5,8 @@
 #include <QListWidget>
 #include <QPointer>
 
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
 #include "app/ProgramVersion.h"
 #include "kit/DialogService.h"
 #include "kit/FileDrops.h"
@@ -37,21 +38,23 @@ BatchRenameWindow* BatchRenameWindow::openWindow() {
     return nullptr;
 }
 
-BatchRenameWindow* BatchRenameWindow::OpenBatchRename(AppState& state, DialogService& dialogs, QWidget* owner) {
+BatchRenameWindow* BatchRenameWindow::OpenBatchRename(ProgramConfig& config, OpenProject& openProject,
+                                                      DialogService& dialogs, QWidget* owner) {
     if (BatchRenameWindow* open = openWindow()) {
         open->showNormal();
         open->raise();
         open->activateWindow();
         return open;
     }
-    auto* window = new BatchRenameWindow(state, dialogs, owner);
+    auto* window = new BatchRenameWindow(config, openProject, dialogs, owner);
     window->ShowWithEffect(7);
     return window;
 }
 
-BatchRenameWindow::BatchRenameWindow(AppState& state, DialogService& dialogs, QWidget* owner)
+BatchRenameWindow::BatchRenameWindow(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs,
+                                     QWidget* owner)
     : KitWindow(owner, QStringLiteral("批量文件更名器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 384, 311, false),
-      state_(state), dialogs_(dialogs) {
+      config_(config), openProject_(openProject), dialogs_(dialogs) {
     kit::nameControl(this, QStringLiteral("批量文件更名器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);
 
@@ -157,7 +160,7 @@ void BatchRenameWindow::StartRename() {
 
 void BatchRenameWindow::BrowseFolder() {
     const std::optional<std::string> chosen = dialogs_.chooseFolder(
-        {this, "请选择工程保存路径！", state_.project.isOpen() ? state_.project.folder : std::string()});
+        {this, "请选择工程保存路径！", openProject_.project.isOpen() ? openProject_.project.folder : std::string()});
     folder_->setText(chosen ? QString::fromStdString(std::string(trimSpaces(*chosen))) : QString());
 }
 
@@ -167,7 +170,7 @@ void BatchRenameWindow::StartReplace() {
     const RegExp regex(find, {.ignoreCase = !matchCase_->isChecked(), .multiline = true, .global = true});
     if (!regex.ok()) {
         kit::KitMessageBox(dialogs_, this, "查找内容不是有效的正则表达式，没有替换任何文件：\r\n" + regex.error(), kBoxOk,
-                           state_.MessageTitle, kIconError);
+                           config_.MessageTitle, kIconError);
         return;
     }
     const std::string replacement = replacement_->text().toStdString();
@@ -207,7 +210,7 @@ void BatchRenameWindow::StartReplace() {
         message += "    " + leftAlone[i].first + "：" + leftAlone[i].second + "\r\n";
     if (leftAlone.size() > kListed)
         message += "    ……另有 " + std::to_string(leftAlone.size() - kListed) + " 个文件\r\n";
-    kit::KitMessageBox(dialogs_, this, message, kBoxOk, state_.MessageTitle, kIconError);
+    kit::KitMessageBox(dialogs_, this, message, kBoxOk, config_.MessageTitle, kIconError);
 }
 
 }  // namespace qmr

@@ -11,7 +11,8 @@ class QListWidget;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
 class DialogService;
 namespace kit {
 class StatusBar;
@@ -24,11 +25,12 @@ class BatchRenameWindow : public kit::KitWindow {
     Q_OBJECT
 public:
     /// Opens the window over `owner`, or brings the open one to the front: there is one at a time.
-    static BatchRenameWindow* OpenBatchRename(AppState& state, DialogService& dialogs, QWidget* owner);
+    static BatchRenameWindow* OpenBatchRename(ProgramConfig& config, OpenProject& openProject,
+                                              DialogService& dialogs, QWidget* owner);
     /// The open window, or nullptr.
     static BatchRenameWindow* openWindow();
 
-    BatchRenameWindow(AppState& state, DialogService& dialogs, QWidget* owner);
+    BatchRenameWindow(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs, QWidget* owner);
 
     /// "开始": renames every listed path, the text of "编辑框1" replaced by that of
     /// "编辑框2" everywhere in it; the list stays as it is. The status bar tells how
@@ -63,7 +65,8 @@ private:
     void addPath(const std::string& path);
     void showStatus(const std::string& text);
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
     DialogService& dialogs_;
     std::vector<std::string> paths_;
     kit::TabControl* tabs_ = nullptr;
