@@ -50,7 +50,7 @@ void fromF5ToFirstLine(benchmark::State& state) {
     qmr::kit::setEffectsEnabled(false);
     qmr::AppState appState(setup().folder);
     qmr::ScriptedDialogService dialogs;
-    qmr::runEngineCheck(appState, dialogs);
+    qmr::runEngineCheck(appState.ProgramFolder, appState, dialogs);
     qmr::Program program(appState, dialogs);
     program.EndProgram = [] {};
     program.StartUp();

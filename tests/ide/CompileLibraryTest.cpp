@@ -15,7 +15,7 @@ namespace {
 struct Fixture : test::ProgramFixture {
     Fixture() : ProgramFixture("", false) {
         copyShippedEngine();
-        if (!runEngineCheck(state, dialogs)) throw std::runtime_error("engine check failed");
+        if (!runEngineCheck(state.ProgramFolder, state, dialogs)) throw std::runtime_error("engine check failed");
         program->StartUp();
         w()->setLiveWindowFlag(false);
     }

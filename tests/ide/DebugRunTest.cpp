@@ -22,7 +22,7 @@ struct Fixture : test::ProgramFixture {
         namespace fs = std::filesystem;
         const fs::path shipped(QMR_PROGRAM_DIR);
         fs::copy_file(shipped / "lib/core.qlb", folder.file("lib/core.qlb"));
-        check(runEngineCheck(state, dialogs));
+        check(runEngineCheck(state.ProgramFolder, state, dialogs));
         program->StartUp();
         w()->setLiveWindowFlag(false);
     }

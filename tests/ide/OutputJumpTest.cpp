@@ -19,7 +19,7 @@ struct Fixture : test::ProgramFixture {
     Fixture() : ProgramFixture("", false) {
         copyShippedEngine();
         std::filesystem::copy_file(std::filesystem::path(QMR_PROGRAM_DIR) / "lib/core.qlb", folder.file("lib/core.qlb"));
-        if (!runEngineCheck(state, dialogs)) throw std::runtime_error("engine check failed");
+        if (!runEngineCheck(state.ProgramFolder, state, dialogs)) throw std::runtime_error("engine check failed");
         program->StartUp();
         w()->setLiveWindowFlag(false);
     }

@@ -100,7 +100,7 @@ private slots:
         const std::filesystem::path shipped = std::filesystem::path(QMR_PROGRAM_DIR) / "Samples";
         std::filesystem::copy(shipped, f.folder.file("Samples"), std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(std::filesystem::path(QMR_PROGRAM_DIR) / "libkel.so", f.folder.file("libkel.so"));
-        QVERIFY(runEngineCheck(f.state, f.dialogs));
+        QVERIFY(runEngineCheck(f.state.ProgramFolder, f.state, f.dialogs));
         int samples = 0;
         for (const auto& entry : std::filesystem::directory_iterator(f.folder.file("Samples"))) {
             ++samples;

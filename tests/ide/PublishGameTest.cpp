@@ -20,7 +20,7 @@ struct Fixture : test::ProgramFixture {
     explicit Fixture(const std::string& config = "") : ProgramFixture(config, false) {
         copyShippedEngine();
         copyPublishingTools();
-        if (!runEngineCheck(state, dialogs)) throw std::runtime_error("engine check failed");
+        if (!runEngineCheck(state.ProgramFolder, state, dialogs)) throw std::runtime_error("engine check failed");
         program->StartUp();
         w()->setLiveWindowFlag(false);
     }

@@ -78,7 +78,7 @@ private slots:
         if (!engine.isEmpty()) QVERIFY(QFile::copy(engine, QString::fromStdString(folder.file("libkel.so"))));
         AppState state(folder.path());
         ScriptedDialogService dialogs;
-        const bool ok = runEngineCheck(state, dialogs);
+        const bool ok = runEngineCheck(state.ProgramFolder, state, dialogs);
         QCOMPARE(ok, title.isEmpty());
         if (ok) {
             QVERIFY(dialogs.messages.empty());

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     qmr::kit::setEffectsEnabled(false);
     qmr::AppState state(argv[1]);
     qmr::ScriptedDialogService dialogs;
-    if (!qmr::runEngineCheck(state, dialogs)) return 1;
+    if (!qmr::runEngineCheck(state.ProgramFolder, state, dialogs)) return 1;
     qmr::Program program(state, dialogs);
     program.StartUp();
     const QString out = QString::fromLocal8Bit(argv[2]);

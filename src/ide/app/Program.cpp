@@ -17,14 +17,14 @@
 
 namespace qmr {
 
-bool runEngineCheck(AppState& state, DialogService& dialogs) {
-    EngineCheck check = CheckEngine(state.ProgramFolder);
+bool runEngineCheck(const std::string& programFolder, EngineState& engine, DialogService& dialogs) {
+    EngineCheck check = CheckEngine(programFolder);
     if (!check.ok) {
         dialogs.messageBox({nullptr, check.text, kBoxOk, check.title, kIconError});
         return false;
     }
-    state.engine = std::move(check.engine);
-    state.engineBridge.setEngine(state.engine.get());
+    engine.engine = std::move(check.engine);
+    engine.engineBridge.setEngine(engine.engine.get());
     return true;
 }
 
@@ -286,7 +286,7 @@ void Program::NewProjectCommand() {
 }
 
 Workstation* Program::createWorkstation() {
-    workstation_ = new Workstation(state_, dialogs_, commands_);
+    workstation_ = new Workstation(state_, state_, dialogs_, commands_);
     // It takes the new-project window's place; that window goes once this event is handled.
     if (wizard_) wizard_->deleteLater();
     // The status bar follows the page that becomes current.

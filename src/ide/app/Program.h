@@ -33,8 +33,8 @@ class DialogService;
 
 /// The engine check that runs before `StartUp`, in both modes: on failure it
 /// shows its message through `dialogs` and returns false, and the program ends.
-/// On success the engine stays loaded in `state`.
-bool runEngineCheck(AppState& state, DialogService& dialogs);
+/// On success the engine stays loaded in `engine`.
+bool runEngineCheck(const std::string& programFolder, EngineState& engine, DialogService& dialogs);
 
 /// What Qt's font database offers on this machine.
 FontFacts probeFonts();

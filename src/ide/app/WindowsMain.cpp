@@ -36,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) int qmr_windows_main(int argc,
     qmr::QtDialogService dialogs;
 
     // A missing engine library, or one of the wrong version, ends the program here.
-    if (!qmr::runEngineCheck(state, dialogs)) return 1;
+    if (!qmr::runEngineCheck(state.ProgramFolder, state, dialogs)) return 1;
     // Without fonts every text would be a box, and nothing would say why.
     qmr::checkFonts(dialogs, qmr::probeFonts());
 

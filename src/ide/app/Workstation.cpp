@@ -10,7 +10,8 @@
 #include <QTreeWidget>
 
 #include <optional>
-#include "app/AppState.h"
+#include "app/ProgramConfig.h"
+#include "project/OpenProject.h"
 #include "app/Dialogs.h"
 #include "app/ProgramVersion.h"
 #include "kit/Artwork.h"
@@ -54,10 +55,10 @@ QTreeWidget* makeTree(QWidget* parent, const QString& name, QRect geometry) {
 
 }  // namespace
 
-Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCommands& commands)
+Workstation::Workstation(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs, WorkstationCommands& commands)
     : kit::KitWindow(nullptr, QString::fromUtf8("工作站") + QString::fromUtf8(kProductCaptionSuffix),
                      std::nullopt, 800, 600),
-      state_(state), dialogs_(dialogs), commands_(commands) {
+      config_(config), openProject_(openProject), dialogs_(dialogs), commands_(commands) {
     nameControl(this, QStringLiteral("工作站"));
     // 1-2. Caption and skin: square corners, resizable, caption buttons 256 and 64.
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard | kit::kCaptionButton256 | kit::kCaptionButton64,
@@ -76,11 +77,11 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     toolModeBox_ = kit::createCheckBox(this, 12, 80, 100, 24, QStringLiteral("工具箱模式"));
     toolModeBox_->BindEvent(kit::kEventClick, [this] { ToggleToolMode(); });
     // The box shows the stored setting: unticked while the workstation is what starts.
-    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
+    toolModeBox_->CheckState(isToolboxMode(config_.settings.toolMode));
     // 7. The variable map is never drawn.
     variableTree_->setUpdatesEnabled(false);
     // 8. The settings record.
-    LoadSettings(state_.settings, state_.configPath());
+    LoadSettings(config_.settings, config_.configPath());
     // 10. Closing asks about unsaved work first.
     SetMessageHook([this](int message) {
         if (message == kit::kMessageClose && commands_.QueryCloseWorkstation)
@@ -90,7 +91,7 @@ Workstation::Workstation(AppState& state, DialogService& dialogs, WorkstationCom
     // 11. From here on, destroying the window ends the program.
     liveWindow_ = true;
     // 12. Word wrap as it was left.
-    toolbarActions_[17]->setChecked(state_.readConfig(config::WordWrap) == "1");
+    toolbarActions_[17]->setChecked(config_.readConfig(config::WordWrap) == "1");
 
     refreshCommands();
     // Below this the menu bar and the caption buttons would meet.
@@ -253,7 +254,7 @@ void Workstation::BuildMenus() {
         }
         connect(menu, &QMenu::aboutToShow, this, &Workstation::refreshCommands);
     }
-    setHistoryTexts(splitHistory(state_.readConfig(config::History)));
+    setHistoryTexts(splitHistory(config_.readConfig(config::History)));
 }
 
 void Workstation::refreshCommands() {
@@ -367,9 +368,9 @@ void Workstation::resizeEvent(QResizeEvent* event) {
 void Workstation::ToggleToolMode() {
     // Run once the click has flipped the box: a message about a failed write then
     // finds the mouse button released. Afterwards the box shows the stored mode.
-    const std::string mode = isToolboxMode(state_.settings.toolMode) ? "0" : "1";
-    StoreToolMode(state_, dialogs_, this, mode);
-    toolModeBox_->CheckState(isToolboxMode(state_.settings.toolMode));
+    const std::string mode = isToolboxMode(config_.settings.toolMode) ? "0" : "1";
+    StoreToolMode(config_, dialogs_, this, mode);
+    toolModeBox_->CheckState(isToolboxMode(config_.settings.toolMode));
 }
 
 void Workstation::setShortcutAvailability(ShortcutRegistry::Availability availability) {
@@ -382,7 +383,7 @@ void Workstation::RegisterShortcuts() {
 void Workstation::UnregisterShortcuts() { shortcuts_.UnregisterShortcuts(); }
 
 void Workstation::pumpIfOn() {
-    if (messageLoop_->isActive()) MessagePump(state_.project.isOpen());
+    if (messageLoop_->isActive()) MessagePump(openProject_.project.isOpen());
 }
 
 void Workstation::MessagePump(bool projectOpen) {

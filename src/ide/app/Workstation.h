@@ -23,7 +23,8 @@ class QTreeWidget;
 
 namespace qmr {
 
-struct AppState;
+struct ProgramConfig;
+struct OpenProject;
 class DialogService;
 
 class Workstation : public kit::KitWindow {
@@ -33,7 +34,7 @@ public:
     static constexpr int kMinimumWidth = 720;
     static constexpr int kMinimumHeight = 480;
 
-    Workstation(AppState& state, DialogService& dialogs, WorkstationCommands& commands);
+    Workstation(ProgramConfig& config, OpenProject& openProject, DialogService& dialogs, WorkstationCommands& commands);
     ~Workstation() override;
 
     /// Shows the project panes and hides the start page (on), or the reverse.
@@ -115,7 +116,8 @@ private:
     bool dispatchShortcut(QKeyEvent* event);
     void pumpIfOn();
 
-    AppState& state_;
+    ProgramConfig& config_;
+    OpenProject& openProject_;
     DialogService& dialogs_;
     WorkstationCommands& commands_;
 

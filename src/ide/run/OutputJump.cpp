@@ -10,7 +10,6 @@
 
 #include "editor/Pages.h"
 #include "run/OutputLocation.h"
-#include "app/AppState.h"
 #include "kit/Kit.h"
 #include "kit/Panels.h"
 #include "project/Project.h"

@@ -10,7 +10,6 @@
 #include "dialect/Dialect.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryText.h"
-#include "app/AppState.h"
 #include "shared/Codec.h"
 #include "shared/DialectKeywords.h"
 #include "shared/Files.h"
