@@ -51,6 +51,7 @@ TEST(Reload, ReplacesFunctionsAndKeepsTheGamesData) {
         const char* check;     // expressions read after the reload
         const char* expected;
         const char* line;  // the output line of the reload
+        const char* modulePath = "工具.lua";
     };
     const Case cases[] = {
         {"a global function, seen by its caller", "",
@@ -82,6 +83,12 @@ TEST(Reload, ReplacesFunctionsAndKeepsTheGamesData) {
          "工具 = require('工具')\n", "工具.加倍(1)", "工具.lua",
          "局部 M = {}\nM.次数 = 0\n函数 M.加倍(x) M.次数 = M.次数 + 1 返回 x * 3 结束\n返回 M\n",
          "工具.加倍(2), 工具.次数, package.loaded['工具'] == 工具", "6 2 true", "0|已更新 工具.lua（1 个函数）"},
+        {"a module in a folder, required by its dotted name",
+         "局部 M = { 名 = '旧' }\n函数 M.名字() 返回 M.名 结束\n返回 M\n",
+         "工具 = require('子目录.工具')\n", "工具.名 = '改'", "子目录/工具.lua",
+         "局部 M = { 名 = '旧' }\n函数 M.名字() 返回 '[' .. M.名 .. ']' 结束\n返回 M\n",
+         "工具.名字(), package.loaded['子目录.工具'] == 工具", "[改] true", "0|已更新 子目录/工具.lua（1 个函数）",
+         "子目录/工具.lua"},
         {"a local counter shared by upvalue keeps its value", "",
          "局部 次数 = 0\n函数 下一个() 次数 = 次数 + 1 返回 次数 结束\n", "下一个() 下一个()",
          "Game.lua", "局部 次数 = 0\n函数 下一个() 次数 = 次数 + 1 返回 次数 * 100 结束\n",
@@ -112,7 +119,7 @@ TEST(Reload, ReplacesFunctionsAndKeepsTheGamesData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReloadGame game;
-        if (*c.module) game.write("工具.lua", c.module);
+        if (*c.module) game.write(c.modulePath, c.module);
         game.write("Game.lua", c.game);
         ASSERT_EQ(Kel_runfile(game.L, game.folder.file("Game.lua").c_str()), 0) << game.all();
         ASSERT_EQ(game.run(c.play), 0) << game.all();
