@@ -8,6 +8,7 @@
 #include "CapturedState.h"
 #include "GameState.h"
 #include "kel.h"
+#include "shared/Codec.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr::test {
@@ -190,6 +191,15 @@ TEST(Reload, ReloadsAgainAndAgain) {
         game.values("玩家.得分()");
     }
     EXPECT_EQ(game.values("玩家.得分(), 玩家.分"), "5 2111");
+}
+
+TEST(Reload, ReadsAGbkScriptAsTheLoaderDoes) {
+    ReloadGame game;
+    game.write("Game.lua", "函数 问候() 返回 '你好' 结束\n");
+    ASSERT_EQ(Kel_runfile(game.L, game.folder.file("Game.lua").c_str()), 0) << game.all();
+    game.write("Game.lua", utf8ToGbk("函数 问候() 返回 '再见' 结束\n"));
+    EXPECT_EQ(game.reload("Game.lua"), 0) << game.all();
+    EXPECT_EQ(game.values("问候()"), "再见");
 }
 
 /// Reloads the script its upvalue names, as the game's thread does on a request.
