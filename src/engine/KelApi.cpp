@@ -12,6 +12,7 @@
 #include "lua/DialectLoaders.h"
 #include "lua/GameIdentity.h"
 #include "lua/GamePlace.h"
+#include "lua/Reload.h"
 #include "lua/RuntimeLoader.h"
 #include "lua/Traceback.h"
 #include "lua/Watch.h"
@@ -46,6 +47,7 @@ void Kel_openlibs(lua_State* L) {
     kel::installDialectLoaders(L);
     kel::output::open(L);
     kel::watch::openBeat(L);
+    kel::reload::open(L);
     kel::openRuntime(L);
 }
 
@@ -185,6 +187,8 @@ int Kel_runbuffer(lua_State* L, const char* bytes, size_t length, const char* ch
     const int status = reportLoad(L, loadBuffer(L, bytes, length, chunkname));
     return status != 0 ? status : runTop(L);
 }
+
+int Kel_reload(lua_State* L, const char* path) { return kel::reload::reloadScript(L, path); }
 
 void Kel_marklibrary(lua_State* L, const char* chunkname) { kel::markLibraryChunk(L, chunkname); }
 

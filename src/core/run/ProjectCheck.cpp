@@ -48,17 +48,6 @@ bool isEngineModule(std::string_view name) {
     return std::find(std::begin(kModules), std::end(kModules), name) != std::end(kModules);
 }
 
-std::vector<std::string> requireNamesOf(const std::string& projectFolder, const std::string& path) {
-    std::string relative = path;
-    if (relative.starts_with(projectFolder + "/")) relative.erase(0, projectFolder.size() + 1);
-    if (relative.ends_with(".lua")) relative.resize(relative.size() - 4);
-    std::vector<std::string> names{relative};
-    std::string dotted = relative;
-    std::replace(dotted.begin(), dotted.end(), '/', '.');
-    if (dotted != relative) names.push_back(dotted);
-    return names;
-}
-
 bool ScanRequires(std::string_view text, const std::string& projectFolder, const RegExp& requirePattern,
                   const std::function<std::string(const std::string&)>& checkFile, std::vector<std::string>& list,
                   const OutputSink& out) {

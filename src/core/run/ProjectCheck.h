@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/OutputLine.h"
+#include "shared/RequireNames.h"
 
 namespace qmr {
 
@@ -19,11 +20,6 @@ using OutputSink = std::function<void(const std::string& text, int kind)>;
 /// True for a module the engine itself provides: bit, ffi, jit and jit.*, string,
 /// table, math, io, os, coroutine, debug and package.
 bool isEngineModule(std::string_view name);
-
-/// The names under which `require` may ask for the checked script at `path` of
-/// `projectFolder`, as `ScanRequires` finds it: its path relative to the folder
-/// without ".lua", with its folders written as "/" and as dots.
-std::vector<std::string> requireNamesOf(const std::string& projectFolder, const std::string& path);
 
 /// Why the script at `path` cannot be checked or run, as an output line's text, or "" for a
 /// readable regular file: "文件不存在 <path>" when nothing stands there, else

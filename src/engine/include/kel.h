@@ -168,6 +168,23 @@ KEL_API int Kel_watch(lua_State* L, double seconds);
 #define KEL_STOPPED_STATUS 124
 KEL_API void Kel_stopandreport(lua_State* L);
 
+/** Reloads the dialect script at path (read as Kel_loadfile reads it) into the running game
+ *  of L; call it on the game's thread between two frames. The script's top level runs against
+ *  a recording of the game's globals, and only when it ran to its end are its results applied:
+ *  the functions it defines (globals, fields of tables such as 玩家.移动 or 类:方法, the fields
+ *  of the table a module returns, which replace those of package.loaded under the script's
+ *  require names) replace the game's, and each upvalue a new function shares by name with the
+ *  old one keeps the game's value. The game's data stays: its tables (their identity, metatable
+ *  and fields), the values of its globals; only globals and string-keyed fields the game lacks
+ *  are added. Calls of the game's and the engine's functions at the top level are not repeated
+ *  (they give an empty stand-in); require gives the module the game holds. A function running
+ *  at the moment finishes with its old body. Output: one debug line, "已更新 Game.lua（3 个函数）"
+ *  (the path relative to the game's folder, see Kel_setgame, and the functions replaced or
+ *  added); returns 0. A file that cannot be read or compiled, or a top level that raises an
+ *  error, changes nothing: its message goes to the output as a debug line and the result is
+ *  non-zero. */
+KEL_API int Kel_reload(lua_State* L, const char* path);
+
 /** Translates dialect source (UTF-8) to Lua text; the result lives until the next
  *  call on the same thread. For tools that show what the engine runs. */
 KEL_API const char* Kel_translate(const char* source, size_t length, size_t* resultLength);
