@@ -115,6 +115,12 @@ bool ProjectController::OpenProject(const std::string& folder) {
     state_.engineBridge.Open();
     readProjectFile(trimmed, state_.project);
     state_.project.folder = folder;
+    int damaged = 0;
+    std::string unreadable;
+    state_.breakpoints = readBreakpoints(trimmed, &damaged, &unreadable);
+    if (!unreadable.empty()) WriteOutput("断点文件无法读取（" + unreadable + "），本次没有断点", kOutputNote);
+    else if (damaged > 0)
+        WriteOutput("断点文件中有 " + std::to_string(damaged) + " 行无法识别，已跳过", kOutputNote);
     // 5.
     if (const std::string problem = entryFileProblem(state_.project.entryPath); !problem.empty()) {
         message(problem, kIconInformation);
