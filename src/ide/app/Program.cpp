@@ -82,6 +82,7 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_[CommandId::PreviousOutputLocation] = [this] { jump_.PreviousOutputLocation(); };
     commands_[CommandId::ToggleBreakpoint] = [this] { pages_.ToggleBreakpoint(); };
     pages_.breakpointsChanged = [this] { breakpoints_.refresh(); };
+    projects_.ShowBreakpoints = [this] { breakpoints_.refresh(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] {
         // A search of the project that closes ends with it.

@@ -121,6 +121,7 @@ bool ProjectController::OpenProject(const std::string& folder) {
     if (!unreadable.empty()) WriteOutput("断点文件无法读取（" + unreadable + "），本次没有断点", kOutputNote);
     else if (damaged > 0)
         WriteOutput("断点文件中有 " + std::to_string(damaged) + " 行无法识别，已跳过", kOutputNote);
+    ShowBreakpoints();
     // 5.
     if (const std::string problem = entryFileProblem(state_.project.entryPath); !problem.empty()) {
         message(problem, kIconInformation);
