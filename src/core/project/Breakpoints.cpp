@@ -97,7 +97,8 @@ std::vector<Breakpoint>::iterator Breakpoints::at(std::string_view path, int lin
 }
 
 const Breakpoint* Breakpoints::find(std::string_view path, int line) const {
-    auto it = const_cast<Breakpoints*>(this)->at(path, line);
+    const auto it =
+        std::find_if(list_.begin(), list_.end(), [&](const Breakpoint& b) { return b.path == path && b.line == line; });
     return it == list_.end() ? nullptr : &*it;
 }
 
