@@ -36,9 +36,11 @@ private slots:
         QCOMPARE(h.send(S::SCI_GETMOUSEDWELLTIME), 500L);
         QCOMPARE(h.send(S::SCI_AUTOCGETMAXHEIGHT), 10L);
         struct Margin { int n; long type, width, mask, sensitive; };
+        // Bookmarks, breakpoints (with the arrow of a stopped game), line numbers, folds.
         const Margin margins[] = {{0, S::SC_MARGIN_SYMBOL, 15, 2, 1},
-                                  {1, S::SC_MARGIN_NUMBER, 25, 1, 0},
-                                  {2, S::SC_MARGIN_SYMBOL, 15, long(int(S::SC_MASK_FOLDERS)), 1}};
+                                  {1, S::SC_MARGIN_SYMBOL, 16, (1 << 3) | (1 << 4) | (1 << 5), 1},
+                                  {2, S::SC_MARGIN_NUMBER, 25, 1, 0},
+                                  {3, S::SC_MARGIN_SYMBOL, 15, long(int(S::SC_MASK_FOLDERS)), 1}};
         for (const Margin& m : margins) {
             QCOMPARE(h.send(S::SCI_GETMARGINTYPEN, m.n), m.type);
             QCOMPARE(h.send(S::SCI_GETMARGINWIDTHN, m.n), m.width);
@@ -191,9 +193,9 @@ private slots:
         QCOMPARE(h.send(QsciScintilla::SCI_MARKERGET, 1), 2L);
         h.editor->MarginClick(int(line1), 0);
         QCOMPARE(h.send(QsciScintilla::SCI_MARKERGET, 1), 0L);
-        h.editor->MarginClick(int(line1), 2);  // not a head: nothing
+        h.editor->MarginClick(int(line1), EditorControl::kFoldMargin);  // not a head: nothing
         QCOMPARE(h.send(QsciScintilla::SCI_GETFOLDEXPANDED, 0), 1L);
-        h.editor->MarginClick(0, 2);
+        h.editor->MarginClick(0, EditorControl::kFoldMargin);
         QCOMPARE(h.send(QsciScintilla::SCI_GETFOLDEXPANDED, 0), 0L);
         int line = 0, column = -1, count = 0;
         h.editor->onCaretStatus = [&](int l, int c, int n) { line = l, column = c, count = n; };

@@ -18,7 +18,7 @@ enum class CommandId {
     OutdentLine, IndentLine, OpenFindWindow, OpenFindInFiles, InsertLocal, InsertMember, InsertFunctionBody,
     InsertCurrentTime, PreviousBookmark, NextBookmark, SetWordWrap,
     // Build and run.
-    StartDebug, StopRun, PublishCommand, NextOutputLocation, PreviousOutputLocation,
+    StartDebug, StopRun, PublishCommand, NextOutputLocation, PreviousOutputLocation, ToggleBreakpoint,
     // Tools and help; "系统配置" opens from the caption's button.
     OpenLibraryViewer, OpenBatchRename, OpenColourPicker, OpenImageSlicer, OpenImageConverter,
     LaunchParticleEditor, OpenWebSite, AboutWindow, SettingsDialog,
@@ -104,6 +104,8 @@ inline constexpr CommandRow CommandTable[] = {
     // Keys only: from one output line that names a script line to the next.
     {.id = CommandId::NextOutputLocation, .keys = "F4"},
     {.id = CommandId::PreviousOutputLocation, .keys = "Shift+F4"},
+    // The toolbar has no room left: an item of the "编辑" menu.
+    {.id = CommandId::ToggleBreakpoint, .menu = 2, .position = 14, .label = "切换断点", .keys = "F9"},
 
     // Tools, shared with the toolbox.
     {.id = CommandId::OpenLibraryViewer, .menu = 4, .position = 1, .label = "支持库查看", .toolboxText = "支持库  查看"},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/LibraryFile.h"
+#include "project/Breakpoints.h"
 #include "project/Project.h"
 #include "script/CompletionLists.h"
 
@@ -14,6 +15,9 @@ struct OpenProject {
     ProjectInfo project;                       ///< the open project
     std::vector<LibraryFile> LoadedLibraries;  ///< the open project's libraries, in load order
     CompletionLists completion;                ///< lives for the whole run of the workstation
+    /// The open project's breakpoints, kept current with the pages' edits: a debug run
+    /// takes `enabled()` from here.
+    Breakpoints breakpoints;
 };
 
 }  // namespace qmr

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "project/Breakpoints.h"
 #include "project/History.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
@@ -107,6 +108,7 @@ ProjectListing listProjectFolder(const std::string& folder) {
     std::erase(listing.files, std::string(kSampleMarkerName));
     std::vector<std::string> folders;
     listNames(base, true, folders);
+    std::erase(folders, std::string(kProjectStateFolder));
     for (const std::string& name : folders) {
         ProjectListing::Folder f{name, {}, name != kPublishFolderName};
         listNames(base + "/" + name, false, f.files);

@@ -81,7 +81,8 @@ std::string removeFromHistory(std::string_view history, const std::string& folde
 
 /// One level of a project folder as the file tree shows it: the files, then each
 /// subfolder with its files. Sorted by name, since the file system's order is not stable.
-/// The marker of a sample's copy (`kSampleMarkerName`) is the program's own and not listed.
+/// The marker of a sample's copy (`kSampleMarkerName`) and the folder of the program's state of
+/// the project (`kProjectStateFolder`) are the program's own and not listed.
 /// Names are the bytes the folder listing gave (not necessarily UTF-8): a file is
 /// reached by joining them, never by the text shown for them (see `displayName`).
 struct ProjectListing {

@@ -55,6 +55,7 @@ Program::Program(AppState& state, DialogService& dialogs)
       libraries_(state, state, state.patterns, dialogs, panes_),
       debug_(state, state, state.patterns, state.engineBridge, dialogs, pages_, panes_),
       jump_(state.project, state.patterns, pages_),
+      breakpoints_(state, state, dialogs, pages_),
       editing_(state.project, pages_),
       find_(state, state, dialogs, pages_, panes_) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
@@ -79,6 +80,9 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_.DeleteRunnerFile = [this] { debug_.DeleteRunnerFile(); };
     commands_[CommandId::NextOutputLocation] = [this] { jump_.NextOutputLocation(); };
     commands_[CommandId::PreviousOutputLocation] = [this] { jump_.PreviousOutputLocation(); };
+    commands_[CommandId::ToggleBreakpoint] = [this] { pages_.ToggleBreakpoint(); };
+    pages_.breakpointsChanged = [this] { breakpoints_.refresh(); };
+    projects_.ShowBreakpoints = [this] { breakpoints_.refresh(); };
     projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
     projects_.ClosePages = [this] {
         // A search of the project that closes ends with it.
@@ -300,6 +304,7 @@ Workstation* Program::createWorkstation() {
     connect(workstation_->searchResults(), &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
     jump_.attach(workstation_->outputPane(), workstation_->bottomTab());
+    breakpoints_.attach(workstation_->breakpointList(), workstation_->bottomTab());
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
             [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });

@@ -13,6 +13,7 @@
 #include "app/Workstation.h"
 #include "app/WorkstationCommands.h"
 #include "app/WorkstationPanes.h"
+#include "run/BreakpointPane.h"
 #include "run/DebugRun.h"
 #include "run/OutputJump.h"
 #include "editor/EditingCommands.h"
@@ -94,6 +95,7 @@ public:
     LibraryTree& libraries() { return libraries_; }
     DebugRun& debugRun() { return debug_; }
     OutputJump& outputJump() { return jump_; }
+    BreakpointPane& breakpointPane() { return breakpoints_; }
     EditingCommands& editing() { return editing_; }
     FindReplace& findReplace() { return find_; }
     LibraryViewer* libraryViewer() const { return libraryViewer_; }
@@ -116,6 +118,7 @@ private:
     LibraryTree libraries_;
     DebugRun debug_;
     OutputJump jump_;
+    BreakpointPane breakpoints_;
     EditingCommands editing_;
     FindReplace find_;
     QPointer<Toolbox> toolbox_;

@@ -190,6 +190,8 @@ void Workstation::createControls() {
     QWidget* helpPage = bottomTab_->addPage(QStringLiteral("提示"));
     QWidget* outputPage = bottomTab_->addPage(QStringLiteral("输出"));
     QWidget* searchPage = bottomTab_->addPage(QStringLiteral("搜索结果"));
+    QWidget* breakpointPage = bottomTab_->addPage(QStringLiteral("断点"));
+    nameControl(breakpointPage, QStringLiteral("断点"));
     helpLabel_ = new QLabel(helpPage);
     nameControl(helpLabel_, QStringLiteral("输出提示"));
     helpLabel_->setGeometry(8, 28, 546, 82);
@@ -207,6 +209,15 @@ void Workstation::createControls() {
     searchResults_->setRootIsDecorated(false);
     searchResults_->header()->resizeSection(0, 140);
     searchResults_->header()->resizeSection(1, 60);
+    breakpointList_ = new QTreeWidget(breakpointPage);
+    nameControl(breakpointList_, QStringLiteral("断点列表"));
+    breakpointList_->setGeometry(6, 28, 548, 82);
+    breakpointList_->setHeaderLabels(
+        {QStringLiteral("文件"), QStringLiteral("行"), QStringLiteral("条件"), QStringLiteral("命中次数")});
+    breakpointList_->setRootIsDecorated(false);
+    breakpointList_->header()->resizeSection(0, 160);
+    breakpointList_->header()->resizeSection(1, 50);
+    breakpointList_->header()->resizeSection(2, 220);
     bottomTab_->setCurrentIndex(0);
 }
 
@@ -320,6 +331,7 @@ void Workstation::ClearProjectPanes() {
     helpLabel_->setText(QString());
     output_->clear();
     searchResults_->clear();
+    breakpointList_->clear();
     while (workTab_->count() > 1) workTab_->removePage(workTab_->count() - 1);
     workTab_->tabBar()->setTabText(0, QString());
 }
@@ -347,6 +359,7 @@ void Workstation::LayoutWorkstation() {
     helpLabel_->resize(bottomTab_->width() - 14, kBottomListHeight + extra);
     output_->resize(helpLabel_->width(), kBottomListHeight + extra);
     searchResults_->resize(helpLabel_->width(), kBottomListHeight + extra);
+    breakpointList_->resize(helpLabel_->width(), kBottomListHeight + extra);
 }
 
 void Workstation::ShowSearchResults() {

@@ -95,6 +95,7 @@ public:
     QTreeWidget* fileTree() const { return fileTree_; }
     QTreeWidget* variableTree() const { return variableTree_; }
     QTreeWidget* searchResults() const { return searchResults_; }  ///< "输出搜索"
+    QTreeWidget* breakpointList() const { return breakpointList_; }  ///< "断点列表", on the page "断点"
     QLabel* helpLabel() const { return helpLabel_; }                ///< "输出提示"
     QPushButton* loadLibraryButton() const { return loadLibrary_; }      ///< "钮加载库"
     QPushButton* unloadLibraryButton() const { return unloadLibrary_; }  ///< "钮卸载库"
@@ -144,6 +145,7 @@ private:
     QLabel* helpLabel_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
     QTreeWidget* searchResults_ = nullptr;
+    QTreeWidget* breakpointList_ = nullptr;
     QPushButton* loadLibrary_ = nullptr;
     QPushButton* unloadLibrary_ = nullptr;
     MessageLoopSwitch* messageLoop_ = nullptr;

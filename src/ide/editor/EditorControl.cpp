@@ -139,17 +139,33 @@ void EditorControl::configure(bool wrap) {
     SendScintilla(SCI_AUTOCSETTYPESEPARATOR, 0L);
     SendScintilla(SCI_AUTOCSETORDER, static_cast<long>(SC_ORDER_CUSTOM));
     SendScintilla(SCI_AUTOCSETIGNORECASE, 1L);
-    SendScintilla(SCI_SETMARGINTYPEN, 0L, static_cast<long>(SC_MARGIN_SYMBOL));
-    SendScintilla(SCI_SETMARGINWIDTHN, 0L, 15L);
-    SendScintilla(SCI_SETMARGINMASKN, 0L, 2L);
-    SendScintilla(SCI_SETMARGINSENSITIVEN, 0L, 1L);
+    SendScintilla(SCI_SETMARGINTYPEN, static_cast<unsigned long>(kBookmarkMargin), static_cast<long>(SC_MARGIN_SYMBOL));
+    SendScintilla(SCI_SETMARGINWIDTHN, static_cast<unsigned long>(kBookmarkMargin), 15L);
+    SendScintilla(SCI_SETMARGINMASKN, static_cast<unsigned long>(kBookmarkMargin), 2L);
+    SendScintilla(SCI_SETMARGINSENSITIVEN, static_cast<unsigned long>(kBookmarkMargin), 1L);
     SendScintilla(SCI_SETMARGINLEFT, 0L, 8L);
     SendScintilla(SCI_SETMARGINRIGHT, 0L, 8L);
-    SendScintilla(SCI_SETMARGINCURSORN, 0L, 2L);
-    SendScintilla(SCI_SETMARGINTYPEN, 1L, static_cast<long>(SC_MARGIN_NUMBER));
-    SendScintilla(SCI_SETMARGINWIDTHN, 1L, 25L);
-    SendScintilla(SCI_SETMARGINMASKN, 1L, 1L);
-    SendScintilla(SCI_SETMARGINCURSORN, 1L, 2L);
+    SendScintilla(SCI_SETMARGINCURSORN, static_cast<unsigned long>(kBookmarkMargin), 2L);
+    // Breakpoints have a margin of their own beside the line numbers, apart from the bookmarks.
+    SendScintilla(SCI_SETMARGINTYPEN, static_cast<unsigned long>(kBreakpointMargin), static_cast<long>(SC_MARGIN_SYMBOL));
+    SendScintilla(SCI_SETMARGINWIDTHN, static_cast<unsigned long>(kBreakpointMargin), 16L);
+    SendScintilla(SCI_SETMARGINMASKN, static_cast<unsigned long>(kBreakpointMargin),
+                  static_cast<long>((1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker) | (1 << kExecutionMarker)));
+    SendScintilla(SCI_SETMARGINSENSITIVEN, static_cast<unsigned long>(kBreakpointMargin), 1L);
+    SendScintilla(SCI_SETMARGINCURSORN, static_cast<unsigned long>(kBreakpointMargin), 2L);
+    SendScintilla(SCI_MARKERDEFINE, kBreakpointMarker, static_cast<long>(SC_MARK_CIRCLE));
+    SendScintilla(SCI_MARKERSETFORE, kBreakpointMarker, QColor(150, 0, 0));
+    SendScintilla(SCI_MARKERSETBACK, kBreakpointMarker, QColor(220, 30, 30));
+    SendScintilla(SCI_MARKERDEFINE, kDisabledBreakpointMarker, static_cast<long>(SC_MARK_CIRCLE));
+    SendScintilla(SCI_MARKERSETFORE, kDisabledBreakpointMarker, QColor(140, 140, 140));
+    SendScintilla(SCI_MARKERSETBACK, kDisabledBreakpointMarker, QColor(235, 235, 235));
+    SendScintilla(SCI_MARKERDEFINE, kExecutionMarker, static_cast<long>(SC_MARK_SHORTARROW));
+    SendScintilla(SCI_MARKERSETFORE, kExecutionMarker, QColor(120, 90, 0));
+    SendScintilla(SCI_MARKERSETBACK, kExecutionMarker, QColor(255, 215, 0));
+    SendScintilla(SCI_SETMARGINTYPEN, static_cast<unsigned long>(kLineNumberMargin), static_cast<long>(SC_MARGIN_NUMBER));
+    SendScintilla(SCI_SETMARGINWIDTHN, static_cast<unsigned long>(kLineNumberMargin), 25L);
+    SendScintilla(SCI_SETMARGINMASKN, static_cast<unsigned long>(kLineNumberMargin), 1L);
+    SendScintilla(SCI_SETMARGINCURSORN, static_cast<unsigned long>(kLineNumberMargin), 2L);
     SendScintilla(SCI_SETTABINDENTS, 1L);
     SendScintilla(SCI_SETTABWIDTH, 4L);
     SendScintilla(SCI_SETINDENTATIONGUIDES, 1L);
@@ -160,11 +176,11 @@ void EditorControl::configure(bool wrap) {
     setLexer(lexer_);
     SendScintilla(SCI_SETPROPERTY, "fold", "1");
     SendScintilla(SCI_SETPROPERTY, "fold.compact", "0");
-    SendScintilla(SCI_SETMARGINTYPEN, 2L, static_cast<long>(SC_MARGIN_SYMBOL));
-    SendScintilla(SCI_SETMARGINWIDTHN, 2L, 15L);
-    SendScintilla(SCI_SETMARGINMASKN, 2L, static_cast<long>(SC_MASK_FOLDERS));
-    SendScintilla(SCI_SETMARGINSENSITIVEN, 2L, 1L);
-    SendScintilla(SCI_SETMARGINCURSORN, 2L, 2L);
+    SendScintilla(SCI_SETMARGINTYPEN, static_cast<unsigned long>(kFoldMargin), static_cast<long>(SC_MARGIN_SYMBOL));
+    SendScintilla(SCI_SETMARGINWIDTHN, static_cast<unsigned long>(kFoldMargin), 15L);
+    SendScintilla(SCI_SETMARGINMASKN, static_cast<unsigned long>(kFoldMargin), static_cast<long>(SC_MASK_FOLDERS));
+    SendScintilla(SCI_SETMARGINSENSITIVEN, static_cast<unsigned long>(kFoldMargin), 1L);
+    SendScintilla(SCI_SETMARGINCURSORN, static_cast<unsigned long>(kFoldMargin), 2L);
     const std::pair<int, int> markers[] = {{SC_MARKNUM_FOLDEROPEN, SC_MARK_BOXMINUS},
                                            {SC_MARKNUM_FOLDER, SC_MARK_BOXPLUS},
                                            {SC_MARKNUM_FOLDERSUB, SC_MARK_VLINE},
@@ -253,7 +269,9 @@ void EditorControl::scanLines(int first, int last) {
 }
 
 void EditorControl::textModified(int position, int type, int length, int linesAdded) {
+    if (type & SC_MOD_BEFOREDELETE) noteDeletedMarks(position, length);
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (linesAdded != 0 || !doomed_.empty()) followBreakpointMarks();
     if (outlineStarted_) {
         const bool inserted = type & SC_MOD_INSERTTEXT;
         outline_.edited(static_cast<std::size_t>(position), inserted ? 0 : static_cast<std::size_t>(length),
@@ -406,12 +424,117 @@ void EditorControl::UpdateCaretStatus() {
 
 void EditorControl::MarginClick(int position, int margin) {
     const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
-    if (margin == 0) {
-        if (SendScintilla(SCI_MARKERGET, line) == 2) SendScintilla(SCI_MARKERDELETE, line, 1L);
+    if (margin == kBookmarkMargin) {
+        if (SendScintilla(SCI_MARKERGET, line) & 2) SendScintilla(SCI_MARKERDELETE, line, 1L);
         else SendScintilla(SCI_MARKERADD, line, 1L);
-    } else if (margin == 2) {
+    } else if (margin == kBreakpointMargin) {
+        onBreakpointMarginClick(line + 1);
+    } else if (margin == kFoldMargin) {
         if (SendScintilla(SCI_GETFOLDLEVEL, line) & kFoldHeader) SendScintilla(SCI_TOGGLEFOLD, line);
     }
+}
+
+void EditorControl::setBreakpointMark(int line, bool enabled) {
+    if (line < 1 || line > lines()) return;
+    removeBreakpointMark(line);
+    const int handle = static_cast<int>(SendScintilla(
+        SCI_MARKERADD, static_cast<unsigned long>(line - 1),
+        static_cast<long>(enabled ? kBreakpointMarker : kDisabledBreakpointMarker)));
+    if (handle >= 0) marks_.push_back({handle, line, enabled});
+}
+
+void EditorControl::removeBreakpointMark(int line) {
+    std::erase_if(marks_, [this, line](const Mark& mark) {
+        if (SendScintilla(SCI_MARKERLINEFROMHANDLE, mark.handle) + 1 != line) return false;
+        SendScintilla(SCI_MARKERDELETEHANDLE, mark.handle);
+        return true;
+    });
+}
+
+void EditorControl::clearBreakpointMarks() {
+    for (const Mark& mark : marks_) SendScintilla(SCI_MARKERDELETEHANDLE, mark.handle);
+    marks_.clear();
+    doomed_.clear();
+}
+
+std::vector<EditorControl::BreakpointMark> EditorControl::breakpointMarks() const {
+    std::vector<BreakpointMark> out;
+    for (const Mark& mark : marks_) {
+        const long line = SendScintilla(SCI_MARKERLINEFROMHANDLE, mark.handle);
+        if (line >= 0) out.push_back({static_cast<int>(line) + 1, mark.enabled});
+    }
+    std::sort(out.begin(), out.end(), [](const BreakpointMark& a, const BreakpointMark& b) { return a.line < b.line; });
+    return out;
+}
+
+void EditorControl::noteDeletedMarks(int position, int length) {
+    if (marks_.empty() || length <= 0) return;
+    const long end = position + length;
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, position);
+    const long last = SendScintilla(SCI_LINEFROMPOSITION, end);
+    const long removed = last - first;
+    if (removed <= 0) return;
+    std::vector<long> emptied;
+    for (long line = first; line <= last; ++line)
+        if (SendScintilla(SCI_POSITIONFROMLINE, line) >= position && SendScintilla(SCI_GETLINEENDPOSITION, line) <= end)
+            emptied.push_back(line);
+    // One more line emptied than line ends taken: the first of them stays, empty.
+    if (static_cast<long>(emptied.size()) > removed) emptied.erase(emptied.begin());
+    for (const Mark& mark : marks_) {
+        const long line = SendScintilla(SCI_MARKERLINEFROMHANDLE, mark.handle);
+        if (std::find(emptied.begin(), emptied.end(), line) != emptied.end()) doomed_.push_back(mark.handle);
+    }
+}
+
+void EditorControl::followBreakpointMarks() {
+    std::vector<LineMove> moves;
+    std::vector<Mark> kept;
+    // Marks that stayed come first: a line that another one joined keeps its own.
+    std::vector<Mark> moved;
+    for (Mark& mark : marks_) {
+        const bool doomed = std::find(doomed_.begin(), doomed_.end(), mark.handle) != doomed_.end();
+        const long line = SendScintilla(SCI_MARKERLINEFROMHANDLE, mark.handle);
+        if (doomed || line < 0) {
+            SendScintilla(SCI_MARKERDELETEHANDLE, mark.handle);
+            moves.push_back({mark.line, 0});
+            continue;
+        }
+        if (line + 1 == mark.line) kept.push_back(mark);
+        else moved.push_back(mark);
+    }
+    doomed_.clear();
+    std::vector<Mark> now;
+    for (std::vector<Mark>* group : {&kept, &moved})
+        for (Mark& mark : *group) {
+            const int line = static_cast<int>(SendScintilla(SCI_MARKERLINEFROMHANDLE, mark.handle)) + 1;
+            if (line != mark.line) moves.push_back({mark.line, line});
+            if (std::any_of(now.begin(), now.end(), [line](const Mark& m) { return m.line == line; })) {
+                // Two marks on one line after lines were joined: one breakpoint stays.
+                SendScintilla(SCI_MARKERDELETEHANDLE, mark.handle);
+                continue;
+            }
+            mark.line = line;
+            now.push_back(mark);
+        }
+    marks_ = std::move(now);
+    if (!moves.empty()) onBreakpointMarksMoved(moves);
+}
+
+void EditorControl::showExecutionLine(int line) {
+    clearExecutionLine();
+    if (line < 1 || line > lines()) return;
+    executionHandle_ = static_cast<int>(
+        SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line - 1), static_cast<long>(kExecutionMarker)));
+}
+
+void EditorControl::clearExecutionLine() {
+    if (executionHandle_ >= 0) SendScintilla(SCI_MARKERDELETEHANDLE, executionHandle_);
+    executionHandle_ = -1;
+}
+
+int EditorControl::executionLine() const {
+    if (executionHandle_ < 0) return 0;
+    return static_cast<int>(SendScintilla(SCI_MARKERLINEFROMHANDLE, executionHandle_)) + 1;
 }
 
 }  // namespace qmr

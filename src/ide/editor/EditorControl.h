@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "project/Breakpoints.h"
 #include "script/DialectLexer.h"
 #include "script/FoldLevels.h"
 #include "script/Outline.h"
@@ -52,8 +53,38 @@ public:
     /// caret, each ")" adds its match to a list, and the first "(" not in it is the one.
     long enclosingParen();
     void UpdateCaretStatus();
-    /// A click in margin 0 (bookmark) or 2 (fold) beside the line of `position`.
+    /// The margins, left to right.
+    enum Margin { kBookmarkMargin = 0, kBreakpointMargin = 1, kLineNumberMargin = 2, kFoldMargin = 3 };
+    /// The markers of the breakpoint margin: a red dot, a hollow grey one for a disabled
+    /// breakpoint, and the yellow arrow of the line a debugged game stopped at.
+    static constexpr int kBreakpointMarker = 3;
+    static constexpr int kDisabledBreakpointMarker = 4;
+    static constexpr int kExecutionMarker = 5;
+    /// A click in the bookmark, breakpoint or fold margin beside the line of `position`.
     void MarginClick(int position, int margin);
+
+    /// A breakpoint's mark at `line` (from 1), enabled or not; a mark already there changes.
+    /// Nothing for a line the text does not have.
+    void setBreakpointMark(int line, bool enabled);
+    void removeBreakpointMark(int line);
+    void clearBreakpointMarks();
+    struct BreakpointMark {
+        int line = 0;  ///< from 1
+        bool enabled = true;
+        bool operator==(const BreakpointMark&) const = default;
+    };
+    /// The marks where the text has carried them, by line.
+    std::vector<BreakpointMark> breakpointMarks() const;
+    /// Told of a click in the breakpoint margin beside `line` (from 1).
+    std::function<void(int line)> onBreakpointMarginClick = [](int) {};
+    /// Told when an edit moved marks or took them away with their lines: each such mark's
+    /// line before and after (0: gone).
+    std::function<void(const std::vector<LineMove>&)> onBreakpointMarksMoved = [](const std::vector<LineMove>&) {};
+    /// The arrow of the current line of a debugged game at `line` (from 1), taken from
+    /// where it was; `clearExecutionLine` takes it away. `executionLine` is 0 without one.
+    void showExecutionLine(int line);
+    void clearExecutionLine();
+    int executionLine() const;
     /// Makes Enter and pasted text use the line ending most lines of the current
     /// text end with (CR LF when none ends, as new files and the templates do; a tie
     /// goes to CR LF, then LF).
@@ -90,6 +121,12 @@ protected:
 private:
     void configure(bool wrap);
     void textModified(int position, int type, int length, int linesAdded);
+    /// Before a deletion: the marks on the lines it takes away wholly (one line of them
+    /// stays, emptied, when the deletion takes fewer line ends than it empties lines).
+    void noteDeletedMarks(int position, int length);
+    /// After an edit that added or took lines: reads each mark's line back from its
+    /// handle, drops the marks of deleted lines and doubles, and says what moved.
+    void followBreakpointMarks();
     OutlineText outlineText();
     /// Reads the blocks of lines `first`..`last` again, and of the lines after them
     /// as long as a string or comment left open at a line's end changed.
@@ -107,6 +144,14 @@ private:
     bool outlineStarted_ = false;
     bool outlineQueued_ = false;
     bool composing_ = false;
+    struct Mark {
+        int handle = -1;
+        int line = 0;  ///< from 1, where it was last seen
+        bool enabled = true;
+    };
+    std::vector<Mark> marks_;
+    std::vector<int> doomed_;  ///< handles of marks whose lines the deletion under way takes
+    int executionHandle_ = -1;
 };
 
 }  // namespace qmr

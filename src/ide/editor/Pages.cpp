@@ -232,6 +232,13 @@ void Pages::OpenPage(const std::string& path, bool load) {
             if (pages_[static_cast<std::size_t>(i)].editor == editor) showModified(i);
     });
     editor->onCompletionChosen = [this, editor](const std::string& item) { assist_.AcceptCompletion(editor, item); };
+    editor->onBreakpointMarginClick = [this, editor](int line) { toggleBreakpoint(indexOf(editor), line); };
+    editor->onBreakpointMarksMoved = [this, editor](const std::vector<LineMove>& moves) {
+        const std::string path = relativePath(indexOf(editor));
+        if (path.empty()) return;
+        openProject_.breakpoints.moveLines(path, moves);
+        breakpointsChanged();
+    };
     editor->onCaretStatus = [this](int line, int column, int lines) { onCaretStatus(line, column, lines); };
     pages_.push_back(p);
     tabs->setCurrentIndex(index);
@@ -261,6 +268,8 @@ void Pages::OpenPage(const std::string& path, bool load) {
                                kBoxOk, config_.MessageTitle, kIconInformation);
         assist_.BuildOutline(opened, name);
         refreshWatches();
+        showBreakpointMarks(count() - 1);
+        opened.savedBreakpoints = openProject_.breakpoints.inFile(relativePath(count() - 1));
     }
     editor->setFocus();
 }
@@ -350,6 +359,9 @@ Pages::SaveOutcome Pages::saveOne(int index, SaveKind kind, std::string* reason)
     p.editor->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
     showModified(index);
     refreshWatches();
+    // The breakpoints now belong to the text as written.
+    p.savedBreakpoints = openProject_.breakpoints.inFile(relativePath(index));
+    saveBreakpoints();
     return SaveOutcome::Written;
 }
 
@@ -379,6 +391,9 @@ void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprin
     const long line = editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
     const long column = editor->SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(caret));
     const long firstVisible = editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    // Replacing the whole text would take every mark with it: the breakpoints stay on their lines.
+    const std::string path = relativePath(index);
+    std::vector<Breakpoint> kept = openProject_.breakpoints.inFile(path);
     editor->setReadOnly(false);
     // One step that undo takes back, as editors do when a file is reloaded.
     editor->SendScintilla(Sci::SCI_BEGINUNDOACTION);
@@ -398,6 +413,13 @@ void Pages::reloadPage(int index, const std::string& bytes, const FileFingerprin
     editor->setReadOnly(p.readOnly);
     p.disk = p.told = fingerprint;
     showModified(index);
+    if (!path.empty()) {
+        std::erase_if(kept, [editor](const Breakpoint& b) { return b.line > editor->lines(); });
+        openProject_.breakpoints.replaceFile(path, kept);
+        p.savedBreakpoints = kept;
+        showBreakpointMarks(index);
+        breakpointsChanged();
+    }
 }
 
 void Pages::tell(const std::string& text) {
@@ -642,16 +664,24 @@ void Pages::ClosePage() {
             if (outcome == SaveOutcome::Cancelled || outcome == SaveOutcome::Failed) return;
         }
     }
+    keepSavedBreakpoints(index);
+    saveBreakpoints();
     DocumentPage& p = pages_[static_cast<std::size_t>(index)];
     delete p.outlineItem;
     pages_.erase(pages_.begin() + index);
     panes_.workTab()->removePage(index);  // the host and its editor go with the tab's page
     noteProjectModified();
     refreshWatches();
+    breakpointsChanged();
 }
 
 void Pages::closeAll() {
     QWidget* w = panes_.owner();
+    // The project closes: its breakpoints are written as the pages leave them, then forgotten.
+    for (int i = 0; i < count(); ++i) keepSavedBreakpoints(i);
+    if (openProject_.project.isOpen()) saveBreakpoints();
+    openProject_.breakpoints.clear();
+    breakpointsChanged();
     for (DocumentPage& p : pages_) delete p.host.data();
     pages_.clear();
     refreshWatches();
@@ -665,6 +695,90 @@ void Pages::SetWordWrap(bool on) {
     if (!openProject_.project.isOpen()) return;
     if (EditorControl* editor = currentEditor()) editor->SendScintilla(QsciScintilla::SCI_SETWRAPMODE, on ? 1L : 0L);
     config_.writeConfig(config::WordWrap, on ? "1" : "0");
+}
+
+int Pages::indexOf(const EditorControl* editor) const {
+    for (int i = 0; i < count(); ++i)
+        if (pages_[static_cast<std::size_t>(i)].editor == editor) return i;
+    return -1;
+}
+
+std::string Pages::relativePath(int index) const {
+    const DocumentPage* p = page(index);
+    return p && !p->path.empty() ? projectRelativePath(openProject_.project.folder, p->path) : std::string();
+}
+
+void Pages::showBreakpointMarks(int index) {
+    const DocumentPage* p = page(index);
+    if (!p || !p->editor) return;
+    p->editor->clearBreakpointMarks();
+    const std::string path = relativePath(index);
+    if (path.empty()) return;
+    for (const Breakpoint& b : openProject_.breakpoints.inFile(path)) p->editor->setBreakpointMark(b.line, b.enabled);
+}
+
+void Pages::showBreakpointMarks() {
+    for (int i = 0; i < count(); ++i) showBreakpointMarks(i);
+}
+
+void Pages::keepSavedBreakpoints(int index) {
+    if (!hasUnsavedChanges(index)) return;
+    if (const std::string path = relativePath(index); !path.empty())
+        openProject_.breakpoints.replaceFile(path, pages_[static_cast<std::size_t>(index)].savedBreakpoints);
+}
+
+bool Pages::saveBreakpoints() {
+    if (openProject_.project.folder.empty()) return false;
+    std::string error;
+    if (writeBreakpoints(openProject_.project.folder, openProject_.breakpoints, &error)) return true;
+    WriteOutput("断点未能保存：" + displayName(breakpointFilePath(openProject_.project.folder)) + "（" + error + "）",
+                kOutputCompile);
+    return false;
+}
+
+void Pages::ToggleBreakpoint() {
+    if (!openProject_.project.isOpen()) return;
+    const int index = currentIndex();
+    EditorControl* editor = currentEditor();
+    if (!editor) return;
+    const long caret = editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    toggleBreakpoint(index, static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, caret)) + 1);
+}
+
+void Pages::toggleBreakpoint(int index, int line) {
+    const DocumentPage* p = page(index);
+    if (!p || !p->editor) return;
+    const std::string path = relativePath(index);
+    if (path.empty()) {
+        tell(p->path.empty() ? "请先保存这个文档，再设置断点" : "只能在工程目录中的脚本上设置断点");
+        return;
+    }
+    if (line < 1 || line > p->editor->lines()) return;
+    if (openProject_.breakpoints.toggle(path, line)) p->editor->setBreakpointMark(line, true);
+    else p->editor->removeBreakpointMark(line);
+    // A breakpoint set or removed on a page without unsaved changes belongs to its text as written.
+    if (!hasUnsavedChanges(index)) pages_[static_cast<std::size_t>(index)].savedBreakpoints = openProject_.breakpoints.inFile(path);
+    saveBreakpoints();
+    breakpointsChanged();
+}
+
+bool Pages::showExecutionLine(const std::string& path, int line) {
+    clearExecutionLine();
+    if (path.empty() || !openProject_.project.isOpen()) return false;
+    const std::string full = path.front() == '/' ? path : openProject_.project.folder + "/" + path;
+    // The page of the file, whichever way its path was written.
+    const std::string relative = projectRelativePath(openProject_.project.folder, full);
+    std::string opened = full;
+    for (int i = 0; i < count(); ++i)
+        if (!relative.empty() && relativePath(i) == relative) opened = pages_[static_cast<std::size_t>(i)].path;
+    if (!ShowScriptAt(opened, line)) return false;
+    if (EditorControl* editor = currentEditor()) editor->showExecutionLine(line);
+    return true;
+}
+
+void Pages::clearExecutionLine() {
+    for (const DocumentPage& p : pages_)
+        if (p.editor) p.editor->clearExecutionLine();
 }
 
 }  // namespace qmr

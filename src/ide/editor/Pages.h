@@ -11,6 +11,7 @@
 
 #include "editor/CodeAssist.h"
 #include "platform/FileFingerprint.h"
+#include "project/Breakpoints.h"
 #include "script/PageDisk.h"
 #include "shared/Codec.h"
 
@@ -52,6 +53,9 @@ struct DocumentPage {
     QString name;
     /// The page holds changes not yet written; its tab caption shows them as "(*)" after the name.
     bool modified = false;
+    /// The page's breakpoints as they were when its text was last read or written: closing
+    /// the page without saving puts them back, since they belong to that text.
+    std::vector<Breakpoint> savedBreakpoints;
 };
 
 /// The results of "文件已在别处修改" besides "取消" (`kResultCancel`).
@@ -124,6 +128,31 @@ public:
     /// Sets the current page's wrap mode and stores the setting.
     void SetWordWrap(bool on);
 
+    /// "切换断点" (F9): sets or removes a breakpoint on the caret line of the current page
+    /// (`toggleBreakpoint`).
+    void ToggleBreakpoint();
+    /// Sets or removes a breakpoint at `line` (from 1) of page `index` and writes the
+    /// project's breakpoint file. A page not saved yet, or whose file lies outside the
+    /// project folder, gets none: the status bar says why.
+    void toggleBreakpoint(int index, int line);
+    /// The path of page `index` relative to the project folder, as breakpoints name
+    /// scripts; "" for a page without a file or with one outside the project folder.
+    std::string relativePath(int index) const;
+    /// Draws the breakpoint marks of every open page as the project's breakpoints are.
+    void showBreakpointMarks();
+    /// Writes the project's breakpoints to their file (nothing when they are as written);
+    /// false, with an output line giving the reason, when that fails.
+    bool saveBreakpoints();
+    /// Told when the pages changed the project's breakpoints (a toggle; an edit moved or
+    /// removed some).
+    std::function<void()> breakpointsChanged = [] {};
+    /// Points the yellow arrow at `line` (from 1) of the script `path` (relative to the
+    /// project folder, or absolute), opening its page when needed and showing the line;
+    /// the arrow leaves any other page. False, and no arrow anywhere, when the file cannot be read.
+    bool showExecutionLine(const std::string& path, int line);
+    /// Takes the yellow arrow away.
+    void clearExecutionLine();
+
     int count() const { return static_cast<int>(pages_.size()); }
     const DocumentPage* page(int index) const;
     int currentIndex() const;
@@ -182,6 +211,13 @@ private:
     void showModified(int index);
     /// Sets the project's modified flag: 1 while any page holds unsaved changes.
     void noteProjectModified();
+    /// The page of `editor`, or -1.
+    int indexOf(const EditorControl* editor) const;
+    /// Draws page `index`'s breakpoint marks from the project's breakpoints.
+    void showBreakpointMarks(int index);
+    /// Before page `index` goes: without its unsaved changes, its breakpoints go back to
+    /// where they stood in the text it last read or wrote.
+    void keepSavedBreakpoints(int index);
     /// The page's name (the caption without its mark); "" for an index that is no page.
     QString pageName(int index) const;
     /// The file in the project folder the ".bak" copy is taken from: the one the page's

@@ -119,6 +119,13 @@ bool ProjectController::OpenProject(const std::string& folder) {
     engineBridge_.Open();
     readProjectFile(trimmed, openProject_.project);
     openProject_.project.folder = folder;
+    int damaged = 0;
+    std::string unreadable;
+    openProject_.breakpoints = readBreakpoints(trimmed, &damaged, &unreadable);
+    if (!unreadable.empty()) WriteOutput("断点文件无法读取（" + unreadable + "），本次没有断点", kOutputNote);
+    else if (damaged > 0)
+        WriteOutput("断点文件中有 " + std::to_string(damaged) + " 行无法识别，已跳过", kOutputNote);
+    ShowBreakpoints();
     // 5.
     if (const std::string problem = entryFileProblem(openProject_.project.entryPath); !problem.empty()) {
         message(problem, kIconInformation);

@@ -70,6 +70,8 @@ public:
     std::function<void()> LoadProjectLibraries = [] {};
     std::function<void()> ScanVariables = [] {};
     std::function<void()> ClosePages = [] {};
+    /// Shows the breakpoints read from the project's file (its pages are not open yet).
+    std::function<void()> ShowBreakpoints = [] {};
     std::function<void()> ClearLibraries = [] {};
     /// Asks about pages with unsaved changes; false when the project must stay open.
     std::function<bool()> QueryClosePages = [] { return true; };

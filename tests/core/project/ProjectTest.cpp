@@ -144,11 +144,11 @@ TEST(History, FoldersThatWouldBreakTheLineAreNotRemembered) {
 TEST(ProjectFolder, ListingAndWhichFilesOpen) {
     test::TempProgramFolder dir;
     for (const char* f : {"p/b.txt", "p/a.lua", "p/c.lua.bak", "p/d.txt.bak", "p/img/x.png", "p/img/deep/y.lua",
-                          "p/编译/Run", "p/编译/lib/libkel.so", "p/.qmr-sample"})
+                          "p/编译/Run", "p/编译/lib/libkel.so", "p/.qmr-sample", "p/.quillmoor/断点"})
         dir.write(f, "x");
     ProjectListing l = listProjectFolder(dir.file("p"));
     ASSERT_TRUE(l.readable);
-    // A sample copy's marker is the program's own, not the user's.
+    // A sample copy's marker and the folder of breakpoints are the program's own, not the user's.
     EXPECT_EQ(l.files, (V{"a.lua", "b.txt", "c.lua.bak", "d.txt.bak"}));
     ASSERT_EQ(l.folders.size(), 2u);
     EXPECT_EQ(l.folders[0].name, "img");
