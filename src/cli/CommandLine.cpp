@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "app/ProgramVersion.h"
 #include "cli/Commands.h"
+#include "cli/DebugConsole.h"
 #include "project/ProjectArgument.h"
 #include "shared/Files.h"
 
@@ -29,7 +30,8 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
         {{"check"}, "PROJECT", 1, 1, runCheck},
-        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]", 1, SIZE_MAX, runRun},
+        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [--break FILE:LINE ...] [-- ARGUMENT ...]", 1, SIZE_MAX,
+         runRun},
         {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, runPublish},
         {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, runLibUnpack},
@@ -66,6 +68,9 @@ std::string helpText() {
     for (const auto& c : commands()) text += "  " + usageOf(c) + "\n";
     text +=
         "  quillmoor --help | --version\n"
+        "\n"
+        "run --break FILE:LINE stops the game at that line of a project script (repeatable) and\n"
+        "reads commands from standard input: " + std::string(kDebugCommands) + ".\n"
         "\n"
         "Exit status: 0 success, 1 failure, 2 bad usage.\n";
     return text;

@@ -11,6 +11,7 @@
 #include "dialect/Dialect.h"
 #include "dialect/ErrorMessages.h"
 #include "kel.h"
+#include "lua/Debugger.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 #include "shared/RunnerEnvironment.h"
@@ -174,6 +175,7 @@ int loadDialectBuffer(lua_State* L, std::string_view bytes, const char* chunknam
     // Text only, whatever the translation gives.
     int status = luaL_loadbufferx(L, lua.data(), lua.size(), chunkname, "t");
     if (status != 0) rewriteErrorMessage(L, ErrorLanguage::English);
+    else debugger::loaded(L, chunkname);
     return status;
 }
 
