@@ -229,9 +229,18 @@ std::optional<DebugEvent> decodeEvent(std::string_view text) {
 }
 
 std::optional<DebugBreakpoint> parseBreakpointPlace(std::string_view text) {
+    DebugBreakpoint b;
+    if (const std::size_t space = text.find(' '); space != std::string_view::npos) {
+        b.condition = std::string(text.substr(space + 1));
+        text = text.substr(0, space);
+        if (b.condition.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    }
+    if (const std::size_t hash = text.rfind('#'); hash != std::string_view::npos) {
+        if (!number(std::string(text.substr(hash + 1)), b.hitCount) || b.hitCount < 1) return std::nullopt;
+        text = text.substr(0, hash);
+    }
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    DebugBreakpoint b;
     if (!number(std::string(text.substr(colon + 1)), b.line) || b.line < 1) return std::nullopt;
     b.path = std::string(text.substr(0, colon));
     return b;

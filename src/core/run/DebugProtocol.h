@@ -104,8 +104,10 @@ std::string encodeEvent(const DebugEvent& event);
 std::optional<DebugRequest> decodeRequest(std::string_view line);
 std::optional<DebugEvent> decodeEvent(std::string_view line);
 
-/// "Game.lua:12" as a breakpoint (enabled, no condition); nullopt when there is no ":" followed
-/// by a line number from 1 on, or no path before it.
+/// A breakpoint as the command line writes it, "FILE:LINE[#HITS][ CONDITION]": "Game.lua:12",
+/// "Game.lua:12#3" (from the third hit on), "Game.lua:12 分数 > 5" (the condition is the rest
+/// after the first space). nullopt when there is no ":" followed by a line number from 1 on, no
+/// path before it, a hit count that is no number from 1 on, or a blank condition.
 std::optional<DebugBreakpoint> parseBreakpointPlace(std::string_view text);
 
 }  // namespace qmr

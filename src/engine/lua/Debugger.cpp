@@ -164,14 +164,16 @@ public:
     void onHook(lua_State* L, lua_Debug* ar) {
         if (busy_) return;
         if (ar->event == LUA_HOOKRET) {
-            if (mode_ == Mode::StepOut && depth(L) == stepDepth_) returned_ = true;
+            onReturn(L);
             return;
         }
         if (ar->event != LUA_HOOKLINE) return;
         const bool pausing = pauseAsked_.load(std::memory_order_relaxed);
         const int line = ar->currentline;
         const bool lineHasBreakpoint = line > 0 && static_cast<std::size_t>(line) < lines_.size() && lines_[line];
-        if (mode_ == Mode::Run && !pausing && !lineHasBreakpoint) return;
+        if (mode_ == Mode::Run && !pausing && !lineHasBreakpoint && !watch_.on) return;
+        int now = -1;
+        if (watch_.on && (now = depth(L)) > watch_.depth) watch_.calleeRan = true;
         if (!lua_getinfo(L, "S", ar) || std::strcmp(ar->what, "C") == 0 || ar->source[0] != '@' ||
             isLibraryFrame(L, *ar))
             return;
@@ -181,15 +183,48 @@ public:
             stopAt(L, KEL_STOP_PAUSE, 0, path, line, "");
             return;
         }
-        if (lineHasBreakpoint && breakpointHolds(L, path, line)) {
-            stopAt(L, KEL_STOP_BREAKPOINT, 0, path, line, "");
-            return;
+        if (now < 0) now = depth(L);
+        if (watch_.on && now == watch_.depth) {
+            // LuaJIT tells a line again when a call made on it returns: that is no new visit.
+            // (The call's own return is not always told: a tail call to C leaves no frame.)
+            const bool again = watch_.calleeRan && line == watch_.line;
+            watch_.calleeRan = false;
+            watch_.line = line;
+            if (again) return;
+            if (mode_ == Mode::Run) {
+                watch_.on = false;
+                updateHook();
+            }
+        }
+        if (lineHasBreakpoint && hasBreakpoint(path, line)) {
+            watch_ = {true, now, line, false};
+            updateHook();
+            if (breakpointHolds(L, path, line)) {
+                stopAt(L, KEL_STOP_BREAKPOINT, 0, path, line, "");
+                return;
+            }
         }
         if (mode_ == Mode::Run) return;
-        const int now = depth(L);
         const bool due = mode_ == Mode::StepInto || (mode_ == Mode::StepOver && now <= stepDepth_) ||
                          (mode_ == Mode::StepOut && (now < stepDepth_ || (returned_ && now <= stepDepth_)));
         if (due) stopAt(L, KEL_STOP_STEP, 0, path, line, "");
+    }
+
+    /// A function returns: a call made on the watched line is done, or the watched frame ends.
+    void onReturn(lua_State* L) {
+        if (!watch_.on) return;
+        const int now = depth(L);
+        if (now == watch_.depth + 1) watch_.calleeRan = true;
+        if (now != watch_.depth) return;
+        if (mode_ == Mode::StepOut) returned_ = true;
+        if (mode_ == Mode::Run) {
+            watch_.on = false;
+            updateHook();
+        } else {
+            // The next function at this depth starts afresh.
+            watch_.line = 0;
+            watch_.calleeRan = false;
+        }
     }
 
     void atError(lua_State* L, const std::string& message) {
@@ -265,9 +300,15 @@ private:
                 : how == KEL_DEBUG_STEP_OUT  ? Mode::StepOut
                                              : Mode::Run;
         stepDepth_ = depth(L) - level;
+        if (mode_ != Mode::Run) watch_ = {true, stepDepth_, line, false};
         returned_ = false;
         updateHook();
         busy_ = false;
+    }
+
+    bool hasBreakpoint(const std::string& path, int line) const {
+        const auto file = breakpoints_.find(path);
+        return file != breakpoints_.end() && file->second.count(line);
     }
 
     /// Counts the hit of an enabled breakpoint at path:line; true when the game stops there.
@@ -296,7 +337,7 @@ private:
     }
 
     /// The hook the debugger needs now: lines while a breakpoint is enabled, a step runs or a
-    /// pause is due, returns too while stepping out; none else. JIT off while stepping.
+    /// pause is due, returns too while stepping; none else. JIT off while stepping.
     void updateHook() {
         bool any = false;
         for (const auto& [path, lines] : breakpoints_)
@@ -309,8 +350,8 @@ private:
             jitOff_ = stepping;
         }
         const lua_Hook current = lua_gethook(state_);
-        if (any || stepping)
-            lua_sethook(state_, hook, LUA_MASKLINE | (mode_ == Mode::StepOut ? LUA_MASKRET : 0), 0);
+        if (any || stepping || watch_.on)
+            lua_sethook(state_, hook, LUA_MASKLINE | (mode_ != Mode::Run || watch_.on ? LUA_MASKRET : 0), 0);
         else if (current == hook)
             lua_sethook(state_, nullptr, 0, 0);
     }
@@ -676,6 +717,14 @@ private:
     int nextRef_ = 1;
     Mode mode_ = Mode::Run;
     int stepDepth_ = 0;
+    /// The frame a step started in, or the frame of the last breakpoint's line: its depth, the
+    /// last line seen in it, and whether a call made from it ran since.
+    struct LineWatch {
+        bool on = false;
+        int depth = 0;
+        int line = 0;
+        bool calleeRan = false;  ///< code ran deeper than it since its last line
+    } watch_;
     bool returned_ = false;
     bool jitOff_ = false;
     bool busy_ = false;
