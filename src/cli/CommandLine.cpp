@@ -30,7 +30,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {{"new"}, "game|library PARENT NAME [--force]", 3, 4, runNew},
         {{"check"}, "PROJECT", 1, 1, runCheck},
-        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [--break FILE:LINE ...] [-- ARGUMENT ...]", 1, SIZE_MAX,
+        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [--debug] [--break FILE:LINE ...] [-- ARGUMENT ...]", 1, SIZE_MAX,
          runRun},
         {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, runPublish},
         {{"lib", "info"}, "FILE.qlb", 1, 1, runLibInfo},
@@ -69,8 +69,9 @@ std::string helpText() {
     text +=
         "  quillmoor --help | --version\n"
         "\n"
-        "run --break FILE:LINE stops the game at that line of a project script (repeatable) and\n"
-        "reads commands from standard input: " + std::string(kDebugCommands) + ".\n"
+        "run --break FILE:LINE[#HITS][ CONDITION] stops the game at that line of a project script\n"
+        "(repeatable; from the HITS-th hit on; only where CONDITION holds), --debug at a runtime\n"
+        "error only; at a stop, commands come from standard input: " + std::string(kDebugCommands) + ".\n"
         "\n"
         "Exit status: 0 success, 1 failure, 2 bad usage.\n";
     return text;

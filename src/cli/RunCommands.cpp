@@ -1,4 +1,4 @@
-// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [--timeout SECONDS] [--break FILE:LINE ...] [-- ARGUMENT ...]`
+// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [--timeout SECONDS] [--debug] [--break FILE:LINE ...] [-- ARGUMENT ...]`
 // and `quillmoor publish PROJECT [-o FILE.qlb]`.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,7 +78,7 @@ std::optional<ProjectInfo> prepareProject(AppState& state, const std::string& fo
 
 constexpr const char* kPublishUsage = "usage: quillmoor publish PROJECT [-o FILE.qlb]\n";
 constexpr const char* kRunUsage =
-    "usage: quillmoor run PROJECT [--frames N] [--timeout SECONDS] [--break FILE:LINE ...] [-- ARGUMENT ...]\n";
+    "usage: quillmoor run PROJECT [--frames N] [--timeout SECONDS] [--debug] [--break FILE:LINE ...] [-- ARGUMENT ...]\n";
 /// How long `quillmoor run --break` tries to reach the runner's debug channel.
 constexpr int kConnectMilliseconds = 10000;
 
@@ -205,10 +205,15 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     } frames{"--frames", kMaxFrameLimit, "帧数", {}}, timeout{"--timeout", kMaxTimeoutSeconds, "秒数", {}};
     std::vector<std::string> gameArguments;
     std::vector<DebugBreakpoint> breakpoints;
+    bool debugging = false;
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (operands[i] == "--") {
             gameArguments.assign(operands.begin() + static_cast<std::ptrdiff_t>(i) + 1, operands.end());
             break;
+        }
+        if (operands[i] == "--debug") {
+            debugging = true;
+            continue;
         }
         if (operands[i] == "--break") {
             auto place = i + 1 < operands.size() ? parseBreakpointPlace(operands[i + 1]) : std::nullopt;
@@ -222,6 +227,7 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
             std::replace(place->path.begin(), place->path.end(), '\\', '/');
             while (place->path.starts_with("./")) place->path.erase(0, 2);
             breakpoints.push_back(*place);
+            debugging = true;
             ++i;
             continue;
         }
@@ -242,9 +248,9 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
         err << kRunUsage;
         return kExitUsage;
     }
-    if (!breakpoints.empty() && timeout.given) {
+    if (debugging && timeout.given) {
         // A game stopped at a breakpoint waits for its user, not for a clock.
-        err << "quillmoor: --break 不能与 --timeout 同时使用\n" << kRunUsage;
+        err << "quillmoor: --break 和 --debug 不能与 --timeout 同时使用\n" << kRunUsage;
         return kExitUsage;
     }
     long timeoutSeconds = 0;
@@ -268,7 +274,7 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     out.flush();
     // A debugged game's channel: a socket in a folder of this user's alone.
     std::optional<DebugSocketFolder> debugFolder;
-    if (!breakpoints.empty()) {
+    if (debugging) {
         debugFolder.emplace();
         if (debugFolder->socketPath().empty()) {
             err << "quillmoor: " << debugFolder->reason() << "\n";

@@ -2,7 +2,8 @@
 # quillmoor run --break: stops at breakpoints (with a condition, with a hit count), steps over,
 # into and out of functions across two scripts, stops at a runtime error with that frame's
 # locals and reports the error on continuing, and evaluates expressions and statements in the
-# stopped frame. Each case pipes its commands into the console.
+# stopped frame; --debug stops at an error without breakpoints. Each case pipes its commands
+# into the console.
 . "$(dirname "$0")/common.bash"
 program="$1/quillmoor"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -139,6 +140,9 @@ for value in Game.lua Game.lua:0 :3 Game.lua:x Game.lua:3#0; do
   [ "$code" -eq 2 ] && grep -q -- "--break 应为 脚本:行号" <<<"$err" || fail "--break '$value': $code $err"
 done
 err=$(timeout 20 "$program" run "$work/游戏" --break Game.lua:7 --timeout 5 2>&1 >/dev/null); code=$?
-[ "$code" -eq 2 ] && grep -q -- "--break 不能与 --timeout 同时使用" <<<"$err" || fail "--break with --timeout: $code $err"
+[ "$code" -eq 2 ] && grep -q -- "--break 和 --debug 不能与 --timeout 同时使用" <<<"$err" || fail "--break with --timeout: $code $err"
+# --debug alone: no breakpoint, a stop at the error all the same.
+out=$(printf 'p 上限\nq\n' | timeout 30 "$program" run "$work/出错" --frames 10 --debug 2>&1)
+expect "--debug" "$out" '停在 Game.lua:10（运行错误）' '= 2'
 
 exit $((failures > 0))
