@@ -5,6 +5,7 @@
 #include <luajit.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,73 @@ enum class Mode { Run, StepOver, StepInto, StepOut };
 
 void hook(lua_State* L, lua_Debug* ar);
 void serveNow(void* debugger);
+int enterCall(lua_State* L);
+
+/// The global table of the project scripts' controls: kControls[id] = {on, enter}.
+constexpr const char* kControls = "__kel_debug";
+/// The local of a debugged project script that holds its control.
+constexpr const char* kControl = "__kel_debug_control";
+
+bool isNameByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || c == '_';
+}
+
+/// Where the long bracket opening at `at` ("[[", "[==[") ends, or npos when none opens there.
+std::size_t longBracketEnd(const std::string& text, std::size_t at) {
+    std::size_t level = 0, i = at + 1;
+    while (i < text.size() && text[i] == '=') ++level, ++i;
+    if (i >= text.size() || text[i] != '[') return std::string::npos;
+    const std::string close = "]" + std::string(level, '=') + "]";
+    const std::size_t end = text.find(close, i + 1);
+    return end == std::string::npos ? text.size() : end + close.size();
+}
+
+/// `lua` with a check at its start and at the start of each function's body: while the
+/// script's control is on, the debugger hears that the function started. Nothing is put on a
+/// line of its own, so every line keeps its number.
+std::string addEntryChecks(const std::string& lua, int id) {
+    const std::string check = std::string(" if ") + kControl + "[1] then " + kControl + "[2]() end ";
+    std::string out = std::string("local ") + kControl + "=" + kControls + "[" + std::to_string(id) + "]" + check;
+    out.reserve(lua.size() * 11 / 10 + out.size());
+    std::size_t i = 0;
+    bool afterFunction = false;
+    while (i < lua.size()) {
+        const char c = lua[i];
+        if (c == '-' && i + 1 < lua.size() && lua[i + 1] == '-') {
+            std::size_t end = lua[i + 2 < lua.size() ? i + 2 : i] == '[' ? longBracketEnd(lua, i + 2) : std::string::npos;
+            if (end == std::string::npos) end = std::min(lua.find('\n', i), lua.size());
+            out.append(lua, i, end - i);
+            i = end;
+        } else if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            while (j < lua.size() && lua[j] != c && lua[j] != '\n') j += lua[j] == '\\' ? 2 : 1;
+            j = std::min(j + 1, lua.size());
+            out.append(lua, i, j - i);
+            i = j;
+        } else if (c == '[' && longBracketEnd(lua, i) != std::string::npos) {
+            const std::size_t end = longBracketEnd(lua, i);
+            out.append(lua, i, end - i);
+            i = end;
+        } else if (isNameByte(c)) {
+            std::size_t j = i;
+            while (j < lua.size() && isNameByte(lua[j])) ++j;
+            const bool word = lua.compare(i, j - i, "function") == 0;
+            out.append(lua, i, j - i);
+            i = j;
+            if (word) afterFunction = true;
+        } else if (c == ')' && afterFunction) {
+            out += c;
+            out += check;
+            afterFunction = false;
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
 
 /// A frame's variable found for an evaluation: a local (its index) or an upvalue.
 struct FrameVariable {
@@ -69,6 +137,7 @@ public:
 
     void begin() {
         lua_State* L = state_;
+        makeControls();
         lua_pushnil(L);
         while (lua_next(L, LUA_GLOBALSINDEX)) {
             if (lua_type(L, -2) == LUA_TSTRING) baseGlobals_.insert(lua_tostring(L, -2));
@@ -86,6 +155,7 @@ public:
         refsRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
         if (luaL_loadstring(L, kScopeMaker) == 0) scopeMakerRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
         else lua_pop(L, 1);
+
         lua_getfield(L, LUA_REGISTRYINDEX, kFrameBeatKey);
         beat_ = static_cast<FrameBeat*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
@@ -95,13 +165,49 @@ public:
         }
     }
 
+    /// The global table of the scripts' controls, made before the snapshot of the engine's
+    /// globals: the game's scripts reach it, the lists of globals leave it out.
+    void makeControls() {
+        lua_newtable(state_);
+        lua_pushvalue(state_, -1);
+        controlsRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+        lua_setglobal(state_, kControls);
+    }
+
+    /// The Lua text of project script `chunkname` made to call the debugger when one of its
+    /// functions starts while its control is on (see kEntryCheck); other chunks unchanged.
+    std::string instrument(lua_State* L, const char* chunkname, std::string lua) {
+        if (!chunkname || *chunkname != '@' || isLibraryChunk(L, chunkname)) return lua;
+        const std::string path = relativePath(chunkname);
+        int& id = controlIds_[path];
+        if (id == 0) {
+            id = static_cast<int>(controlIds_.size());
+            lua_rawgeti(L, LUA_REGISTRYINDEX, controlsRef_);
+            lua_createtable(L, 2, 0);
+            lua_pushboolean(L, breakpoints_.count(path) != 0);
+            lua_rawseti(L, -2, 1);
+            lua_pushcfunction(L, enterCall);
+            lua_rawseti(L, -2, 2);
+            lua_rawseti(L, -2, id);
+            lua_pop(L, 1);
+        }
+        return addEntryChecks(lua, id);
+    }
+
+    /// A function of a script with a breakpoint starts (level 1 of L): its lines are watched until it returns.
+    void entered(lua_State* L) {
+        if (busy_) return;
+        entered_.push_back(depth(L) - 1);
+        updateHook();
+    }
+
     void end() {
         if (beat_) {
             beat_->serve = nullptr;
             beat_->serveData = nullptr;
         }
         if (lua_gethook(state_) == hook) lua_sethook(state_, nullptr, 0, 0);
-        for (int ref : {chunksRef_, refsRef_, scopeMakerRef_}) luaL_unref(state_, LUA_REGISTRYINDEX, ref);
+        for (int ref : {chunksRef_, refsRef_, scopeMakerRef_, controlsRef_}) luaL_unref(state_, LUA_REGISTRYINDEX, ref);
     }
 
     // ---- breakpoints ----
@@ -114,16 +220,20 @@ public:
         if (static_cast<std::size_t>(line) >= lines_.size()) lines_.resize(line + 1, 0);
         recountLines();
         interpret(L, path);
+        setControl(path, true);
         updateHook();
     }
 
     void removeBreakpoints(const char* path, int line) {
+        for (const auto& [file, lines] : breakpoints_)
+            if (!path || file == path) setControl(file, false);
         if (!path) breakpoints_.clear();
         else if (line <= 0) breakpoints_.erase(path);
         else if (auto file = breakpoints_.find(path); file != breakpoints_.end()) {
             file->second.erase(line);
             if (file->second.empty()) breakpoints_.erase(file);
         }
+        if (path && breakpoints_.count(path)) setControl(path, true);
         recountLines();
         updateHook();
     }
@@ -168,14 +278,24 @@ public:
             return;
         }
         if (ar->event != LUA_HOOKLINE) return;
+        int now = -1;
+        if (!entered_.empty()) {
+            // A function left by an error or a yield tells no return.
+            now = depth(L);
+            const std::size_t before = entered_.size();
+            while (!entered_.empty() && entered_.back() > now) entered_.pop_back();
+            if (entered_.size() != before) updateHook();
+        }
         const bool pausing = pauseAsked_.load(std::memory_order_relaxed);
         const int line = ar->currentline;
         const bool lineHasBreakpoint = line > 0 && static_cast<std::size_t>(line) < lines_.size() && lines_[line];
         if (mode_ == Mode::Run && !pausing && !lineHasBreakpoint && !watch_.on) return;
-        int now = -1;
-        if (watch_.on && (now = depth(L)) > watch_.depth) watch_.calleeRan = true;
+        if (watch_.on && (now < 0 ? (now = depth(L)) : now) > watch_.depth) watch_.calleeRan = true;
         if (!lua_getinfo(L, "S", ar) || std::strcmp(ar->what, "C") == 0 || ar->source[0] != '@' ||
             isLibraryFrame(L, *ar))
+            return;
+        // The header line of a function spread over lines holds only the debugger's entry check.
+        if (line == ar->linedefined && ar->lastlinedefined > ar->linedefined && std::strcmp(ar->what, "Lua") == 0)
             return;
         const std::string path = relativePath(ar->source);
         if (pausing) {
@@ -212,6 +332,13 @@ public:
 
     /// A function returns: a call made on the watched line is done, or the watched frame ends.
     void onReturn(lua_State* L) {
+        if (watch_.on || !entered_.empty()) {
+            const int now = depth(L);
+            if (!entered_.empty() && entered_.back() == now) {
+                entered_.pop_back();
+                if (entered_.empty()) updateHook();
+            }
+        }
         if (!watch_.on) return;
         const int now = depth(L);
         if (now == watch_.depth + 1) watch_.calleeRan = true;
@@ -336,12 +463,11 @@ private:
         return ++b.hits >= b.hitCount;
     }
 
-    /// The hook the debugger needs now: lines while a breakpoint is enabled, a step runs or a
-    /// pause is due, returns too while stepping; none else. JIT off while stepping.
+    /// The hook the debugger needs now: lines (and returns) while a function of a script with a
+    /// breakpoint runs, a step runs, a pause is due or a breakpoint's line is watched; none
+    /// else, so that LuaJIT compiles the rest (it records no trace while any hook is set).
+    /// JIT off while stepping.
     void updateHook() {
-        bool any = false;
-        for (const auto& [path, lines] : breakpoints_)
-            for (const auto& [line, b] : lines) any = any || b.enabled;
         const bool stepping = mode_ != Mode::Run || pauseAsked_.load();
         if (stepping != jitOff_) {
             // A step goes line by line through every script: compiled code would skip lines.
@@ -349,11 +475,28 @@ private:
             if (stepping) luaJIT_setmode(state_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
             jitOff_ = stepping;
         }
-        const lua_Hook current = lua_gethook(state_);
-        if (any || stepping || watch_.on)
-            lua_sethook(state_, hook, LUA_MASKLINE | (mode_ != Mode::Run || watch_.on ? LUA_MASKRET : 0), 0);
-        else if (current == hook)
+        if (stepping || watch_.on || !entered_.empty())
+            lua_sethook(state_, hook, LUA_MASKLINE | LUA_MASKRET, 0);
+        else if (lua_gethook(state_) == hook)
             lua_sethook(state_, nullptr, 0, 0);
+    }
+
+    /// Turns the entry checks of script `path` on or off (on only while it has an enabled breakpoint).
+    void setControl(const std::string& path, bool on) {
+        const auto id = controlIds_.find(path);
+        if (id == controlIds_.end()) return;
+        if (on) {
+            on = false;
+            if (const auto file = breakpoints_.find(path); file != breakpoints_.end())
+                for (const auto& [line, b] : file->second) on = on || b.enabled;
+        }
+        lua_rawgeti(state_, LUA_REGISTRYINDEX, controlsRef_);
+        lua_rawgeti(state_, -1, id->second);
+        if (lua_istable(state_, -1)) {
+            lua_pushboolean(state_, on);
+            lua_rawseti(state_, -2, 1);
+        }
+        lua_pop(state_, 2);
     }
 
     void recountLines() {
@@ -364,7 +507,8 @@ private:
     }
 
     /// Makes the functions of the loaded script `path` run interpreted, so their lines reach the
-    /// hook; compiled code that took them in (inlined into a caller's trace) is dropped.
+    /// hook; the traces that start in them go. A trace that took one of them in (inlined into a
+    /// caller) keeps its entry check, which leaves the trace once the script's control is on.
     void interpret(lua_State* L, const std::string& path) {
         if (interpreted_.count(path)) return;
         lua_rawgeti(L, LUA_REGISTRYINDEX, chunksRef_);
@@ -375,7 +519,6 @@ private:
         }
         if (lua_isfunction(L, -1)) {
             luaJIT_setmode(L, -1, LUAJIT_MODE_ALLFUNC | LUAJIT_MODE_OFF);
-            luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
             interpreted_.insert(path);
         }
         lua_pop(L, 2);
@@ -713,7 +856,9 @@ private:
     std::map<std::string, std::map<int, Breakpoint>> breakpoints_;
     std::vector<char> lines_;                ///< lines_[n]: some script has an enabled breakpoint at line n
     std::set<std::string> interpreted_;      ///< scripts whose functions run interpreted
-    int chunksRef_ = LUA_NOREF, refsRef_ = LUA_NOREF, scopeMakerRef_ = LUA_NOREF;
+    int chunksRef_ = LUA_NOREF, refsRef_ = LUA_NOREF, scopeMakerRef_ = LUA_NOREF, controlsRef_ = LUA_NOREF;
+    std::map<std::string, int> controlIds_;  ///< each project script's control in the global kControls
+    std::vector<int> entered_;               ///< depths of the running functions of scripts with a breakpoint
     int nextRef_ = 1;
     Mode mode_ = Mode::Run;
     int stepDepth_ = 0;
@@ -744,6 +889,11 @@ void hook(lua_State* L, lua_Debug* ar) {
 }
 
 void serveNow(void* debugger) { static_cast<Debugger*>(debugger)->serveFrame(); }
+
+int enterCall(lua_State* L) {
+    if (Debugger* d = active.load()) d->entered(L);
+    return 0;
+}
 
 }  // namespace
 
@@ -793,6 +943,11 @@ int evaluate(lua_State* L, int frame, const char* code, Kel_Text result, void* u
     Debugger* d = of(L);
     if (!d || !result) return -1;
     return d->evaluate(L, frame, code, result, userdata);
+}
+
+std::string instrument(lua_State* L, const char* chunkname, std::string lua) {
+    Debugger* d = active.load();
+    return d ? d->instrument(L, chunkname, std::move(lua)) : lua;
 }
 
 void loaded(lua_State* L, const char* chunkname) {

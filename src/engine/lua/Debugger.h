@@ -22,6 +22,11 @@ int frames(lua_State* L, Kel_Frame frame, void* userdata);
 int variables(lua_State* L, int scope, int frame, int ref, int offset, Kel_Variable variable, void* userdata);
 int evaluate(lua_State* L, int frame, const char* code, Kel_Text result, void* userdata);
 
+/// The Lua text `lua` translated from project script `chunkname`, as a debugged state loads it:
+/// with checks that let the debugger hear when the script's functions start while the script
+/// has a breakpoint (no line moves). `lua` itself when nothing is debugged.
+std::string instrument(lua_State* L, const char* chunkname, std::string lua);
+
 /// Tells the debugger that the function on top of `L` was just loaded from `chunkname`: a
 /// project script with a breakpoint is made to run interpreted. Nothing when nothing is debugged.
 void loaded(lua_State* L, const char* chunkname);

@@ -171,7 +171,7 @@ int loadDialectBuffer(lua_State* L, std::string_view bytes, const char* chunknam
         return LUA_ERRSYNTAX;
     }
     std::string text = scriptText(bytes);
-    std::string lua = translateDialect(text);
+    std::string lua = debugger::instrument(L, chunkname, translateDialect(text));
     // Text only, whatever the translation gives.
     int status = luaL_loadbufferx(L, lua.data(), lua.size(), chunkname, "t");
     if (status != 0) rewriteErrorMessage(L, ErrorLanguage::English);
