@@ -134,6 +134,27 @@ expect "an error" "$out" '停在 Game.lua:10（运行错误）' "错误：$work/
 [ "$code" -eq "$plainCode" ] || fail "the error's exit status $code, without the debugger $plainCode"
 diff <(grep '^\[' <<<"$out" | grep -v 耗时) <(grep -v 耗时 <<<"$plain") >/dev/null || fail "continuing does not report as a plain run: $out"
 
+# Under the debugger a script runs as it does without: text that looks like a function in its
+# strings and comments is left alone, and lines keep their numbers.
+mk 文字 <<'LUA'
+-- function(a) 在注释里
+--[==[ function(b)
+]==]
+局部 长 = [[function(c)
+]] .. "function(d)\"" .. 'function(e)'
+局部 函数 加(a, b) 返回 a + b 结束
+函数 入口()
+    打印(长)
+    打印(加(1, 2), (函数(x) 返回 x * 2 结束)(4))
+    error("第 10 行")
+结束
+LUA
+plain=$(timeout 30 "$program" run "$work/文字" 2>&1); plainCode=$?
+out=$(printf 'c\n' | timeout 30 "$program" run "$work/文字" --debug 2>&1); code=$?
+[ "$code" -eq "$plainCode" ] || fail "a script under the debugger exits $code, without $plainCode"
+diff <(grep '^\[' <<<"$out" | grep -v 耗时) <(grep -v 耗时 <<<"$plain") >/dev/null || fail "a script under the debugger: $out"$'\n'"without: $plain"
+expect "an error() stops at its line" "$out" '停在 Game.lua:10（运行错误）'
+
 # Wrong --break values are usage errors, before anything runs.
 for value in Game.lua Game.lua:0 :3 Game.lua:x Game.lua:3#0; do
   err=$(timeout 20 "$program" run "$work/游戏" --break "$value" 2>&1 >/dev/null); code=$?

@@ -175,7 +175,7 @@ public:
     }
 
     /// The Lua text of project script `chunkname` made to call the debugger when one of its
-    /// functions starts while its control is on (see kEntryCheck); other chunks unchanged.
+    /// functions starts while its control is on (see addEntryChecks); other chunks unchanged.
     std::string instrument(lua_State* L, const char* chunkname, std::string lua) {
         if (!chunkname || *chunkname != '@' || isLibraryChunk(L, chunkname)) return lua;
         const std::string path = relativePath(chunkname);
@@ -184,7 +184,7 @@ public:
             id = static_cast<int>(controlIds_.size());
             lua_rawgeti(L, LUA_REGISTRYINDEX, controlsRef_);
             lua_createtable(L, 2, 0);
-            lua_pushboolean(L, breakpoints_.count(path) != 0);
+            lua_pushboolean(L, hasEnabledBreakpoint(path));
             lua_rawseti(L, -2, 1);
             lua_pushcfunction(L, enterCall);
             lua_rawseti(L, -2, 2);
@@ -415,10 +415,12 @@ private:
         stopL_ = L;
         levels_.clear();
         for (int l = level; (l = gameLevel(L, l)) >= 0; ++l) levels_.push_back(l);
+        if (beat_) beat_->held.store(true);
         const int how = stopped_ ? stopped_(userdata_, L, reason, path.c_str(), line, message.c_str()) : KEL_DEBUG_CONTINUE;
+        if (beat_) beat_->held.store(false);
         // References are good while the game stands.
-        lua_newtable(state_);
-        lua_rawseti(state_, LUA_REGISTRYINDEX, refsRef_);
+        lua_newtable(L);
+        lua_rawseti(L, LUA_REGISTRYINDEX, refsRef_);
         nextRef_ = 1;
         stopL_ = nullptr;
         levels_.clear();
@@ -431,6 +433,14 @@ private:
         returned_ = false;
         updateHook();
         busy_ = false;
+    }
+
+    bool hasEnabledBreakpoint(const std::string& path) const {
+        const auto file = breakpoints_.find(path);
+        if (file == breakpoints_.end()) return false;
+        for (const auto& [line, b] : file->second)
+            if (b.enabled) return true;
+        return false;
     }
 
     bool hasBreakpoint(const std::string& path, int line) const {
@@ -485,11 +495,7 @@ private:
     void setControl(const std::string& path, bool on) {
         const auto id = controlIds_.find(path);
         if (id == controlIds_.end()) return;
-        if (on) {
-            on = false;
-            if (const auto file = breakpoints_.find(path); file != breakpoints_.end())
-                for (const auto& [line, b] : file->second) on = on || b.enabled;
-        }
+        on = on && hasEnabledBreakpoint(path);
         lua_rawgeti(state_, LUA_REGISTRYINDEX, controlsRef_);
         lua_rawgeti(state_, -1, id->second);
         if (lua_istable(state_, -1)) {

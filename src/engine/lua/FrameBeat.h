@@ -15,6 +15,7 @@ struct FrameBeat {
     std::atomic<std::uint64_t> beats{0};  ///< one more at each frame's start and when a window opens
     std::atomic<bool> windowOpen{false};  ///< frames are due only while a game window is open
 
+    std::atomic<bool> held{false};        ///< the debugger holds the game: no frame is late
     std::atomic<bool> serveDue{false};    ///< the debugger has work for the game's thread
     void (*serve)(void*) = nullptr;       ///< that work, called at the next frame's start
     void* serveData = nullptr;

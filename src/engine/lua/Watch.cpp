@@ -123,7 +123,8 @@ private:
             }
             const Clock::time_point now = Clock::now();
             const std::uint64_t beats = beat_.beats.load();
-            if (beats != lastBeats) {
+            // A game the debugger holds is late by its user's will: its frame counts from the release.
+            if (beats != lastBeats || beat_.held.load()) {
                 lastBeats = beats;
                 lastChange = now;
                 reported = false;
