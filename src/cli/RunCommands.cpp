@@ -267,6 +267,10 @@ int runRun(AppState& state, const Args& operands, std::ostream& out, std::ostrea
     }
     const auto info = prepareProject(state, project, true, err);
     if (!info) return kExitFailure;
+    // A breakpoint is set all the same: the game may make the script; said now, it is no mystery later.
+    for (const DebugBreakpoint& b : breakpoints)
+        if (!isRegularFile(info->folder + "/" + b.path))
+            err << "quillmoor: --break " << b.path << ":" << b.line << ": 工程里没有这个脚本\n";
     ProjectRun run(state.engineBridge, state.patterns.RequirePattern, writeTo(out));
     if (!run.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Run)) return kExitFailure;
     RunnerArguments arguments = run.runnerArguments(projectLibraries(state.ProgramFolder, info->folder));

@@ -155,6 +155,10 @@ out=$(printf 'c\n' | timeout 30 "$program" run "$work/文字" --debug 2>&1); cod
 diff <(grep '^\[' <<<"$out" | grep -v 耗时) <(grep -v 耗时 <<<"$plain") >/dev/null || fail "a script under the debugger: $out"$'\n'"without: $plain"
 expect "an error() stops at its line" "$out" '停在 Game.lua:10（运行错误）'
 
+# A breakpoint in a script the project does not have is said, and the game runs.
+err=$(printf 'q\n' | timeout 30 "$program" run "$work/游戏" --frames 10 --break 没有.lua:3 2>&1 >/dev/null); code=$?
+[ "$code" -eq 0 ] && grep -qx 'quillmoor: --break 没有.lua:3: 工程里没有这个脚本' <<<"$err" || fail "a missing script: $code $err"
+
 # Wrong --break values are usage errors, before anything runs.
 for value in Game.lua Game.lua:0 :3 Game.lua:x Game.lua:3#0; do
   err=$(timeout 20 "$program" run "$work/游戏" --break "$value" 2>&1 >/dev/null); code=$?
