@@ -61,6 +61,9 @@ constexpr const char* kControls = "__kel_debug";
 /// The local of a debugged project script that holds its control.
 constexpr const char* kControl = "__kel_debug_control";
 
+/// True for the name of the debugger's own local in a project script.
+bool isControl(const char* name) { return std::strcmp(name, kControl) == 0; }
+
 bool isNameByte(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u >= 0x80 || std::isalnum(u) || c == '_';
@@ -682,13 +685,13 @@ private:
             lua_checkstack(S, 8);
             if (scope == KEL_SCOPE_LOCALS) {
                 for (int i = 1; const char* name = lua_getlocal(S, &ar, i); ++i) {
-                    if (name[0] != '(') emit(S, name, variable, userdata);
+                    if (name[0] != '(' && !isControl(name)) emit(S, name, variable, userdata);
                     lua_pop(S, 1);
                 }
             } else {
                 lua_getinfo(S, "f", &ar);
                 for (int i = 1; const char* name = lua_getupvalue(S, -1, i); ++i) {
-                    emit(S, name, variable, userdata);
+                    if (!isControl(name)) emit(S, name, variable, userdata);
                     lua_pop(S, 1);
                 }
                 lua_pop(S, 1);
@@ -788,12 +791,16 @@ private:
             // Upvalues first: a local of the same name hides them.
             lua_getinfo(L, "f", &ar);
             for (int i = 1; const char* name = lua_getupvalue(L, -1, i); ++i) {
+                if (isControl(name)) {
+                    lua_pop(L, 1);
+                    continue;
+                }
                 found[name] = {false, i};
                 lua_setfield(L, vars, name);
             }
             lua_pop(L, 1);
             for (int i = 1; const char* name = lua_getlocal(L, &ar, i); ++i) {
-                if (name[0] == '(') {
+                if (name[0] == '(' || isControl(name)) {
                     lua_pop(L, 1);
                     continue;
                 }

@@ -22,14 +22,15 @@ namespace qmr {
 namespace {
 
 /// A game whose hot loop LuaJIT compiles within its first frames, with globals of each kind to show.
-constexpr const char* kGame = R"(帧 = 0
+constexpr const char* kGame = R"(局部 步长 = 7
+帧 = 0
 大表 = {}
 循环首 i = 1, 300 执行 大表[i] = i * i 结束
 函数 更新游戏()
     帧 = 帧 + 1
     局部 s = 0
     循环首 i = 1, 20000 执行
-        s = s + i % 7
+        s = s + i % 步长
     结束
 结束
 
@@ -200,24 +201,28 @@ TEST(DebugChannel, AStoppedGameShowsItsFramesAndValues) {
     }
     ASSERT_EQ(result->text, "真") << "the game does not run frames";
     DebugRequest breakpoint{DebugRequest::Kind::Break};
-    breakpoint.breakpoint = {"Game.lua", 8};
+    breakpoint.breakpoint = {"Game.lua", 9};
     session.send(breakpoint);
     const auto stop = nextStop(session);
     ASSERT_TRUE(stop) << "a breakpoint in compiled code does not stop: " << game.output();
     EXPECT_EQ(stop->reason, StopReason::Breakpoint);
     EXPECT_EQ(stop->path, "Game.lua");
-    EXPECT_EQ(stop->line, 8);
+    EXPECT_EQ(stop->line, 9);
 
     const auto frames = answersTo(session, session.send(DebugRequest{DebugRequest::Kind::Stack}));
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].name, "更新游戏");
     EXPECT_EQ(frames[1].path, "Game.lua");
-    EXPECT_EQ(frames[1].line, 15);
+    EXPECT_EQ(frames[1].line, 16);
     EXPECT_EQ(frames[1].name, "入口");
 
     const auto locals = answersTo(session, session.send(variables(VariableScope::Locals)));
     ASSERT_TRUE(variableNamed(locals, "i"));
     EXPECT_EQ(variableNamed(locals, "i")->text, "1");
+    const auto upvalues = answersTo(session, session.send(variables(VariableScope::Upvalues)));
+    ASSERT_TRUE(variableNamed(upvalues, "步长"));
+    EXPECT_EQ(variableNamed(upvalues, "步长")->text, "7");
+    EXPECT_FALSE(variableNamed(upvalues, "__kel_debug_control")) << "the debugger's own upvalue is shown";
 
     // The game's own globals only: not the engine's, the standard library's or the libraries' commands.
     const auto globals = answersTo(session, session.send(variables(VariableScope::Globals)));
@@ -226,7 +231,7 @@ TEST(DebugChannel, AStoppedGameShowsItsFramesAndValues) {
     for (const char* theirs : {"print", "string", "KEL引擎", "图片", "画布", "打印"})
         EXPECT_FALSE(variableNamed(globals, theirs)) << theirs;
     EXPECT_EQ(variableNamed(globals, "画")->text, "画布 (32×48)");
-    EXPECT_EQ(variableNamed(globals, "更新游戏")->text, "函数 Game.lua:4");
+    EXPECT_EQ(variableNamed(globals, "更新游戏")->text, "函数 Game.lua:5");
 
     // A big table opens lazily: 200 entries, then the marker with where the rest starts.
     const auto table = variableNamed(globals, "大表");
@@ -245,7 +250,7 @@ TEST(DebugChannel, AStoppedGameShowsItsFramesAndValues) {
 
     // Running on: the breakpoint gone, a pause stops the game at its next line of game code.
     DebugRequest unbreak{DebugRequest::Kind::Unbreak};
-    unbreak.breakpoint = {"Game.lua", 8};
+    unbreak.breakpoint = {"Game.lua", 9};
     session.send(unbreak);
     session.send(DebugRequest{DebugRequest::Kind::Continue});
     session.send(DebugRequest{DebugRequest::Kind::Pause});
