@@ -198,7 +198,10 @@ typedef void (*Kel_Serve)(void* userdata, lua_State* L);
 
 /** Starts debugging L: call after the support libraries ran and before the game's scripts do;
  *  the global names defined now are the engine's and the libraries' own (Kel_debugvariables
- *  leaves them out). Returns 0, or -1 when another state is debugged already. */
+ *  leaves them out). The project scripts loaded from now on get a check at the start of each
+ *  function (on the same line: no line moves), which tells the debugger when a function of a
+ *  script with a breakpoint starts; breakpoints can be set in scripts loaded before, but they
+ *  stop only at lines of such scripts. Returns 0, or -1 when another state is debugged already. */
 KEL_API int Kel_debugstart(lua_State* L, Kel_Stopped stopped, Kel_Serve serve, void* userdata);
 
 /** Sets the breakpoint at path:line (replacing one there): enabled or not, stopping at its

@@ -45,9 +45,12 @@ constexpr const char* kGame = R"(局部 步长 = 7
 /// the test's own (reachable by other users: only the runner's own checks keep them out).
 class DebuggedGame {
 public:
-    explicit DebuggedGame(const std::string& game = kGame) {
+    /// `scripts`: other scripts of the project (name, text), which the game may require.
+    explicit DebuggedGame(const std::string& game = kGame,
+                          const std::vector<std::pair<std::string, std::string>>& scripts = {}) {
         folder_.write("游戏/Project.qmp", "[配置]\r\n工程名称=调试\r\n工程类型=1\r\n入口文件=Game.lua\r\n");
         folder_.write("游戏/Game.lua", game);
+        for (const auto& [name, text] : scripts) folder_.write("游戏/" + name, text);
         folder_.write("通道/.keep", "");
         ::chmod(folder_.path().c_str(), 0755);
         ::chmod(folder_.file("通道").c_str(), 0755);
@@ -56,6 +59,7 @@ public:
         arguments.projectFolder = folder_.file("游戏");
         arguments.entry = arguments.projectFolder + "/Game.lua";
         arguments.libraries = {std::string(QMR_PROGRAM_DIR) + "/lib/core.qlb"};
+        for (const auto& [name, text] : scripts) arguments.required.push_back(arguments.projectFolder + "/" + name);
         RunnerLaunchOptions options;
         options.programFolder = std::string(QMR_PROGRAM_DIR) + "/";
         options.debugSocket = socket;
@@ -272,6 +276,47 @@ TEST(DebugChannel, AStoppedGameShowsItsFramesAndValues) {
     reload.path = "Game.lua";
     answersTo(session, session.send(reload));
     EXPECT_NE(game.output().find("此版本不支持更新运行中的游戏"), std::string::npos) << game.output();
+}
+
+TEST(DebugChannel, ABreakpointInAFunctionCompiledIntoAnotherScriptsLoopStops) {
+    // LuaJIT takes 双倍 into the trace of the loop in Game.lua: the trace belongs to Game.lua's
+    // function, yet the breakpoint in 工具.lua must stop it.
+    DebuggedGame game(R"(局部 工具 = require("工具")
+帧 = 0
+函数 更新游戏()
+    帧 = 帧 + 1
+    局部 s = 0
+    循环首 i = 1, 20000 执行
+        s = s + 工具.双倍(i)
+    结束
+结束
+函数 入口()
+    b = KEL引擎.创建("调试", 64, 48)
+    b:启动(0)
+结束
+)",
+                      {{"工具.lua", "局部 M = {}\n函数 M.双倍(v)\n    返回 v * 2\n结束\n返回 M\n"}});
+    DebugSession session;
+    ASSERT_TRUE(game.connect(session));
+    session.send(DebugRequest{DebugRequest::Kind::Go});
+    std::optional<DebugEvent> result;
+    for (int i = 0; i < 100; ++i) {
+        result = answersTo(session, session.send(evaluation(-1, "帧 > 30"))).back();
+        if (result->text == "真") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(result->text, "真") << "the game does not run frames: " << game.output();
+    DebugRequest breakpoint{DebugRequest::Kind::Break};
+    breakpoint.breakpoint = {"工具.lua", 3};
+    session.send(breakpoint);
+    const auto stop = nextStop(session);
+    ASSERT_TRUE(stop) << "a breakpoint in code compiled into another script's loop does not stop";
+    EXPECT_EQ(stop->path, "工具.lua");
+    EXPECT_EQ(stop->line, 3);
+    const auto frames = answersTo(session, session.send(DebugRequest{DebugRequest::Kind::Stack}));
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[1].path, "Game.lua");
+    EXPECT_EQ(frames[1].line, 7);
 }
 
 }  // namespace
