@@ -200,8 +200,9 @@ typedef void (*Kel_Serve)(void* userdata, lua_State* L);
  *  the global names defined now are the engine's and the libraries' own (Kel_debugvariables
  *  leaves them out). The project scripts loaded from now on get a check at the start of each
  *  function (on the same line: no line moves), which tells the debugger when a function of a
- *  script with a breakpoint starts; breakpoints can be set in scripts loaded before, but they
- *  stop only at lines of such scripts. Returns 0, or -1 when another state is debugged already. */
+ *  script with a breakpoint starts (a script loaded before has none: its breakpoints stop only
+ *  while lines are watched for another reason, a step or a pause). Returns 0, or -1 when
+ *  another state is debugged already. */
 KEL_API int Kel_debugstart(lua_State* L, Kel_Stopped stopped, Kel_Serve serve, void* userdata);
 
 /** Sets the breakpoint at path:line (replacing one there): enabled or not, stopping at its
