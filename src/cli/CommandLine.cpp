@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "app/ProgramVersion.h"
 #include "cli/Commands.h"
+#include "cli/DebugConsole.h"
 #include "project/ProjectArgument.h"
 #include "shared/Files.h"
 
@@ -52,8 +53,8 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {{"new"}, "game|library PARENT NAME [--force]", 3, 4, withProgramFolder(runNew)},
         {{"check"}, "PROJECT", 1, 1, withProjectTools(runCheck)},
-        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]", 1, SIZE_MAX,
-         withProjectTools(runRun)},
+        {{"run"}, "PROJECT [--frames N] [--timeout SECONDS] [--debug] [--break FILE:LINE ...] [-- ARGUMENT ...]",
+         1, SIZE_MAX, withProjectTools(runRun)},
         {{"publish"}, "PROJECT [-o FILE.qlb]", 1, 3, withProjectTools(runPublish)},
         {{"lib", "info"}, "FILE.qlb", 1, 1, withPatterns(runLibInfo)},
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, withNothing(runLibUnpack)},
@@ -90,6 +91,10 @@ std::string helpText() {
     for (const auto& c : commands()) text += "  " + usageOf(c) + "\n";
     text +=
         "  quillmoor --help | --version\n"
+        "\n"
+        "run --break FILE:LINE[#HITS][ CONDITION] stops the game at that line of a project script\n"
+        "(repeatable; from the HITS-th hit on; only where CONDITION holds), --debug at a runtime\n"
+        "error only; at a stop, commands come from standard input: " + std::string(kDebugCommands) + ".\n"
         "\n"
         "Exit status: 0 success, 1 failure, 2 bad usage.\n";
     return text;

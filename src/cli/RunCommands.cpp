@@ -1,14 +1,16 @@
-// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]`
+// `quillmoor check PROJECT`, `quillmoor run PROJECT [--frames N] [--timeout SECONDS] [--debug] [--break FILE:LINE ...] [-- ARGUMENT ...]`
 // and `quillmoor publish PROJECT [-o FILE.qlb]`.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +25,8 @@
 #include "run/RunnerFile.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/DebugConsole.h"
+#include "run/DebugSession.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
 #include "project/Project.h"
@@ -73,7 +77,10 @@ std::optional<ProjectInfo> prepareProject(ProjectTools& tools, const std::string
 }
 
 constexpr const char* kPublishUsage = "usage: quillmoor publish PROJECT [-o FILE.qlb]\n";
-constexpr const char* kRunUsage = "usage: quillmoor run PROJECT [--frames N] [--timeout SECONDS] [-- ARGUMENT ...]\n";
+constexpr const char* kRunUsage =
+    "usage: quillmoor run PROJECT [--frames N] [--timeout SECONDS] [--debug] [--break FILE:LINE ...] [-- ARGUMENT ...]\n";
+/// How long `quillmoor run --break` tries to reach the runner's debug channel.
+constexpr int kConnectMilliseconds = 10000;
 
 OutputSink writeTo(std::ostream& out) {
     return [&out](const std::string& text, int kind) { out << outputLine(text, kind) << std::endl; };
@@ -197,10 +204,32 @@ int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::os
         std::optional<std::string> given;
     } frames{"--frames", kMaxFrameLimit, "帧数", {}}, timeout{"--timeout", kMaxTimeoutSeconds, "秒数", {}};
     std::vector<std::string> gameArguments;
+    std::vector<DebugBreakpoint> breakpoints;
+    bool debugging = false;
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (operands[i] == "--") {
             gameArguments.assign(operands.begin() + static_cast<std::ptrdiff_t>(i) + 1, operands.end());
             break;
+        }
+        if (operands[i] == "--debug") {
+            debugging = true;
+            continue;
+        }
+        if (operands[i] == "--break") {
+            auto place = i + 1 < operands.size() ? parseBreakpointPlace(operands[i + 1]) : std::nullopt;
+            if (!place) {
+                err << "quillmoor: --break 应为 脚本:行号（如 Game.lua:12）"
+                    << (i + 1 < operands.size() ? "，实际是 \"" + operands[i + 1] + "\"" : std::string()) << "\n"
+                    << kRunUsage;
+                return kExitUsage;
+            }
+            // Paths as the project writes them: forward slashes, from the project folder.
+            std::replace(place->path.begin(), place->path.end(), '\\', '/');
+            while (place->path.starts_with("./")) place->path.erase(0, 2);
+            breakpoints.push_back(*place);
+            debugging = true;
+            ++i;
+            continue;
         }
         CountOption* option = operands[i] == frames.name ? &frames : operands[i] == timeout.name ? &timeout : nullptr;
         if (option && i + 1 < operands.size()) {
@@ -219,6 +248,11 @@ int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::os
         err << kRunUsage;
         return kExitUsage;
     }
+    if (debugging && timeout.given) {
+        // A game stopped at a breakpoint waits for its user, not for a clock.
+        err << "quillmoor: --break 和 --debug 不能与 --timeout 同时使用\n" << kRunUsage;
+        return kExitUsage;
+    }
     long timeoutSeconds = 0;
     for (CountOption* option : {&frames, &timeout}) {
         if (!option->given) continue;
@@ -233,14 +267,29 @@ int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::os
     }
     const auto info = prepareProject(tools, project, true, err);
     if (!info) return kExitFailure;
+    // A breakpoint is set all the same: the game may make the script; said now, it is no mystery later.
+    for (const DebugBreakpoint& b : breakpoints)
+        if (!isRegularFile(info->folder + "/" + b.path))
+            err << "quillmoor: --break " << b.path << ":" << b.line << ": 工程里没有这个脚本\n";
     ProjectRun run(tools.engine.engineBridge, tools.patterns.RequirePattern, writeTo(out));
     if (!run.ProjectCheck({info->folder, info->entryPath, {}, {}}, CheckMode::Run)) return kExitFailure;
     RunnerArguments arguments = run.runnerArguments(projectLibraries(tools.programFolder, info->folder));
     arguments.gameArguments = gameArguments;
     out.flush();
+    // A debugged game's channel: a socket in a folder of this user's alone.
+    std::optional<DebugSocketFolder> debugFolder;
+    if (debugging) {
+        debugFolder.emplace();
+        if (debugFolder->socketPath().empty()) {
+            err << "quillmoor: " << debugFolder->reason() << "\n";
+            return kExitFailure;
+        }
+    }
     // The game sees the frame limit through its environment; this process keeps its own.
-    const RunnerLaunch launch =
-        runnerLaunch(arguments, {tools.programFolder, {}, frames.given, false}, currentEnvironment());
+    const RunnerLaunch launch = runnerLaunch(arguments,
+                                             {tools.programFolder, {}, frames.given, false,
+                                              debugFolder ? debugFolder->socketPath() : "", debugFolder.has_value()},
+                                             currentEnvironment());
     std::vector<const char*> argv{launch.program.c_str()};
     for (const std::string& a : launch.arguments) argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -269,6 +318,25 @@ int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::os
     int status = 0;
     pid_t waited = -1;
     bool timedOut = false;
+    bool quit = false;
+    if (child > 0 && debugFolder) {
+        DebugSession session;
+        std::string reason;
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectMilliseconds);
+        siginfo_t ended{};
+        // The runner listens once it has started: until then, and while it runs, try again.
+        while (!session.connect(debugFolder->socketPath(), reason) && Clock::now() < deadline &&
+               ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (session.connected())
+            runDebugConsole(session, breakpoints, info->folder, std::cin, out, [&] {
+                quit = true;
+                ::kill(child, SIGKILL);
+            });
+        else
+            err << "quillmoor: " << reason << "\n";
+    }
     if (child > 0 && timeoutSeconds > 0) {
         using Clock = std::chrono::steady_clock;
         waited = waitUntil(child, status, Clock::now() + std::chrono::seconds(timeoutSeconds));
@@ -292,7 +360,7 @@ int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::os
     if (timedOut)
         out << outputLine("游戏运行超过 " + std::to_string(timeoutSeconds) + " 秒（--timeout），已停止", kOutputCompile)
             << std::endl;
-    else if (WIFSIGNALED(status) && endingSignal == 0)
+    else if (WIFSIGNALED(status) && endingSignal == 0 && !quit)
         out << outputLine(signalEndText(WTERMSIG(status)), kOutputCompile) << std::endl;
     run.writeEndLine();
     if (endingSignal != 0) {
@@ -302,6 +370,7 @@ int runRun(ProjectTools& tools, const Args& operands, std::ostream& out, std::os
         ::raise(endingSignal);
     }
     if (timedOut) return kExitTimedOut;
+    if (quit) return kExitOk;
     // The game's own exit status; a game ended by a signal gives 128 + its number, as a shell does.
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -9,6 +9,7 @@
 
 #include "shared/OutputLine.h"
 #include "dialect/Dialect.h"
+#include "lua/Debugger.h"
 #include "lua/DialectLoaders.h"
 #include "lua/GameIdentity.h"
 #include "lua/GamePlace.h"
@@ -54,6 +55,7 @@ void Kel_openlibs(lua_State* L) {
 void Kel_close(lua_State* L) {
     if (!L) return;
     kel::watch::stop(L);
+    kel::debugger::stop(L);
     lua_close(L);
 }
 
@@ -98,6 +100,8 @@ int traceback(lua_State* L) {
     }
     // An error of a support library's code is said at the game's line that called it.
     const std::string shown = kel::gameMessage(L, message);
+    // A debugged game stops at the error's line, its frames still there, before it is reported.
+    kel::debugger::atError(L, kel::errorMessageText(shown.c_str(), kel::errorLanguage(L)));
     kel::pushTraceback(L, L, shown.c_str(), 1);
     return 1;
 }
@@ -267,6 +271,31 @@ void Kel_getglobal(lua_State* L, const char* name) { lua_getglobal(L, name); }
 void Kel_setglobal(lua_State* L, const char* name) { lua_setglobal(L, name); }
 void Kel_pushstring(lua_State* L, const char* text) { lua_pushstring(L, text); }
 void Kel_pushcfunction(lua_State* L, lua_CFunction function) { lua_pushcfunction(L, function); }
+
+int Kel_debugstart(lua_State* L, Kel_Stopped stopped, Kel_Serve serve, void* userdata) {
+    return kel::debugger::start(L, stopped, serve, userdata) ? 0 : -1;
+}
+
+void Kel_debugbreak(lua_State* L, const char* path, int line, int enabled, int hitcount, const char* condition) {
+    kel::debugger::setBreakpoint(L, path, line, enabled != 0, hitcount, condition);
+}
+
+void Kel_debugunbreak(lua_State* L, const char* path, int line) { kel::debugger::removeBreakpoints(L, path, line); }
+
+void Kel_debugpause(lua_State* L) { kel::debugger::pause(L); }
+
+void Kel_debugserve(lua_State* L) { kel::debugger::askServe(L); }
+
+int Kel_debugframes(lua_State* L, Kel_Frame frame, void* userdata) { return kel::debugger::frames(L, frame, userdata); }
+
+int Kel_debugvariables(lua_State* L, int scope, int frame, int ref, int offset, Kel_Variable variable,
+                       void* userdata) {
+    return kel::debugger::variables(L, scope, frame, ref, offset, variable, userdata);
+}
+
+int Kel_debugevaluate(lua_State* L, int frame, const char* code, Kel_Text result, void* userdata) {
+    return kel::debugger::evaluate(L, frame, code, result, userdata);
+}
 
 const char* Kel_translate(const char* source, size_t length, size_t* resultLength) {
     thread_local std::string result;

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "DebugChannel.h"
 
 #include "kel.h"
 #include "library/LibraryFormat.h"
@@ -148,12 +151,25 @@ int main(int argc, char** argv) {
         Kel_marklibrary(L, chunk.c_str());
         if (Kel_runbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) code = 1;
     }
+    // The starter's debugger, when it asked for one: the game's own globals are those defined from here on.
+    std::unique_ptr<qmr::DebugChannel> debugger;
+    if (const char* socket = std::getenv(QMR_DEBUG_SOCKET_VARIABLE); socket && *socket) {
+        debugger = std::make_unique<qmr::DebugChannel>();
+        std::string reason;
+        if (!debugger->open(L, socket, parent, reason)) {
+            Kel_write(nullptr, reason.c_str(), KEL_OUTPUT_DEBUG);
+            debugger.reset();
+        } else if (const char* wait = std::getenv(QMR_DEBUG_WAIT_VARIABLE); wait && std::string(wait) == "1") {
+            debugger->waitForGo();
+        }
+    }
     if (Kel_runfile(L, arguments->entry.c_str()) == 0) {
         if (Kel_callglobal(L, "入口") != 0) code = 1;
     } else {
         code = 1;
     }
     game.store(nullptr);
+    debugger.reset();
     Kel_close(L);
     return code;
 }

@@ -8,6 +8,11 @@
 
 /* The process the runner ends with (a decimal process number). */
 #define QMR_PARENT_PID_VARIABLE "QMR_PARENT_PID"
+/* The Unix-domain socket the debug runner listens on for its starter's debugger, in a folder
+   only its user can enter (unset: no debugger). */
+#define QMR_DEBUG_SOCKET_VARIABLE "QMR_DEBUG_SOCKET"
+/* "1" when the debug runner waits for its starter's first breakpoints before the entry script runs. */
+#define QMR_DEBUG_WAIT_VARIABLE "QMR_DEBUG_WAIT"
 /* The frames after which a game's loop ends (a whole number; unset: no limit). */
 #define QMR_FRAMES_VARIABLE "QMR_FRAMES"
 /* The language of the engine's error messages: "en" for English, else Chinese. */

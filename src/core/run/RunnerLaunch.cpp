@@ -21,6 +21,12 @@ void setVariable(std::vector<std::string>& environment, const std::string& name,
     environment.push_back(prefix + value);
 }
 
+/// Removes `name` from `environment`.
+void dropVariable(std::vector<std::string>& environment, const std::string& name) {
+    const std::string prefix = name + "=";
+    std::erase_if(environment, [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; });
+}
+
 /// The value of `name` in `environment`, or "".
 std::string variable(const std::vector<std::string>& environment, const std::string& name) {
     const std::string prefix = name + "=";
@@ -42,6 +48,13 @@ RunnerLaunch runnerLaunch(const RunnerArguments& arguments, const RunnerLaunchOp
     setVariable(environment, QMR_PARENT_PID_VARIABLE, std::to_string(::getpid()));
     if (options.frames) setVariable(environment, QMR_FRAMES_VARIABLE, *options.frames);
     if (options.englishErrors) setVariable(environment, QMR_ERRORS_VARIABLE, QMR_ERRORS_ENGLISH);
+    // A runner started from a debugged game's process does not take its starter's channel.
+    dropVariable(environment, QMR_DEBUG_SOCKET_VARIABLE);
+    dropVariable(environment, QMR_DEBUG_WAIT_VARIABLE);
+    if (!options.debugSocket.empty()) {
+        setVariable(environment, QMR_DEBUG_SOCKET_VARIABLE, options.debugSocket);
+        if (options.waitForBreakpoints) setVariable(environment, QMR_DEBUG_WAIT_VARIABLE, "1");
+    }
     const std::string runnerFolder = launch.program.substr(0, launch.program.rfind('/') + 1);
     if (runnerFolder != options.programFolder) {
         const std::string before = variable(environment, "LD_LIBRARY_PATH");

@@ -185,6 +185,91 @@ KEL_API void Kel_stopandreport(lua_State* L);
  *  non-zero. */
 KEL_API int Kel_reload(lua_State* L, const char* path);
 
+/** The debugger. One state a process can be debugged; the functions below that name no thread
+ *  are called from the thread that runs L. A game without breakpoints and not asked to pause
+ *  runs with no hook and LuaJIT's compiler on; a breakpoint makes only the functions of its
+ *  script run interpreted. Paths are project-relative ("Game.lua", "子目录/工具.lua"), as
+ *  the scripts lie below the folder given to Kel_setgame; a support library's code (see
+ *  Kel_marklibrary) is never stopped in. */
+
+/** How a game runs on after a stop. */
+#define KEL_DEBUG_CONTINUE 0
+#define KEL_DEBUG_STEP_OVER 1
+#define KEL_DEBUG_STEP_INTO 2
+#define KEL_DEBUG_STEP_OUT 3
+
+/** Why a game stopped. */
+#define KEL_STOP_BREAKPOINT 0
+#define KEL_STOP_STEP 1
+#define KEL_STOP_PAUSE 2
+#define KEL_STOP_ERROR 3
+
+/** Called on the game's thread where the game stopped (path and line of the game's own code;
+ *  message: the error's, for KEL_STOP_ERROR, else ""). While it runs, the inspection functions
+ *  below see that stop; it returns how the game runs on (KEL_DEBUG_*). After an error's stop
+ *  the error is reported and the game ends as without a debugger. */
+typedef int (*Kel_Stopped)(void* userdata, lua_State* L, int reason, const char* path, int line,
+                           const char* message);
+/** Called on the game's thread at the next frame boundary after Kel_debugserve. */
+typedef void (*Kel_Serve)(void* userdata, lua_State* L);
+
+/** Starts debugging L: call after the support libraries ran and before the game's scripts do;
+ *  the global names defined now are the engine's and the libraries' own (Kel_debugvariables
+ *  leaves them out). The project scripts loaded from now on get a check at the start of each
+ *  function (on the same line: no line moves), which tells the debugger when a function of a
+ *  script with a breakpoint starts (a script loaded before has none: its breakpoints stop only
+ *  while lines are watched for another reason, a step or a pause). Returns 0, or -1 when
+ *  another state is debugged already. */
+KEL_API int Kel_debugstart(lua_State* L, Kel_Stopped stopped, Kel_Serve serve, void* userdata);
+
+/** Sets the breakpoint at path:line (replacing one there): enabled or not, stopping at its
+ *  hitcount-th hit and after (0: every hit), only when condition (a dialect expression in the
+ *  frame, NULL or "": none) holds. A condition that fails counts as false, and its error goes
+ *  to the output once as a debug line. */
+KEL_API void Kel_debugbreak(lua_State* L, const char* path, int line, int enabled, int hitcount,
+                            const char* condition);
+
+/** Removes the breakpoint at path:line; line 0 removes those of path, a NULL path every one. */
+KEL_API void Kel_debugunbreak(lua_State* L, const char* path, int line);
+
+/** Stops the running game at its next line of game code. Safe from any thread. */
+KEL_API void Kel_debugpause(lua_State* L);
+
+/** Has the Kel_Serve of Kel_debugstart called at the next frame boundary. Safe from any thread. */
+KEL_API void Kel_debugserve(lua_State* L);
+
+/** Receives one frame of the stopped game's call stack: index 0 is where it stopped. */
+typedef void (*Kel_Frame)(void* userdata, int index, const char* path, int line, const char* function);
+
+/** The call stack of the stop (the game's own frames only), one call a frame. Returns the
+ *  number of frames; 0 when the game is not stopped. */
+KEL_API int Kel_debugframes(lua_State* L, Kel_Frame frame, void* userdata);
+
+/** Receives one variable: its name, its value as a short text, a reference (non-zero) for a
+ *  table to be opened with KEL_SCOPE_TABLE. A call with `more` > 0 is the "更多…" marker:
+ *  the rest of the list starts at offset `more`. */
+typedef void (*Kel_Variable)(void* userdata, const char* name, const char* value, int ref, int more);
+
+#define KEL_SCOPE_LOCALS 0
+#define KEL_SCOPE_UPVALUES 1
+#define KEL_SCOPE_GLOBALS 2
+#define KEL_SCOPE_TABLE 3
+/** The variables of `scope`: the locals or upvalues of the stopped game's frame `frame`, the
+ *  game's own globals (stopped or not), or the entries of table `ref` (a reference given since
+ *  the game last ran on from a stop), at most 200 from `offset`, then the marker. Returns 0,
+ *  or -1 when there is no such frame or table. */
+KEL_API int Kel_debugvariables(lua_State* L, int scope, int frame, int ref, int offset, Kel_Variable variable,
+                               void* userdata);
+
+/** Receives a text of `length` bytes. */
+typedef void (*Kel_Text)(void* userdata, const char* text, size_t length);
+
+/** Evaluates dialect code, an expression or a statement, in the stopped game's frame `frame`
+ *  (its locals and upvalues readable and assignable, then the globals), or with frame -1
+ *  between two frames (globals only). `result` gets the values as texts joined by ", ", or
+ *  the error message. Returns 0, non-zero after an error. */
+KEL_API int Kel_debugevaluate(lua_State* L, int frame, const char* code, Kel_Text result, void* userdata);
+
 /** Translates dialect source (UTF-8) to Lua text; the result lives until the next
  *  call on the same thread. For tools that show what the engine runs. */
 KEL_API const char* Kel_translate(const char* source, size_t length, size_t* resultLength);

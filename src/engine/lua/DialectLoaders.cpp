@@ -11,6 +11,7 @@
 #include "dialect/Dialect.h"
 #include "dialect/ErrorMessages.h"
 #include "kel.h"
+#include "lua/Debugger.h"
 #include "shared/Codec.h"
 #include "shared/Files.h"
 #include "shared/RunnerEnvironment.h"
@@ -170,10 +171,11 @@ int loadDialectBuffer(lua_State* L, std::string_view bytes, const char* chunknam
         return LUA_ERRSYNTAX;
     }
     std::string text = scriptText(bytes);
-    std::string lua = translateDialect(text);
+    std::string lua = debugger::instrument(L, chunkname, translateDialect(text));
     // Text only, whatever the translation gives.
     int status = luaL_loadbufferx(L, lua.data(), lua.size(), chunkname, "t");
     if (status != 0) rewriteErrorMessage(L, ErrorLanguage::English);
+    else debugger::loaded(L, chunkname);
     return status;
 }
 

@@ -72,6 +72,11 @@ public:
     lua_State* state() const { return state_; }
     int requests() const { return pipe_[1]; }
 
+    /// Makes compiled code running now leave for the interpreter at its next line.
+    void kick() {
+        if (kick_) ::pthread_kill(luaThread_, SIGPROF);
+    }
+
     /// On the game's thread, from the hook: writes the report asked for, if any.
     void report(lua_State* L) {
         const int reason = pending_.exchange(kNoReport);
@@ -118,7 +123,8 @@ private:
             }
             const Clock::time_point now = Clock::now();
             const std::uint64_t beats = beat_.beats.load();
-            if (beats != lastBeats) {
+            // A game the debugger holds is late by its user's will: its frame counts from the release.
+            if (beats != lastBeats || beat_.held.load()) {
                 lastBeats = beats;
                 lastChange = now;
                 reported = false;
@@ -144,7 +150,7 @@ private:
         }
         lua_sethook(state_, hook, LUA_MASKCOUNT, 1);
         // Compiled code does not call hooks: the profiler's signal makes it leave for the interpreter.
-        if (kick_) ::pthread_kill(luaThread_, SIGPROF);
+        kick();
     }
 
     lua_State* const state_;
@@ -203,6 +209,11 @@ void stopWithReport(lua_State* L) {
     if (requests < 0 || !watch || watch->state() != L) return;
     const char stop = 's';
     [[maybe_unused]] const ssize_t written = ::write(requests, &stop, 1);
+}
+
+void kick(lua_State* L) {
+    Watch* watch = watched.load();
+    if (watch && watch->state() == L) watch->kick();
 }
 
 void stop(lua_State* L) {

@@ -18,6 +18,10 @@ bool start(lua_State* L, double seconds);
 /// handler and from any thread; nothing when `L` is not watched.
 void stopWithReport(lua_State* L);
 
+/// Makes the compiled code `L` runs now leave for the interpreter at its next line, so that a
+/// hook just set is called. Safe from any thread; nothing when `L` is not watched.
+void kick(lua_State* L);
+
 /// Ends the watch over `L`, if any, from the thread that runs it: before the state closes.
 void stop(lua_State* L);
 

@@ -37,6 +37,7 @@ void Runtime::closeWindow() {
 
 void Runtime::pollEvents() {
     frameBegins();
+    if (beat) beat->serveIfDue();
     input.beginFrame();
     controllers.beginFrame();
     events.beginFrame();

@@ -59,6 +59,35 @@ TEST(RunnerLaunch, ProgramArgumentsAndEnvironment) {
     }
 }
 
+TEST(RunnerLaunch, DebugChannel) {
+    // A starter that is itself a debugged game's process does not hand on its own channel.
+    const V inherited{"HOME=/家", "QMR_DEBUG_SOCKET=/旧/channel", "QMR_DEBUG_WAIT=1"};
+    struct Case {
+        const char* what;
+        std::string socket;
+        bool wait;
+        std::optional<std::string> socketValue, waitValue;
+    };
+    const Case cases[] = {
+        {"no debugger", "", false, std::nullopt, std::nullopt},
+        {"a debugger that sets breakpoints as the game runs", "/tmp/调试 1/channel", false, "/tmp/调试 1/channel",
+         std::nullopt},
+        {"a debugger with breakpoints before the entry script", "/tmp/d/channel", true, "/tmp/d/channel", "1"},
+        {"waiting means nothing without a socket", "", true, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerLaunchOptions options;
+        options.programFolder = "/程序/";
+        options.debugSocket = c.socket;
+        options.waitForBreakpoints = c.wait;
+        const RunnerLaunch launch = runnerLaunch({}, options, inherited);
+        EXPECT_EQ(valueOf(launch.environment, "QMR_DEBUG_SOCKET"), c.socketValue);
+        EXPECT_EQ(valueOf(launch.environment, "QMR_DEBUG_WAIT"), c.waitValue);
+        EXPECT_EQ(valueOf(launch.environment, "HOME"), "/家");
+    }
+}
+
 TEST(RunnerLaunch, SearchPathWhenNoneIsInherited) {
     const RunnerLaunch launch = runnerLaunch({}, {"/程序/", "/别处/ab3de.tmp", std::nullopt, false}, {"HOME=/家"});
     EXPECT_EQ(valueOf(launch.environment, "LD_LIBRARY_PATH"), "/程序/");
