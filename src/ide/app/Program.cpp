@@ -13,6 +13,8 @@
 
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
+#include "library/LibraryFile.h"
+#include "library/LibraryFormat.h"
 #include "tools/BatchRenameWindow.h"
 
 namespace qmr {
@@ -172,7 +174,17 @@ void Program::OpenColourPicker() {
         colourPicker_->BringToFront();
         return;
     }
-    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, messageLoop());
+    std::optional<ColourPickerWindow::CodeTarget> code;
+    if (workstation_) {
+        // The names the games know: the standard library's colour constants as shipped.
+        const std::string core = state_.ProgramFolder + "lib/core.qlb";
+        code = ColourPickerWindow::CodeTarget{
+            [this] { return editing_.whyNoInsert(); },
+            [this](const std::string& text) { editing_.InsertText(text); },
+            colourConstantsOf(ParseLibrary(core, ReadLibraryText(core), state_.patterns, Utf8::Valid))};
+    }
+    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, messageLoop(),
+                                           std::move(code));
     colourPicker_->ShowWithEffect(7);
     colourPicker_->SetCloseEffect(7);
 }
