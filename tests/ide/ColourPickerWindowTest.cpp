@@ -265,8 +265,8 @@ private slots:
         QVERIFY(editor);
         editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
         editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, 9UL);  // between the brackets (UTF-8 bytes)
-        w->refreshCodeButton();
-        QVERIFY(button->isEnabled());
+        // The page that opened enables the button, without the window being touched.
+        QTRY_VERIFY(button->isEnabled());
         QCOMPARE(button->toolTip(), QString::fromUtf8(ColourPickerWindow::kInsertTip));
 
         // A colour with a name in the standard library is written by its name; one undo takes it out.
@@ -289,6 +289,12 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->isEnabled());
         QCOMPARE(editor->text(), QStringLiteral("b:清屏()\r\n"));
+
+        // Closing the project leaves no page: disabled again.
+        editor->setReadOnly(false);
+        p.program->projects().CloseProject();
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("没有打开的脚本页面，请先打开一个脚本"));
         delete w;
     }
 
