@@ -3,7 +3,10 @@
 
 #include <QLineEdit>
 
+#include <filesystem>
+
 #include "app/Program.h"
+#include "editor/EditorControl.h"
 #include "kit/Kit.h"
 #include "support/ControlPlaces.h"
 #include "support/ProgramFixture.h"
@@ -75,8 +78,8 @@ private slots:
             {"B框", {278, 76, 87, 12}, nullptr},         {"B进度标签", {1, 1, 85, 10}, ""},
             {"R标签", {387, 32, 19, 12}, "255"},         {"G标签", {387, 54, 19, 12}, "255"},
             {"B标签", {386, 76, 19, 12}, "255"},
-            {"按住色块，拖到屏幕上任意位置取色", {16, 146, 392, 16}, "按住色块，拖到屏幕上任意位置取色"},
-            {"取色提示", {16, 146, 392, 16}, ""},
+            {"按住色块，拖到屏幕上任意位置取色", {16, 146, 310, 16}, "按住色块，拖到屏幕上任意位置取色"},
+            {"取色提示", {16, 146, 310, 16}, ""},        {"插入代码", {335, 142, 75, 22}, "插入代码"},
         });
         if (QTest::currentTestFailed()) return;
         QVERIFY(f.control("箭头")->isHidden());
@@ -240,6 +243,70 @@ private slots:
         toolbox.window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!toolbox.window());
+    }
+
+    void insertCodePutsTheColourAtTheCaret() {
+        test::ProgramFixture p;
+        std::filesystem::create_directories(p.folder.file("lib"));
+        std::filesystem::copy_file(std::filesystem::path(QMR_PROGRAM_DIR) / "lib/core.qlb", p.folder.file("lib/core.qlb"));
+        p.program->commands()[CommandId::OpenColourPicker]();
+        ColourPickerWindow* w = p.program->colourPicker();
+        auto* button = w->findChild<kit::KitButton*>(QStringLiteral("插入代码"));
+        QVERIFY(button);
+        QCOMPARE(button->accessibleName(), QStringLiteral("插入代码"));
+        // No project, no page: nothing to write into, and the tip says so.
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("没有打开的脚本页面，请先打开一个脚本"));
+
+        p.folder.write("p/Project.qmp", utf8ToGbk("[配置]\r\n工程名称=p\r\n工程类型=1\r\n入口文件=main.lua\r\n"));
+        p.folder.write("p/main.lua", utf8ToGbk("b:清屏()\r\n"));
+        p.program->projects().OpenProject(p.folder.file("p"));
+        EditorControl* editor = p.program->pages().currentEditor();
+        QVERIFY(editor);
+        editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+        editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, 9UL);  // between the brackets (UTF-8 bytes)
+        // The page that opened enables the button, without the window being touched.
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(button->toolTip(), QString::fromUtf8(ColourPickerWindow::kInsertTip));
+
+        // A colour with a name in the standard library is written by its name; one undo takes it out.
+        w->ShowColour(pickedColour(72, 61, 139));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(editor->text(), QStringLiteral("b:清屏(颜色_暗岩蓝)\r\n"));
+        p.program->commands()[CommandId::UndoEdit]();
+        QCOMPARE(editor->text(), QStringLiteral("b:清屏()\r\n"));
+
+        // Any other colour in full; a double click on a notation does the same, over a selection.
+        w->ShowColour(pickedColour(72, 61, 140));
+        editor->SendScintilla(QsciScintilla::SCI_SETSEL, 0UL, 1L);
+        QTest::mouseDClick(w->findChild<QLineEdit*>(QStringLiteral("编辑框7")), Qt::LeftButton);
+        QCOMPARE(editor->text(), QStringLiteral("取颜色(255, 72, 61, 140):清屏()\r\n"));
+        p.program->commands()[CommandId::UndoEdit]();
+        QCOMPARE(editor->text(), QStringLiteral("b:清屏()\r\n"));
+
+        // A read-only page takes nothing.
+        editor->setReadOnly(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(editor->text(), QStringLiteral("b:清屏()\r\n"));
+
+        // Closing the project leaves no page: disabled again.
+        editor->setReadOnly(false);
+        p.program->projects().CloseProject();
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("没有打开的脚本页面，请先打开一个脚本"));
+        delete w;
+    }
+
+    void theToolboxHasNoEditorToInsertInto() {
+        Fixture toolbox("工具模式=1\r\n");
+        QVERIFY(!toolbox.w());
+        auto* button = toolbox.control<kit::KitButton>("插入代码");
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QString::fromUtf8(ColourPickerWindow::kNoEditor));
+        // A double click on a notation does nothing either.
+        QTest::mouseDClick(toolbox.control<QLineEdit>("编辑框1"), Qt::LeftButton);
+        QVERIFY(toolbox.window());
     }
 
     void theDefaultReaderRefusesWhatItCannotRead() {

@@ -15,6 +15,8 @@
 #include "support/ControlPlaces.h"
 #include "support/HugePictures.h"
 #include "support/ProgramFixture.h"
+#include "shared/Codec.h"
+#include "shared/Files.h"
 #include "tools/ImageSlicerWindow.h"
 
 using namespace qmr;
@@ -92,11 +94,12 @@ private slots:
             {"标签1", {16, row + 3, 40, 16}, "切片宽"},  {"编辑框1", {56, row, 60, 20}, "400"},
             {"标签2", {130, row + 3, 42, 16}, "切片高"}, {"编辑框2", {172, row, 60, 20}, "300"},
             {"选择框1", {250, row + 2, 90, 16}, "保存模式2"}, {"按钮1", {16, row + 30, 80, 28}, "处理"},
-            {"按钮2", {324, row + 30, 80, 28}, "清空"},
+            {"按钮2", {324, row + 30, 80, 28}, "清空"},  {"生成代码表", {110, row + 36, 110, 16}, "生成代码表"},
         });
         QCOMPARE(w->height(), row + 30 + 28 + 16);
         if (QTest::currentTestFailed()) return;
         QVERIFY(!f.control<QCheckBox>("选择框1")->isChecked());
+        QVERIFY(!f.control<QCheckBox>("生成代码表")->isChecked());
         QCOMPARE(f.window()->fileList()->count(), 0);
         QCOMPARE(f.output(), QString());
 
@@ -213,6 +216,29 @@ private slots:
         QCOMPARE(QImage(QString::fromStdString(f.folder.file("big/3_3.png"))).size(), QSize(400, 300));
         QVERIFY(!f.exists("small"));
         QVERIFY(!f.exists("broken"));
+    }
+
+    void theCodeTableIsWrittenWhenChecked() {
+        for (bool checked : {true, false}) {
+            Fixture f;
+            f.drop({f.picture("英雄 甲.png", 100, 70)});
+            f.control<QLineEdit>("编辑框1")->setText(QStringLiteral("40"));
+            f.control<QLineEdit>("编辑框2")->setText(QStringLiteral("30"));
+            f.control<QCheckBox>("生成代码表")->setChecked(checked);
+            QSignalSpy done(f.window(), &ImageSlicerWindow::slicingDone);
+            f.click("按钮1");
+            QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+            QVERIFY(f.exists("英雄 甲/3_3.png"));
+            QCOMPARE(f.exists("英雄 甲/英雄 甲_切片.lua"), checked);
+            QCOMPARE(f.output().contains(QStringLiteral("代码表保存在：")), checked);
+            if (!checked) continue;
+            const std::optional<std::string> bytes = readFileBytes(f.folder.file("英雄 甲/英雄 甲_切片.lua"));
+            QVERIFY(bytes);
+            const std::string text = gbkToUtf8(*bytes);
+            QVERIFY2(text.find("{ 文件 = \"3_3.png\", 行 = 3, 列 = 3, x = 80, y = 60, 宽 = 20, 高 = 10 }") !=
+                         std::string::npos,
+                     text.c_str());
+        }
     }
 
     void theLogNamesEachFolderAndFollowsTheNewestLine() {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/Image.h"
+#include "shared/Codec.h"
 #include "shared/Files.h"
 
 namespace qmr {
@@ -45,6 +46,89 @@ int sliceFormatOf(std::string_view extension) {
     if (extension == "tga") return FormatTga;
     if (extension == "png") return FormatPng;
     return FormatNone;
+}
+
+std::string tileFileName(const SlicePlan& plan, int column, int row) {
+    const int first = plan.rowFirst ? row : column;
+    const int second = plan.rowFirst ? column : row;
+    return std::to_string(first) + "_" + std::to_string(second) + "." + plan.extension;
+}
+
+std::string sliceTableName(const SlicePlan& plan) {
+    std::string name = plan.base;
+    // require reads a dot as a folder separator.
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name + "_切片.lua";
+}
+
+namespace {
+
+// `text` as a string literal of the dialect. Bytes that are not UTF-8 are written as
+// escapes, so the literal holds the file name's very bytes and the script stays UTF-8.
+std::string stringLiteral(std::string_view text) {
+    const bool utf8 = isValidUtf8(text);
+    std::string literal = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            literal += '\\';
+            literal += c;
+        } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) {
+            // Three digits, so that a digit after the escape is not taken into it.
+            const std::string digits = std::to_string(byte);
+            literal += "\\" + std::string(3 - digits.size(), '0') + digits;
+        } else {
+            literal += c;
+        }
+    }
+    return literal + "\"";
+}
+
+}  // namespace
+
+std::string sliceTableScript(const SlicePlan& plan) {
+    const auto n = [](int value) { return std::to_string(value); };
+    const std::string& source = plan.picture;
+    const std::string module = sliceTableName(plan).substr(0, sliceTableName(plan).size() - 4);
+    // In comments the names are the literals' contents, so that no line break or stray
+    // byte of a name can end a comment line early.
+    const auto inComment = [](const std::string& name) {
+        const std::string literal = stringLiteral(name);
+        return literal.substr(1, literal.size() - 2);
+    };
+    std::string text;
+    text += "-- " + inComment(sliceTableName(plan)) + "：图片切割器生成的切片代码表。\r\n";
+    text += "-- 原图 " + inComment(source) + "（" + n(plan.imageWidth) + "×" + n(plan.imageHeight) + "）切成 " +
+            n(plan.rows) + " 行 " + n(plan.columns) + " 列，每片 " + n(plan.tileWidth) + "×" + n(plan.tileHeight) +
+            "，切片文件在文件夹 " + inComment(plan.folder) + " 里。\r\n";
+    text += "-- 表里有 原图、目录、行数、列数、切片宽、切片高，并按行依次列出每个切片：表[(行 - 1) × 列数 + 列]，\r\n";
+    text += "-- 记着它的 文件（切片文件名）、行、列，和它在原图中的 x、y、宽、高（最右一列、最下一行的切片\r\n";
+    text += "-- 只算原图以内的部分；切片文件都是完整大小，多出的部分透明）。\r\n";
+    text += "-- 用法：把本文件放进工程目录，用 require 取得这张表，再用 图片:显示部分 从原图画出一片，\r\n";
+    text += "-- 或载入切片文件（切片文件夹放在工程目录里时，路径是 表.目录 .. \"/\" .. 表[序号].文件）。例如\r\n";
+    text += "-- 局部 表 = require(\"" + inComment(module) + "\")  原图:显示部分(0, 0, 表[1].x, 表[1].y, 表[1].宽, 表[1].高)\r\n";
+    text += "返回 {\r\n";
+    text += "    原图 = " + stringLiteral(source) + ",\r\n";
+    text += "    目录 = " + stringLiteral(plan.folder) + ",\r\n";
+    text += "    行数 = " + n(plan.rows) + ", 列数 = " + n(plan.columns) + ", 切片宽 = " + n(plan.tileWidth) +
+            ", 切片高 = " + n(plan.tileHeight) + ",\r\n";
+    for (int r = 1; r <= plan.rows; ++r)
+        for (int c = 1; c <= plan.columns; ++c) {
+            const int x = plan.tileWidth * (c - 1);
+            const int y = plan.tileHeight * (r - 1);
+            const int width = std::min(plan.tileWidth, plan.imageWidth - x);
+            const int height = std::min(plan.tileHeight, plan.imageHeight - y);
+            text += "    { 文件 = " + stringLiteral(tileFileName(plan, c, r)) + ", 行 = " + n(r) + ", 列 = " + n(c) +
+                    ", x = " + n(x) + ", y = " + n(y) + ", 宽 = " + n(width) + ", 高 = " + n(height) + " },\r\n";
+        }
+    text += "}\r\n";
+    return text;
+}
+
+std::string sliceTableBytes(const std::string& text) {
+    bool exact = false;
+    std::string gbk = utf8ToGbk(text, &exact);
+    return exact ? gbk : text;
 }
 
 namespace {
@@ -100,12 +184,15 @@ struct Tiling {
     std::vector<std::string> lines;
     bool finished = false;
     Clock::time_point start;
+    std::string picture;
     std::string base;
     std::string extension;
     int format = FormatNone;
     std::string folder;       // the folder made for its tiles, "" when none could be made
     std::string folderNote;   // the output line that says where the tiles go, or why nowhere
     Image work;
+    int width = 0;
+    int height = 0;
     int columns = 0;
     int rows = 0;
     long long handedOut = 0;  // tiles taken by a worker
@@ -195,6 +282,7 @@ private:
     // Makes the folder of `t`'s tiles: in the program folder, else beside the picture.
     void makeFolder(Tiling& t, const std::string& path) {
         std::tie(t.base, t.extension) = nameParts(path);
+        t.picture = path.substr(path.rfind('/') + 1);
         int failure = 0;
         t.folder = makeOwnFolder(request_.programFolder, t.base, failure);
         if (!t.folder.empty()) {
@@ -248,6 +336,8 @@ private:
             t.work.free();
             return false;
         }
+        t.width = width;
+        t.height = height;
         t.columns = width / w + (width % w != 0);
         t.rows = height / h + (height % h != 0);
         say(t, "宽：" + std::to_string(width) + "  高：" + std::to_string(height) + "  行：" + std::to_string(t.rows) +
@@ -275,13 +365,16 @@ private:
             !tile.expand(0, 0, w - tile.width(), h - tile.height(), kFillColour, &reason))
             return false;
         tile.setTransparentColour(kFillColour);
-        const int first = request_.rowFirst ? r : c;
-        const int second = request_.rowFirst ? c : r;
-        const std::string path =
-            t.folder + "/" + std::to_string(first) + "_" + std::to_string(second) + "." + t.extension;
+        const std::string path = t.folder + "/" + tileFileName(planOf(t), c, r);
         // Flushed to the disk all at once when the run ends, not tile by tile.
         return t.format != FormatNone ? tile.encode(path, t.format, FileSync::Later, &reason)
                                       : tile.encodeAsDecoded(path, FileSync::Later, &reason);
+    }
+
+    SlicePlan planOf(const Tiling& t) const {
+        const std::size_t slash = t.folder.rfind('/');
+        return {t.picture, t.base, t.extension, slash == std::string::npos ? t.folder : t.folder.substr(slash + 1),
+                t.width, t.height, request_.tileWidth, request_.tileHeight, t.columns, t.rows, request_.rowFirst};
     }
 
     void finish(Tiling& t) {
@@ -290,6 +383,17 @@ private:
             say(t, "文件处理出错..\r\n");
             say(t, "错误信息：" + std::to_string(t.failed) + " 个切片没有写入：" + t.failure + "..\r\n", true);
             return;
+        }
+        if (request_.writeTable) {
+            const SlicePlan plan = planOf(t);
+            const std::string path = t.folder + "/" + sliceTableName(plan);
+            std::string reason;
+            if (!writeFileAtomic(path, sliceTableBytes(sliceTableScript(plan)), &reason, FileSync::Later)) {
+                say(t, "文件处理出错..\r\n");
+                say(t, "错误信息：代码表 " + path + " 没有写入：" + reason + "..\r\n", true);
+                return;
+            }
+            say(t, "代码表保存在：" + path + "\r\n");
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.start);
         say(t, t.base + " 处理完毕..耗时：" + std::to_string(elapsed.count()) + "毫秒\r\n", true);

@@ -17,7 +17,44 @@ struct SliceRequest {
     int tileHeight = 0;
     bool rowFirst = false;      ///< "保存模式2": tiles named row "_" column instead of column "_" row
     std::string programFolder;  ///< ends with "/"; each image's tiles go into a folder of its own here
+    bool writeTable = false;    ///< "生成代码表": a script listing the tiles is written beside them
 };
+
+/// How one image is cut: what names its tiles and what the code table lists.
+struct SlicePlan {
+    std::string picture;    ///< the image's file name, without its folder
+    std::string base;       ///< the image's file name without its extension
+    std::string extension;  ///< the image's extension, which its tiles keep
+    std::string folder;     ///< the name (not the path) of the folder the tiles go into
+    int imageWidth = 0;
+    int imageHeight = 0;
+    int tileWidth = 0;
+    int tileHeight = 0;
+    int columns = 0;  ///< imageWidth / tileWidth, rounded up
+    int rows = 0;     ///< imageHeight / tileHeight, rounded up
+    bool rowFirst = false;
+};
+
+/// The file name of the tile in `column` and `row` (from 1): "C_R.EXT", or "R_C.EXT" with
+/// `rowFirst`.
+std::string tileFileName(const SlicePlan& plan, int column, int row);
+
+/// The file name of the code table of `plan`: the base name and "_切片.lua", with any "."
+/// of the base name made "_" so that `require` finds it by that name.
+std::string sliceTableName(const SlicePlan& plan);
+
+/// The text (UTF-8, CR LF line ends) of the code table of `plan`: a script that returns a
+/// table with the picture's file name, the tiles' folder, the grid (行数, 列数, 切片宽,
+/// 切片高) and, in reading order (row by row), each tile's 文件, 行, 列 and the part of the
+/// picture it holds (x, y, 宽, 高; the tiles at the right and bottom edges hold less than a
+/// whole tile). A comment header says what it holds and how to use it. Names are written
+/// as string literals: quotes, backslashes, control bytes and bytes that are not UTF-8 are
+/// escaped, so the text is always valid UTF-8.
+std::string sliceTableScript(const SlicePlan& plan);
+
+/// The bytes a code table is written as: GBK, as new scripts are, when every character of
+/// `text` has a GBK form, else the UTF-8 text itself.
+std::string sliceTableBytes(const std::string& text);
 
 /// The number typed into a size box when it is a whole number: digits, with spaces before
 /// and after them allowed ("400", " 64 "; a number too large for an int gives INT_MAX).
@@ -52,8 +89,11 @@ using SliceOutput = std::function<void(const std::string& text)>;
 /// no folder is left then), or when a tile cannot be written (the remaining tiles of that
 /// file are not tried). A tile size below 1 gives one error line and writes nothing. The
 /// tiles are flushed to the disk when the run ends. Work is shared by `workers` threads
-/// (0: one per processor core); `append` is called from them, one call at a time. When
-/// `cancel` is set the run stops after the steps under way, writing no further tile and
+/// (0: one per processor core); `append` is called from them, one call at a time.
+/// With `writeTable` each file whose tiles were all written also gets its code table
+/// (`sliceTableScript`, in `sliceTableBytes`) in FOLDER, named by `sliceTableName`, and a
+/// line naming it before the end line; a table that cannot be written gives the two error
+/// lines instead of the end line. When `cancel` is set the run stops after the steps under way, writing no further tile and
 /// reporting nothing more.
 void SliceImages(const SliceRequest& request, const SliceOutput& append, const std::atomic<bool>* cancel = nullptr,
                  int workers = 0);

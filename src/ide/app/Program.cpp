@@ -13,6 +13,8 @@
 
 #include "editor/EditorControl.h"
 #include "kit/DialogService.h"
+#include "library/LibraryFile.h"
+#include "library/LibraryFormat.h"
 #include "tools/BatchRenameWindow.h"
 
 namespace qmr {
@@ -83,11 +85,18 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_[CommandId::ToggleBreakpoint] = [this] { pages_.ToggleBreakpoint(); };
     pages_.breakpointsChanged = [this] { breakpoints_.refresh(); };
     projects_.ShowBreakpoints = [this] { breakpoints_.refresh(); };
-    projects_.OpenPage = [this](const std::string& path) { pages_.OpenPage(path, true); };
+    projects_.OpenPage = [this](const std::string& path) {
+        pages_.OpenPage(path, true);
+        // The project's first page takes the place of the empty tab, so no other tab is
+        // chosen; and the project counts as open only once its opening is done.
+        if (colourPicker_)
+            QMetaObject::invokeMethod(colourPicker_, &ColourPickerWindow::refreshCodeButton, Qt::QueuedConnection);
+    };
     projects_.ClosePages = [this] {
         // A search of the project that closes ends with it.
         delete findInFiles_;
         pages_.closeAll();
+        if (colourPicker_) colourPicker_->refreshCodeButton();
     };
     projects_.LoadProjectLibraries = [this] { libraries_.LoadProjectLibraries(); };
     projects_.ScanVariables = [this] { pages_.assist().ScanVariables(); };
@@ -172,7 +181,21 @@ void Program::OpenColourPicker() {
         colourPicker_->BringToFront();
         return;
     }
-    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, messageLoop());
+    std::optional<ColourPickerWindow::CodeTarget> code;
+    if (workstation_) {
+        // The names the games know: the standard library's colour constants as shipped.
+        const std::string core = state_.ProgramFolder + "lib/core.qlb";
+        code = ColourPickerWindow::CodeTarget{
+            [this] { return editing_.whyNoInsert(); },
+            [this](const std::string& text) { editing_.InsertText(text); },
+            colourConstantsOf(ParseLibrary(core, ReadLibraryText(core), state_.patterns, Utf8::Valid))};
+    }
+    colourPicker_ = new ColourPickerWindow(workstation_ ? static_cast<QWidget*>(workstation_) : toolbox_, messageLoop(),
+                                           std::move(code));
+    // A page opened, closed or chosen meanwhile enables or disables "插入代码" at once.
+    if (workstation_)
+        connect(workstation_->workTab(), &kit::TabControl::currentChanged, colourPicker_,
+                [picker = colourPicker_.data()] { picker->refreshCodeButton(); });
     colourPicker_->ShowWithEffect(7);
     colourPicker_->SetCloseEffect(7);
 }

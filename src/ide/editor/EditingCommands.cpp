@@ -118,6 +118,22 @@ void EditingCommands::InsertFunctionBody() {
     replaceSelection(eol + "函数 ()" + eol + eol + "结束");
 }
 
+std::string EditingCommands::whyNoInsert() const {
+    const QsciScintilla* e = editor();
+    if (!e) return "没有打开的脚本页面，请先打开一个脚本";
+    if (e->isReadOnly()) return "当前页面是只读的，不能插入";
+    return {};
+}
+
+void EditingCommands::InsertText(const std::string& text) {
+    QsciScintilla* e = editor();
+    if (!e || e->isReadOnly()) return;
+    // Replacing a selection is a removal and an insertion: undone together.
+    send(*e, Sci::SCI_BEGINUNDOACTION);
+    replaceSelection(text);
+    send(*e, Sci::SCI_ENDUNDOACTION);
+}
+
 void EditingCommands::InsertCurrentTime() { replaceSelection(DateTimeText(now()) + " "); }
 
 void EditingCommands::goToBookmark(int line) {

@@ -47,6 +47,12 @@ public:
     void InsertFunctionBody();
     /// Replaces the selection by `DateTimeText` of `now` and a space.
     void InsertCurrentTime();
+    /// Whether `InsertText` can write now: a project is open and its current page can be
+    /// edited; else why not, in words for a tool tip.
+    std::string whyNoInsert() const;
+    /// Replaces the selection (or inserts at the caret) by `text`, as one undo step.
+    /// Nothing when `whyNoInsert` gives a reason.
+    void InsertText(const std::string& text);
     /// The caret goes to the end of the next (previous) bookmarked line, wrapping
     /// round the text; the editor takes the focus. Nothing without bookmarks.
     void NextBookmark();

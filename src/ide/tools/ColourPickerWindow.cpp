@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 #include "app/ProgramVersion.h"
 #include "kit/MessageLoopSwitch.h"
+#include "shared/Colour.h"
 
 namespace qmr {
 
@@ -107,24 +109,38 @@ private:
 
 namespace {
 
-// Selects a box's whole text when the left button is let go on it, ready for copying.
-class SelectOnRelease : public QObject {
+// Selects a box's whole text when the left button is let go on it, ready for copying
+// (the first five boxes); a double click on any box inserts the colour's code.
+class NotationMouse : public QObject {
 public:
-    using QObject::QObject;
+    // The property that marks the boxes whose text a click selects.
+    static constexpr const char* kSelectsOnRelease = "selectsOnRelease";
+
+    NotationMouse(QObject* parent, ColourPickerWindow* window) : QObject(parent), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        const bool left = (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) &&
+                          static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (!left) return false;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            window_->InsertCode();
+            return true;
+        }
+        if (watched->property(kSelectsOnRelease).toBool())
             if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->selectAll();
         return false;
     }
+
+private:
+    ColourPickerWindow* window_;
 };
 
 }  // namespace
 
-ColourPickerWindow::ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messageLoop)
-    : KitWindow(owner, QStringLiteral("屏幕取色器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 425, 175, false) {
+ColourPickerWindow::ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messageLoop, std::optional<CodeTarget> code)
+    : KitWindow(owner, QStringLiteral("屏幕取色器") + QString::fromUtf8(kProductCaptionSuffix), std::nullopt, 425, 175, false),
+      code_(std::move(code)) {
     kit::nameControl(this, QStringLiteral("屏幕取色器"));
     AttachSkin(kit::backgroundColour(), kit::kCaptionStandard, 0, false);
     if (messageLoop) {
@@ -163,7 +179,7 @@ ColourPickerWindow::ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messag
         {"标签6", "ARGB颜色:", {103, 56}, {175, 55, 95, 14}},
         {"标签7", "ARGB数值:", {279, 119}, {335, 119, 70, 14}},
     };
-    auto* selector = new SelectOnRelease(this);
+    auto* mouse = new NotationMouse(this, this);
     // The boxes and value labels are as small as the window's classic layout made
     // them; a narrower face at a fixed pixel size keeps the longest notation
     // ("255,255,255,255") and "255" whole in them.
@@ -186,7 +202,8 @@ ColourPickerWindow::ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messag
         boxes_[i]->setTextMargins(0, 0, 0, 0);
         kit::nameControl(boxes_[i], QStringLiteral("编辑框%1").arg(i + 1));
         boxes_[i]->setAccessibleDescription(boxes_[i]->text());
-        if (i < 5) boxes_[i]->installEventFilter(selector);
+        boxes_[i]->setProperty(NotationMouse::kSelectsOnRelease, i < 5);
+        boxes_[i]->installEventFilter(mouse);
     }
 
     const struct {
@@ -221,11 +238,49 @@ ColourPickerWindow::ColourPickerWindow(QWidget* owner, MessageLoopSwitch* messag
     }
 
     // How to pick: under the swatch, in the refusal's place when the desktop allows it.
-    instruction_ = kit::createLabel(this, 16, 146, 392, 16, QString::fromUtf8(kHowToPick));
+    instruction_ = kit::createLabel(this, 16, 146, 310, 16, QString::fromUtf8(kHowToPick));
     kit::nameControl(instruction_, instruction_->text());
-    refusal_ = kit::createLabel(this, 16, 146, 392, 16, QString());
+    refusal_ = kit::createLabel(this, 16, 146, 310, 16, QString());
     kit::nameControl(refusal_, QStringLiteral("取色提示"));
     refusal_->hide();
+
+    codeButton_ = kit::createButton(this, 335, 142, 75, 22, QStringLiteral("插入代码"));
+    kit::nameControl(codeButton_, QStringLiteral("插入代码"));
+    codeButton_->BindEvent(kit::kEventClick, [this] { InsertCode(); });
+    refreshCodeButton();
+}
+
+PickedColour ColourPickerWindow::colour() const {
+    return pickedColour(labelValue(0), labelValue(1), labelValue(2));
+}
+
+void ColourPickerWindow::refreshCodeButton() {
+    const std::string why = code_ ? code_->whyNot() : std::string(kNoEditor);
+    codeButton_->setEnabled(why.empty());
+    codeButton_->setToolTip(QString::fromStdString(why.empty() ? std::string(kInsertTip) : why));
+    codeButton_->setAccessibleDescription(codeButton_->toolTip());
+}
+
+void ColourPickerWindow::InsertCode() {
+    refreshCodeButton();
+    if (!codeButton_->isEnabled()) return;
+    const ColourComponents c = componentsOf(colour());
+    code_->insert(colourCode(argb(255, c.red, c.green, c.blue), code_->names));
+}
+
+void ColourPickerWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) refreshCodeButton();
+    KitWindow::changeEvent(event);
+}
+
+void ColourPickerWindow::enterEvent(QEnterEvent* event) {
+    refreshCodeButton();
+    KitWindow::enterEvent(event);
+}
+
+void ColourPickerWindow::showEvent(QShowEvent* event) {
+    refreshCodeButton();
+    KitWindow::showEvent(event);
 }
 
 ColourPickerWindow::~ColourPickerWindow() {

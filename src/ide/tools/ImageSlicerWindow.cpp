@@ -60,6 +60,10 @@ ImageSlicerWindow::ImageSlicerWindow(DialogService& dialogs, QWidget* owner, Mes
     rowFirst_ = kit::createCheckBox(this, 250, row + 2, 90, 16, QStringLiteral("保存模式2"));
     kit::nameControl(rowFirst_, QStringLiteral("选择框1"));
 
+    writeTable_ = kit::createCheckBox(this, 110, row + 36, 110, 16, QStringLiteral("生成代码表"));
+    kit::nameControl(writeTable_, QStringLiteral("生成代码表"));
+    writeTable_->setToolTip(QStringLiteral("在切片旁边另写一个脚本“名_切片.lua”，列出每个切片的文件名、行列和在原图中的位置，游戏用 require 取得"));
+
     process_ = kit::createButton(this, 16, row + 30, 80, 28, QStringLiteral("处理"));
     kit::nameControl(process_, QStringLiteral("按钮1"));
     process_->BindEvent(kit::kEventClick, [this] { StartSlicing(); });
@@ -143,6 +147,7 @@ void ImageSlicerWindow::StartSlicing() {
     // The mode as it is when the run starts names all its tiles: the run's files are read
     // at the start as well, so a click meanwhile changes the next run.
     request.rowFirst = rowFirst_->isChecked();
+    request.writeTable = writeTable_->isChecked();
     request.programFolder = programFolder_;
     cancel_ = false;
     process_->setEnabled(false);

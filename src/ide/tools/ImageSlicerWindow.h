@@ -42,7 +42,8 @@ public:
     /// "处理": with an empty list appends "请先加载需要处理的图像文件!" to the output box;
     /// otherwise empties the output box and, when a tile size box does not hold a whole
     /// number above 0, only names it there; else slices the listed files on a thread of its
-    /// own, each output line appearing as it is made. Nothing while a run is under way.
+    /// own, each output line appearing as it is made; with "生成代码表" checked each image's
+    /// tiles get their code table too. Nothing while a run is under way.
     void StartSlicing();
 
     /// The output box shows at least this many lines.
@@ -73,6 +74,7 @@ private:
     QLineEdit* tileWidth_ = nullptr;
     QLineEdit* tileHeight_ = nullptr;
     kit::KitCheckBox* rowFirst_ = nullptr;
+    kit::KitCheckBox* writeTable_ = nullptr;
     kit::KitButton* process_ = nullptr;
     std::atomic<bool> cancel_ = false;
     std::thread worker_;

@@ -18,7 +18,9 @@
 #include <sys/stat.h>
 
 #include "platform/Image.h"
+#include "shared/Codec.h"
 #include "shared/Colour.h"
+#include "shared/Files.h"
 #include "support/ChildProcess.h"
 #include "support/HugePictures.h"
 #include "support/TempProgramFolder.h"
@@ -379,6 +381,95 @@ TEST_F(ImageSlicerTest, TilesThatCannotBeWrittenFailThePicture) {
         for (const std::string& line : lines) c.expect(line.find("处理完毕") == std::string::npos, "done: " + line);
     });
     EXPECT_EQ(result.failures, "");
+}
+
+TEST(SliceTableTest, ListsEveryTileWithItsPartOfThePicture) {
+    // 1000 x 700 in 400 x 300 tiles: the last column and row hold what is left.
+    SlicePlan plan{"英雄.png", "英雄", "png", "英雄", 1000, 700, 400, 300, 3, 3, false};
+    const std::string text = sliceTableScript(plan);
+    const std::string tiles[] = {
+        "    { 文件 = \"1_1.png\", 行 = 1, 列 = 1, x = 0, y = 0, 宽 = 400, 高 = 300 },\r\n",
+        "    { 文件 = \"3_1.png\", 行 = 1, 列 = 3, x = 800, y = 0, 宽 = 200, 高 = 300 },\r\n",
+        "    { 文件 = \"1_2.png\", 行 = 2, 列 = 1, x = 0, y = 300, 宽 = 400, 高 = 300 },\r\n",
+        "    { 文件 = \"3_3.png\", 行 = 3, 列 = 3, x = 800, y = 600, 宽 = 200, 高 = 100 },\r\n",
+    };
+    // In reading order: row 1 left to right, then row 2.
+    std::size_t at = 0;
+    for (const std::string& tile : tiles) {
+        const std::size_t found = text.find(tile, at);
+        ASSERT_NE(found, std::string::npos) << tile;
+        at = found;
+    }
+    EXPECT_NE(text.find("    原图 = \"英雄.png\",\r\n    目录 = \"英雄\",\r\n"
+                        "    行数 = 3, 列数 = 3, 切片宽 = 400, 切片高 = 300,\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(text.starts_with("-- 英雄_切片.lua："));
+    EXPECT_NE(text.find("require(\"英雄_切片\")"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("}\r\n"));
+
+    plan.rowFirst = true;
+    EXPECT_NE(sliceTableScript(plan).find("{ 文件 = \"1_3.png\", 行 = 1, 列 = 3, x = 800,"), std::string::npos);
+}
+
+TEST(SliceTableTest, NamesAreWrittenSoTheScriptReadsThemBack) {
+    const struct {
+        const char* picture;
+        const char* base;
+        const char* tableName;
+        const char* pictureLine;
+    } cases[] = {
+        {"我的 英雄.png", "我的 英雄", "我的 英雄_切片.lua", "    原图 = \"我的 英雄.png\",\r\n"},
+        // require reads dots as folders.
+        {"a.b.png", "a.b", "a_b_切片.lua", "    原图 = \"a.b.png\",\r\n"},
+        {"say \"hi\"\\.png", "say \"hi\"\\", "say \"hi\"\\_切片.lua", "    原图 = \"say \\\"hi\\\"\\\\.png\",\r\n"},
+        {"two\nlines.png", "two\nlines", "two\nlines_切片.lua", "    原图 = \"two\\010lines.png\",\r\n"},
+        // Bytes that are not UTF-8 (a GBK name): escaped, so the string holds those very bytes.
+        {"\xD3\xA2\xD0\xDB.png", "\xD3\xA2\xD0\xDB", "\xD3\xA2\xD0\xDB_切片.lua",
+         "    原图 = \"\\211\\162\\208\\219.png\",\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const SlicePlan plan{c.picture, c.base, "png", c.base, 10, 10, 10, 10, 1, 1, false};
+        EXPECT_EQ(sliceTableName(plan), c.tableName);
+        const std::string text = sliceTableScript(plan);
+        EXPECT_NE(text.find(c.pictureLine), std::string::npos) << text;
+        EXPECT_TRUE(isValidUtf8(text));
+        // Every comment stays on its line: the code starts right after the header.
+        const std::size_t code = text.find("返回 {\r\n");
+        ASSERT_NE(code, std::string::npos);
+        for (std::size_t line = 0; line < code; line = text.find("\r\n", line) + 2)
+            EXPECT_TRUE(text.compare(line, 3, "-- ") == 0) << text.substr(line, 40);
+    }
+}
+
+TEST(SliceTableTest, WrittenInGbkUnlessACharacterHasNoGbkForm) {
+    const std::string chinese = "-- 英雄\r\n";
+    EXPECT_EQ(sliceTableBytes(chinese), utf8ToGbk(chinese));
+    const std::string emoji = "-- \xF0\x9F\x98\x80\r\n";
+    EXPECT_EQ(sliceTableBytes(emoji), emoji);
+}
+
+TEST_F(ImageSlicerTest, CodeTableIsWrittenBesideTheTilesWhenAsked) {
+    const std::string source = picture("英雄 甲.png", 1000, 700);
+    SliceRequest request{{source}, 400, 300, false, dir.path(), true};
+    std::vector<std::string> lines;
+    SliceImages(request, [&](const std::string& text) { lines.push_back(text); });
+    const std::string table = dir.file("英雄 甲/英雄 甲_切片.lua");
+    expectLines(lines,
+                {"开始对 英雄 甲 进行解码..请稍后.\r\n", "宽：1000  高：700  行：3  列：3\r\n", savedIn("英雄 甲"),
+                 "代码表保存在：" + table + "\r\n"},
+                "英雄 甲");
+    const SlicePlan plan{"英雄 甲.png", "英雄 甲", "png", "英雄 甲", 1000, 700, 400, 300, 3, 3, false};
+    EXPECT_EQ(readFileBytes(table), sliceTableBytes(sliceTableScript(plan)));
+    EXPECT_EQ(namesIn("英雄 甲").size(), 10u);
+
+    // Not asked: tiles only.
+    request.writeTable = false;
+    fs::remove_all(dir.file("英雄 甲"));
+    lines.clear();
+    SliceImages(request, [&](const std::string& text) { lines.push_back(text); });
+    EXPECT_EQ(namesIn("英雄 甲").count("英雄 甲_切片.lua"), 0u);
+    EXPECT_EQ(lines.size(), 4u);
 }
 
 TEST(SliceFormatTest, OnlyTheFourLowerCaseExtensionsHaveNumbers) {
