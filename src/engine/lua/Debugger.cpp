@@ -5,7 +5,6 @@
 #include <luajit.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "lua/GamePlace.h"
 #include "lua/Watch.h"
 #include "output/Output.h"
+#include "shared/DialectScanner.h"
 #include "shared/OutputLine.h"
 
 namespace kel::debugger {
@@ -64,64 +64,30 @@ constexpr const char* kControl = "__kel_debug_control";
 /// True for the name of the debugger's own local in a project script.
 bool isControl(const char* name) { return std::strcmp(name, kControl) == 0; }
 
-bool isNameByte(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x80 || std::isalnum(u) || c == '_';
-}
-
-/// Where the long bracket opening at `at` ("[[", "[==[") ends, or npos when none opens there.
-std::size_t longBracketEnd(const std::string& text, std::size_t at) {
-    std::size_t level = 0, i = at + 1;
-    while (i < text.size() && text[i] == '=') ++level, ++i;
-    if (i >= text.size() || text[i] != '[') return std::string::npos;
-    const std::string close = "]" + std::string(level, '=') + "]";
-    const std::size_t end = text.find(close, i + 1);
-    return end == std::string::npos ? text.size() : end + close.size();
-}
-
 /// `lua` with a check at its start and at the start of each function's body: while the
 /// script's control is on, the debugger hears that the function started. Nothing is put on a
-/// line of its own, so every line keeps its number.
+/// line of its own, so every line keeps its number. The first ")" after the word "function"
+/// closes its parameters: the body starts right after it.
 std::string addEntryChecks(const std::string& lua, int id) {
     const std::string check = std::string(" if ") + kControl + "[1] then " + kControl + "[2]() end ";
     std::string out = std::string("local ") + kControl + "=" + kControls + "[" + std::to_string(id) + "]" + check;
     out.reserve(lua.size() * 11 / 10 + out.size());
-    std::size_t i = 0;
+    qmr::DialectScanner scanner(lua);
+    qmr::Token token{};
+    std::size_t copied = 0;
     bool afterFunction = false;
-    while (i < lua.size()) {
-        const char c = lua[i];
-        if (c == '-' && i + 1 < lua.size() && lua[i + 1] == '-') {
-            std::size_t end = lua[i + 2 < lua.size() ? i + 2 : i] == '[' ? longBracketEnd(lua, i + 2) : std::string::npos;
-            if (end == std::string::npos) end = std::min(lua.find('\n', i), lua.size());
-            out.append(lua, i, end - i);
-            i = end;
-        } else if (c == '"' || c == '\'') {
-            std::size_t j = i + 1;
-            while (j < lua.size() && lua[j] != c && lua[j] != '\n') j += lua[j] == '\\' ? 2 : 1;
-            j = std::min(j + 1, lua.size());
-            out.append(lua, i, j - i);
-            i = j;
-        } else if (c == '[' && longBracketEnd(lua, i) != std::string::npos) {
-            const std::size_t end = longBracketEnd(lua, i);
-            out.append(lua, i, end - i);
-            i = end;
-        } else if (isNameByte(c)) {
-            std::size_t j = i;
-            while (j < lua.size() && isNameByte(lua[j])) ++j;
-            const bool word = lua.compare(i, j - i, "function") == 0;
-            out.append(lua, i, j - i);
-            i = j;
-            if (word) afterFunction = true;
-        } else if (c == ')' && afterFunction) {
-            out += c;
+    while (scanner.next(token)) {
+        const std::string_view text(lua.data() + token.begin, token.end - token.begin);
+        if (token.kind == qmr::TokenKind::Name && text == "function") {
+            afterFunction = true;
+        } else if (afterFunction && token.kind == qmr::TokenKind::Operator && text == ")") {
+            out.append(lua, copied, token.end - copied);
             out += check;
+            copied = token.end;
             afterFunction = false;
-            ++i;
-        } else {
-            out += c;
-            ++i;
         }
     }
+    out.append(lua, copied, std::string::npos);
     return out;
 }
 
