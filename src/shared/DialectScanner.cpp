@@ -61,11 +61,13 @@ std::size_t DialectScanner::quotedEnd(std::size_t i, char quote, ScanState::Esca
                     const char c = s[i];
                     if (c == quote) {
                         state_ = ScanState();
+                        cutOff_ = false;
                         return i + 1;
                     }
                     // An unescaped line break ends the string unfinished; Lua reports it.
                     if (isLineBreak(c)) {
                         state_ = ScanState();
+                        cutOff_ = true;
                         return i;
                     }
                     ++i;
