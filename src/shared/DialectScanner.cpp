@@ -35,6 +35,7 @@ std::size_t DialectScanner::quotedEnd(std::size_t i, char quote, ScanState::Esca
     using Escape = ScanState::Escape;
     const char* s = text_.data();
     const std::size_t n = text_.size();
+    cutOff_ = false;
     for (;;) {
         switch (escape) {
             case Escape::Backslash: {
@@ -61,7 +62,6 @@ std::size_t DialectScanner::quotedEnd(std::size_t i, char quote, ScanState::Esca
                     const char c = s[i];
                     if (c == quote) {
                         state_ = ScanState();
-                        cutOff_ = false;
                         return i + 1;
                     }
                     // An unescaped line break ends the string unfinished; Lua reports it.
