@@ -60,6 +60,7 @@ const std::vector<Command>& commands() {
         {{"lib", "unpack"}, "FILE.qlb", 1, 1, withNothing(runLibUnpack)},
         {{"lib", "pack"}, "SOURCE.lua -o FILE.qlb", 3, 3, withNothing(runLibPack)},
         {{"res", "list"}, "FILE", 1, 1, withNothing(runResList)},
+        {{"convert"}, kConvertUsage, 2, 4, withNothing(runConvert)},
         {{"demo"}, "", 0, 0, runDemo},
     };
     return table;

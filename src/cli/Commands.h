@@ -56,6 +56,21 @@ int runLibPack(const Args& operands, std::ostream& out, std::ostream& err);
 /// block, or whose block is damaged.
 int runResList(const Args& operands, std::ostream& out, std::ostream& err);
 
+/// The operands of `quillmoor convert`, as its usage line shows them.
+inline constexpr const char* kConvertUsage = "--to-dialect|--to-lua FILE|FOLDER [-o OUT]";
+
+/// `quillmoor convert --to-dialect|--to-lua FILE|FOLDER [-o OUT]`: a script, or every ".lua"
+/// file under a folder (into OUT, keeping the tree), converted between plain Lua and the
+/// dialect, each in the encoding it was read in. A single file without -o goes to `out`.
+/// Renamed names are reported on `err`. Exit 1 when a file cannot be read, does not scan
+/// (file:line and the reason; nothing is written for it; the other files are converted)
+/// or cannot be written; 2 for bad usage (a folder without -o among others).
+int runConvert(const Args& operands, std::ostream& out, std::ostream& err);
+
+/// `status`, or a failure with a message on `err` when what was written to `out` did not
+/// all arrive (a full disk, a closed pipe).
+int finish(int status, std::ostream& out, std::ostream& err);
+
 /// Text with CR LF line breaks shown with plain line feeds.
 std::string terminalText(std::string text);
 

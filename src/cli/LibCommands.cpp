@@ -20,6 +20,15 @@ namespace qmr::cli {
 
 std::string terminalText(std::string text) { return replaceAll(text, "\r\n", "\n"); }
 
+int finish(int status, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) return status;
+    const int error = errno;
+    err << "quillmoor: cannot write the output" << (error ? ": " + systemErrorText(error) : std::string()) << "\n";
+    return kExitFailure;
+}
+
 namespace {
 
 /// The bytes of a file, or a message with the reason on `err` and nullopt.
@@ -38,17 +47,6 @@ std::optional<std::string> readLibraryText(const std::string& path, std::ostream
     auto text = libraryTextOf(*bytes);
     if (!text) err << "quillmoor: " << path << " is damaged (支持库文件已损坏)\n";
     return text;
-}
-
-/// `status`, or a failure when what was written to `out` did not all arrive (a full
-/// disk, a closed pipe).
-int finish(int status, std::ostream& out, std::ostream& err) {
-    errno = 0;
-    out.flush();
-    if (out) return status;
-    const int error = errno;
-    err << "quillmoor: cannot write the output" << (error ? ": " + systemErrorText(error) : std::string()) << "\n";
-    return kExitFailure;
 }
 
 void printCommand(const LibraryCommand& c, const std::string& indent, std::ostream& out) {

@@ -35,6 +35,7 @@ std::size_t DialectScanner::quotedEnd(std::size_t i, char quote, ScanState::Esca
     using Escape = ScanState::Escape;
     const char* s = text_.data();
     const std::size_t n = text_.size();
+    cutOff_ = false;
     for (;;) {
         switch (escape) {
             case Escape::Backslash: {
@@ -66,6 +67,7 @@ std::size_t DialectScanner::quotedEnd(std::size_t i, char quote, ScanState::Esca
                     // An unescaped line break ends the string unfinished; Lua reports it.
                     if (isLineBreak(c)) {
                         state_ = ScanState();
+                        cutOff_ = true;
                         return i;
                     }
                     ++i;

@@ -155,6 +155,10 @@ public:
     /// the text ended inside.
     ScanState state() const { return state_; }
 
+    /// True when the last quoted string read was cut off by a line break that no
+    /// backslash escapes: it ends without its closing quote, which Lua rejects.
+    bool stringCutOff() const { return cutOff_; }
+
 private:
     bool resume(Token& token);
     Token other(std::size_t at);
@@ -165,6 +169,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     ScanState state_;
+    bool cutOff_ = false;
 };
 
 }  // namespace qmr

@@ -36,6 +36,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_NE(help.out.find("quillmoor run PROJECT [--frames N]"), std::string::npos);
     EXPECT_NE(help.out.find("[--debug] [--break FILE:LINE ...]"), std::string::npos);
     EXPECT_NE(help.out.find("q 结束游戏"), std::string::npos);
+    EXPECT_NE(help.out.find("quillmoor convert --to-dialect|--to-lua FILE|FOLDER [-o OUT]"), std::string::npos);
     CliResult version = run({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_NE(version.out.find("Quillmoor beta 2"), std::string::npos);

@@ -24,7 +24,7 @@ char letterOf(TokenKind kind) {
     return '?';
 }
 
-/// The tokens of `text` as "N[name] O[=] ...".
+/// The tokens of `text` as "N[name] O[=] ...", a string cut off by a line break marked "!".
 std::string tokens(std::string_view text, ScanState state = ScanState::textStart()) {
     DialectScanner scanner(text, state);
     Token token{};
@@ -33,6 +33,7 @@ std::string tokens(std::string_view text, ScanState state = ScanState::textStart
         if (!out.empty()) out += ' ';
         out += letterOf(token.kind);
         out += '[' + std::string(text.substr(token.begin, token.end - token.begin)) + ']';
+        if (token.kind == TokenKind::String && scanner.stringCutOff()) out += '!';
     }
     return out;
 }
@@ -58,11 +59,11 @@ TEST(DialectScanner, Tokens) {
          "1e-5 0x1p+3 0x1e+1 1p+2", "9[1e-5] 9[0x1p+3] 9[0x1e] O[+] 9[1] 9[1p] O[+] 9[2]"},
         {"numbers swallow name bytes and dots", "1则 3..4 .5e+1 a..5", "9[1则] 9[3..4] 9[.5e+1] N[a] O[..] 9[5]"},
         {"quoted strings", R"(s='a\'b' "c\\" "d'e")", R"(N[s] O[=] S['a\'b'] S["c\\"] S["d'e"])"},
-        {"an unfinished string ends before the line break", "\"未完\n结束", "S[\"未完] N[结束]"},
+        {"an unfinished string ends before the line break", "\"未完\n结束 'x'", "S[\"未完]! N[结束] S['x']"},
         {"an escaped line break stays in the string", "\"a\\\n结束\" 结束", "S[\"a\\\n结束\"] N[结束]"},
         {"LF CR after a backslash is one break", "\"a\\\n\r结束\" 结束", "S[\"a\\\n\r结束\"] N[结束]"},
         {"CR LF after a backslash is one break", "\"a\\\r\n结束\" 结束", "S[\"a\\\r\n结束\"] N[结束]"},
-        {"but not LF LF", "\"a\\\n\n结束\" 结束", "S[\"a\\\n] N[结束] S[\" 结束]"},
+        {"but not LF LF", "\"a\\\n\n结束\" 结束", "S[\"a\\\n]! N[结束] S[\" 结束]"},
         {"\\z skips blanks and line breaks", "'a\\z \n\n  b' 结束", "S['a\\z \n\n  b'] N[结束]"},
         {"long strings", "[[x]] [==[ ]] ]=] ]==] [=", "L[[[x]]] L[[==[ ]] ]=] ]==]] O[[] O[=]"},
         {"a closing bracket inside a wrong one", "[=[ ]==]=]", "L[[=[ ]==]=]]"},

@@ -1,0 +1,3 @@
+#!/bin/lua
+x = 1
+s = "unfinished
