@@ -384,12 +384,13 @@ private slots:
             (has ? bound : unbound)++;
             if (row.menu != 0) {
                 // A handler whose program is missing (the particle editor) is shown disabled too.
-                QCOMPARE(menuItem(w, row)->isEnabled(), has && c.whyUnavailable(row.id).empty());
+                QCOMPARE(menuItem(w, row)->isEnabled(),
+                         has && c.whyUnavailable(row.id).empty() && appliesDuring(row.during, false, false));
                 if (row.id != CommandId::OpenHistoryProject)
                     QCOMPARE(menuItem(w, row)->text(), QString::fromStdString(menuText(row)));
             }
-            if (row.toolbarSlot >= 0 && row.during != RunState::Running)
-                QCOMPARE(w->toolbarAction(row.toolbarSlot)->isEnabled(), has);
+            if (row.toolbarSlot >= 0)
+                QCOMPARE(w->toolbarAction(row.toolbarSlot)->isEnabled(), has && appliesDuring(row.during, false, false));
             // A key whose command has no handler is not taken.
             if (registersKey(row))
                 QVERIFY2(w->shortcuts().commandFor(row.keys) == (has ? std::optional(row.id) : std::nullopt),
