@@ -92,6 +92,7 @@ private slots:
         // Buttons in order: 调试运行, 停止, 继续, 单步跳过, 单步进入, 单步跳出, 暂停.
         QCOMPARE(f.buttons(), QStringLiteral("o------"));
         QVERIFY(!f.w()->debugConsole()->isEnabled());
+        const QString projectPane = f.w()->statusBar()->paneText(0);
         f.command(CommandId::StartDebug);
         QTRY_VERIFY_WITH_TIMEOUT(f.debugger().stopped(), 10000);
         QCOMPARE(f.arrow(), 3);
@@ -126,7 +127,7 @@ private slots:
         QCOMPARE(f.arrow(), 0);
         QCOMPARE(f.buttons(), QStringLiteral("o------"));
         QCOMPARE(f.w()->debugVariables()->topLevelItemCount(), 0);
-        QVERIFY(f.w()->statusBar()->paneText(0).isEmpty());
+        QCOMPARE(f.w()->statusBar()->paneText(0), projectPane);
     }
 
     void breakpointsSetDuringARunAndPause() {
@@ -160,16 +161,18 @@ private slots:
 
     void anErrorStopsAtItsLine() {
         Fixture f;
-        f.project("函数 入口()\n  局部 空 = nil\n  打印(空.名字)\n结束\n");
+        f.project("函数 入口()\n  局部 东西 = {}\n  打印(东西 + 1)\n结束\n");
         // Any breakpoint has the game wait for the debugger; this one is never reached.
-        f.state.breakpoints.toggle("main.lua", 4);
+        f.state.breakpoints.toggle("其他.lua", 1);
         f.command(CommandId::StartDebug);
         QTRY_VERIFY_WITH_TIMEOUT(f.debugger().stopped(), 10000);
         QCOMPARE(f.arrow(), 3);
         QVERIFY(f.w()->statusBar()->paneText(0).startsWith(QStringLiteral("已停在 main.lua 第 3 行：")));
+        QVERIFY(!f.output().contains(QStringLiteral("[运行错误]")));  // said once the game goes on
         f.command(CommandId::StartDebug);
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
-        QVERIFY(f.output().contains(QStringLiteral("main.lua:3")));
+        QVERIFY(f.output().contains(QStringLiteral("[运行错误] -> main.lua:3")));
+        QCOMPARE(f.arrow(), 0);
     }
 
     void tablesOpenLazily() {

@@ -104,8 +104,7 @@ void Debugger::end() {
     frame_ = 0;
     pages_.clearExecutionLine();
     clearPanes();
-    if (wasStopped)
-        if (kit::StatusBar* bar = panes_.statusBar(); bar && bar->paneCount() > 0) bar->setPaneText(0, QString());
+    if (wasStopped) restoreStatus();
     showWatches();
 }
 
@@ -191,6 +190,7 @@ void Debugger::handle(const DebugEvent& event) {
 }
 
 void Debugger::stoppedAt(const DebugEvent& event) {
+    const bool wasStopped = stopped_;
     stopped_ = true;
     stopPath_ = event.path;
     stopLine_ = event.line;
@@ -203,6 +203,7 @@ void Debugger::stoppedAt(const DebugEvent& event) {
         owner->activateWindow();
     }
     if (kit::StatusBar* bar = panes_.statusBar(); bar && bar->paneCount() > 0) {
+        if (!wasStopped) statusBefore_ = bar->paneText(0);
         std::string shown = stoppedText(event.path, event.line);
         if (event.reason == StopReason::Error) shown += "：" + event.text;
         bar->setPaneText(0, text(shown));
@@ -222,7 +223,12 @@ void Debugger::runningOn() {
     pages_.clearExecutionLine();
     clearPanes();
     showWatches();
-    if (kit::StatusBar* bar = panes_.statusBar(); bar && bar->paneCount() > 0) bar->setPaneText(0, QString());
+    restoreStatus();
+}
+
+void Debugger::restoreStatus() {
+    // The first pane shows the project's folder again.
+    if (kit::StatusBar* bar = panes_.statusBar(); bar && bar->paneCount() > 0) bar->setPaneText(0, statusBefore_);
 }
 
 void Debugger::clearPanes() {
@@ -359,7 +365,8 @@ void Debugger::hoverIn(EditorControl* editor) {
 }
 
 void Debugger::loadWatches() {
-    watches_ = open_.project.isOpen() ? readWatches(open_.project.folder) : std::vector<std::string>{};
+    // Told while the project opens, before it counts as open.
+    watches_ = open_.project.folder.empty() ? std::vector<std::string>{} : readWatches(open_.project.folder);
     showWatches();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -115,6 +116,7 @@ private:
     void showWatches();
     void saveWatches();
     void clearPanes();
+    void restoreStatus();
     /// While stopped, the mouse resting on a name in `editor` shows its value.
     void hoverIn(EditorControl* editor);
 
@@ -132,6 +134,7 @@ private:
     bool stopped_ = false;
     std::string stopPath_;
     int stopLine_ = 0;
+    QString statusBefore_;  ///< the status bar's first pane before the stop
     int frame_ = 0;
     std::vector<std::pair<std::string, int>> frames_;  ///< path and line of each frame of the stop
     std::vector<std::string> watches_;
