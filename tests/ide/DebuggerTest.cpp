@@ -162,12 +162,11 @@ private slots:
     void anErrorStopsAtItsLine() {
         Fixture f;
         f.project("函数 入口()\n  局部 东西 = {}\n  打印(东西 + 1)\n结束\n");
-        // Any breakpoint has the game wait for the debugger; this one is never reached.
-        f.state.breakpoints.toggle("其他.lua", 1);
+        // No breakpoint: the game waits for the debugger all the same, so its first lines are watched too.
         f.command(CommandId::StartDebug);
         QTRY_VERIFY_WITH_TIMEOUT(f.debugger().stopped(), 10000);
         QCOMPARE(f.arrow(), 3);
-        QVERIFY(f.w()->statusBar()->paneText(0).startsWith(QStringLiteral("已停在 main.lua 第 3 行：")));
+        QVERIFY(f.w()->statusBar()->paneText(0).startsWith(QStringLiteral("已停在 main.lua 第 3 行：main.lua:3: ")));
         QVERIFY(!f.output().contains(QStringLiteral("[运行错误]")));  // said once the game goes on
         f.command(CommandId::StartDebug);
         QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);

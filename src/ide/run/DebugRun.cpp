@@ -198,6 +198,7 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
         return false;
     }
     // Every run goes through the debugger's channel: without breakpoints it costs the game nothing.
+    // The game waits for the debugger even then, so that an error in its first lines stops it too.
     std::string noChannel;
     if (!debugger_.prepare(noChannel)) {
         WriteOutput(noChannel, kOutputDebug);
@@ -207,7 +208,7 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     // The game's messages read as the check's do.
     const RunnerLaunch launch = runnerLaunch(check_.runnerArguments(libraries),
                                              {config_.ProgramFolder, runnerFile_, std::nullopt, englishErrors,
-                                              debugger_.socketPath(), debugger_.waitsForBreakpoints()},
+                                              debugger_.socketPath(), true},
                                              currentEnvironment());
     arguments_.clear();
     for (const std::string& argument : launch.arguments) arguments_ << QString::fromStdString(argument);
@@ -236,7 +237,8 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     running_ = true;
     panes_.setRunning(true);
     process_->start(QString::fromStdString(launch.program), arguments_);
-    debugger_.start([process = process_] { return process && process->state() != QProcess::NotRunning; });
+    debugger_.start([process = process_] { return process && process->state() != QProcess::NotRunning; },
+                    [this] { StopRun(); });
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "kit/Panels.h"
 #include "project/OpenProject.h"
 #include "run/DebugView.h"
+#include "run/OutputLocation.h"
 #include "run/RunPanes.h"
 #include "shared/OutputLine.h"
 
@@ -57,16 +58,24 @@ bool Debugger::prepare(std::string& reason) {
 
 std::string Debugger::socketPath() const { return folder_ ? folder_->socketPath() : std::string(); }
 
-bool Debugger::waitsForBreakpoints() const { return !open_.breakpoints.enabled().empty(); }
-
-void Debugger::start(std::function<bool()> alive) {
+void Debugger::start(std::function<bool()> alive, std::function<void()> lost) {
     alive_ = std::move(alive);
+    lost_ = std::move(lost);
     session_ = std::make_unique<DebugSession>();
     connectTimer_ = new QTimer(this);
     connectTimer_->setInterval(kConnectRetryMilliseconds);
     auto* deadline = new QTimer(connectTimer_);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, connectTimer_.data(), &QObject::deleteLater);
+    connect(deadline, &QTimer::timeout, this, [this] {
+        if (!session_ || session_->connected() || !connectTimer_) return;
+        // The deadline belongs to the retry timer: both go once this signal is done.
+        connectTimer_->stop();
+        connectTimer_->deleteLater();
+        connectTimer_ = nullptr;
+        write_("调试通道无法连接: " + socketPath(), kOutputDebug);
+        // The game waits for the debugger's "go": without a channel it would wait for ever.
+        lost_();
+    });
     connect(connectTimer_, &QTimer::timeout, this, &Debugger::tryConnect);
     connectTimer_->start();
     deadline->start(kConnectMilliseconds);
@@ -205,7 +214,8 @@ void Debugger::stoppedAt(const DebugEvent& event) {
     if (kit::StatusBar* bar = panes_.statusBar(); bar && bar->paneCount() > 0) {
         if (!wasStopped) statusBefore_ = bar->paneText(0);
         std::string shown = stoppedText(event.path, event.line);
-        if (event.reason == StopReason::Error) shown += "：" + event.text;
+        // The error names the script as the output pane does, relative to the project.
+        if (event.reason == StopReason::Error) shown += "：" + shownOutputLine(event.text, open_.project.folder);
         bar->setPaneText(0, text(shown));
     }
     clearPanes();

@@ -39,11 +39,10 @@ public:
     bool prepare(std::string& reason);
     /// Where the runner is to listen ("" before `prepare`).
     std::string socketPath() const;
-    /// Whether the entry script is to wait for the breakpoints: when the project has enabled ones.
-    bool waitsForBreakpoints() const;
     /// The runner has started: connects to it (trying again until it listens, for as long as
-    /// `alive` says it runs), sends the enabled breakpoints, then "go".
-    void start(std::function<bool()> alive);
+    /// `alive` says it runs), sends the enabled breakpoints, then "go". When no connection
+    /// is made in time, the reason goes to the output and `lost` is called.
+    void start(std::function<bool()> alive, std::function<void()> lost);
     /// The run has ended: the channel closes, the arrow and the panes are emptied.
     void end();
 
@@ -129,6 +128,7 @@ private:
     QPointer<QSocketNotifier> notifier_;
     QPointer<QTimer> connectTimer_;
     std::function<bool()> alive_;
+    std::function<void()> lost_;
     std::vector<DebugBreakpoint> sent_;
     std::map<int, Pending> pending_;
     bool stopped_ = false;
