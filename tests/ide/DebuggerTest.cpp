@@ -229,6 +229,12 @@ private slots:
         f.debugger().removeWatch(1);
         QCOMPARE(readWatches(f.folder.file("game")), std::vector<std::string>{"分数 + 100"});
         QCOMPARE(f.w()->watchList()->topLevelItemCount(), 2);  // and the row for a new one
+        // Typed into the list: the empty row adds, a row made empty goes.
+        f.w()->watchList()->topLevelItem(1)->setText(0, QStringLiteral("分数 * 3"));
+        QTRY_COMPARE(readWatches(f.folder.file("game")), (std::vector<std::string>{"分数 + 100", "分数 * 3"}));
+        QCOMPARE(f.w()->watchList()->topLevelItemCount(), 3);
+        f.w()->watchList()->topLevelItem(1)->setText(0, QString());
+        QTRY_COMPARE(readWatches(f.folder.file("game")), std::vector<std::string>{"分数 + 100"});
         f.state.breakpoints.toggle("main.lua", 3);
         f.command(CommandId::StartDebug);
         QTRY_COMPARE_WITH_TIMEOUT(f.w()->watchList()->topLevelItem(0)->text(1), QStringLiteral("110"), 10000);
