@@ -53,7 +53,7 @@ bool hasDetail(const QImage& image) {
 }
 
 bool isSeparator(int index) {
-    return index == 5 || index == 8 || index == 12 || index == 16;
+    return index == 5 || index == 8 || index == 12 || index == 16 || index == 18;
 }
 
 // The images of the icons that exist, checked to be distinct from one another.
@@ -116,9 +116,9 @@ private slots:
 
     void toolbarIcons() {
         std::vector<QImage> drawn;
-        for (int index = -1; index <= 18; ++index) {
+        for (int index = -1; index <= 24; ++index) {
             const QIcon icon = toolbarIcon(index);
-            const bool expected = index >= 0 && index <= 17 && !isSeparator(index);
+            const bool expected = index >= 0 && index <= 23 && !isSeparator(index);
             QVERIFY2(icon.isNull() != expected, qPrintable(QString::number(index)));
             if (!expected)
                 continue;

@@ -174,8 +174,12 @@ private slots:
 
     void thePaneListsAndChanges() {
         Fixture f;
-        QCOMPARE(f.w()->bottomTab()->count(), 4);
+        QCOMPARE(f.w()->bottomTab()->count(), 7);
         QCOMPARE(f.w()->bottomTab()->tabBar()->tabText(3), QStringLiteral("断点"));
+        // The debugger's pages follow.
+        QCOMPARE(f.w()->bottomTab()->tabBar()->tabText(4), QStringLiteral("调用栈"));
+        QCOMPARE(f.w()->bottomTab()->tabBar()->tabText(5), QStringLiteral("变量"));
+        QCOMPARE(f.w()->bottomTab()->tabBar()->tabText(6), QStringLiteral("监视"));
         QCOMPARE(f.w()->bottomTab()->page(3)->objectName(), QStringLiteral("断点"));
         QCOMPARE(f.w()->bottomTab()->page(3)->accessibleName(), QStringLiteral("断点"));
         QCOMPARE(f.list()->objectName(), QStringLiteral("断点列表"));

@@ -39,6 +39,13 @@ struct Fixture : test::ProgramFixture {
         return w()->outputPane()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     DebugRun& run() { return program->debugRun(); }
+    /// Waits for the run's end; the debugger stops at an error when it is there in time,
+    /// and F5 then lets the game report it.
+    void pastTheError() {
+        QTRY_VERIFY_WITH_TIMEOUT(!run().running() || run().debugger().stopped(), 10000);
+        if (run().debugger().stopped()) program->commands()[CommandId::StartDebug]();
+        QTRY_VERIFY_WITH_TIMEOUT(!run().running(), 10000);
+    }
     int tmpFiles() const {
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(folder.path())) n += e.path().extension() == ".tmp";
@@ -160,7 +167,7 @@ private slots:
         f.project("fails", 1, "局部 函数 深(n)\n  如果 n == 0 则 error(\"出错了\") 结束\n  深(n - 1)\n结束\n"
                               "函数 入口()\n  打印(\"前\")\n  深(20)\n结束\n");
         f.program->commands()[CommandId::StartDebug]();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        f.pastTheError();
         const QStringList lines = f.pane();
         const auto errorLine = lines.indexOf(QRegularExpression(QStringLiteral("^\\[运行错误\\] -> .*main.lua:2: 出错了$")));
         QVERIFY2(errorLine > 0, qPrintable(lines.join(QLatin1Char('\n'))));
@@ -185,7 +192,7 @@ private slots:
         f.state.settings.englishErrors = "1";
         f.project("english", 1, "函数 入口()\n  局部 t\n  t.x = 1\n结束\n");
         f.program->commands()[CommandId::StartDebug]();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.run().running(), 10000);
+        f.pastTheError();
         const QStringList english = f.pane();
         QVERIFY2(english.contains(QString::fromStdString("[运行错误] -> main.lua"
                                                          ":3: attempt to index local 't' (a nil value)")),

@@ -34,9 +34,11 @@ struct Fixture : test::ProgramFixture {
         w()->RegisterShortcuts();
         run();
     }
-    /// Runs the open project to its end.
+    /// Runs the open project to its end, going on when the debugger stops it at its error.
     void run() {
         program->commands()[CommandId::StartDebug]();
+        QTRY_VERIFY_WITH_TIMEOUT(!program->debugRun().running() || program->debugRun().debugger().stopped(), 10000);
+        if (program->debugRun().debugger().stopped()) program->commands()[CommandId::StartDebug]();
         QTRY_VERIFY_WITH_TIMEOUT(!program->debugRun().running(), 10000);
     }
     QPlainTextEdit* pane() const { return w()->outputPane(); }
@@ -185,9 +187,12 @@ private slots:
         const int libraryFrame = f.block(QStringLiteral("^\\[调试信息\\] -> \\s.*core\\.qlb:\\d+: "));
         const int callFrame = f.block(QStringLiteral("^\\[调试信息\\] -> \\s+脚本/层\\.lua:3: "));
         QVERIFY2(error > 0 && libraryFrame > error && callFrame > libraryFrame, qPrintable(f.dump()));
+        // The debugger's stop at the error opened the script; the library's line opens nothing.
+        const int pages = f.program->pages().count();
+        const auto before = f.shown();
         f.doubleClick(libraryFrame);
-        QCOMPARE(f.program->pages().count(), 1);  // the entry page only
-        QCOMPARE(f.shown(), std::make_pair(QStringLiteral("main.lua"), 1));
+        QCOMPARE(f.program->pages().count(), pages);
+        QCOMPARE(f.shown(), before);
         QCOMPARE(f.jump().currentBlock(), -1);
         // F4 passes the library's lines over.
         QTest::keyClick(f.w(), Qt::Key_F4);

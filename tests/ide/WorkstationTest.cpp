@@ -65,7 +65,8 @@ private slots:
         for (const char* name : {"图片框1", "透明标签1", "透明标签2", "透明标签3", "自动完成变量狂", "待备份载体",
                                  "框左边", "框代码", "钮加载库", "钮卸载库", "支持库框", "框代码1", "状态信息",
                                  "框工作", "tools", "顶部背景", "框底部", "输出提示", "输出调试", "输出搜索",
-                                 "工具箱模式", "程序", "编辑", "插入", "工具", "帮助"}) {
+                                 "工具箱模式", "程序", "编辑", "插入", "调试", "工具", "帮助", "调用栈", "变量",
+                                 "监视", "调试控制台"}) {
             QWidget* c = test::controlNamed(f.w(), QString::fromUtf8(name));
             QVERIFY2(c, name);
             QCOMPARE(c->accessibleName(), QString::fromUtf8(name));
@@ -176,7 +177,7 @@ private slots:
         // The menu-bar button opens its menu when pressed, and is not left drawn
         // pressed once the menu has closed.
         auto* button = f.w()->findChild<kit::KitButton*>(QStringLiteral("帮助"));
-        QCOMPARE(button->geometry(), QRect(476, 8, 44, 24));
+        QCOMPARE(button->geometry(), QRect(520, 8, 44, 24));
         QTest::mousePress(button, Qt::LeftButton);
         QTRY_VERIFY(f.w()->menu(5)->isVisible());
         f.w()->menu(5)->hide();
@@ -384,12 +385,13 @@ private slots:
             (has ? bound : unbound)++;
             if (row.menu != 0) {
                 // A handler whose program is missing (the particle editor) is shown disabled too.
-                QCOMPARE(menuItem(w, row)->isEnabled(), has && c.whyUnavailable(row.id).empty());
+                QCOMPARE(menuItem(w, row)->isEnabled(),
+                         has && c.whyUnavailable(row.id).empty() && appliesDuring(row.during, false, false));
                 if (row.id != CommandId::OpenHistoryProject)
                     QCOMPARE(menuItem(w, row)->text(), QString::fromStdString(menuText(row)));
             }
-            if (row.toolbarSlot >= 0 && row.during != RunState::Running)
-                QCOMPARE(w->toolbarAction(row.toolbarSlot)->isEnabled(), has);
+            if (row.toolbarSlot >= 0)
+                QCOMPARE(w->toolbarAction(row.toolbarSlot)->isEnabled(), has && appliesDuring(row.during, false, false));
             // A key whose command has no handler is not taken.
             if (registersKey(row))
                 QVERIFY2(w->shortcuts().commandFor(row.keys) == (has ? std::optional(row.id) : std::nullopt),
@@ -479,7 +481,7 @@ private slots:
         w->resize(600, 400);
         QCOMPARE(w->size(), QSize(Workstation::kMinimumWidth, Workstation::kMinimumHeight));
         const QRect inside = w->rect();
-        for (const char* name : {"程序", "编辑", "插入", "工具", "帮助"}) {
+        for (const char* name : {"程序", "编辑", "插入", "调试", "工具", "帮助"}) {
             const QRect button = test::controlNamed(w, QString::fromUtf8(name))->geometry();
             QVERIFY(inside.contains(button));
             for (int flag : {kit::kCaptionButton256, kit::kCaptionButton64, kit::kCaptionMinimise,

@@ -19,6 +19,8 @@ enum class CommandId {
     InsertCurrentTime, PreviousBookmark, NextBookmark, SetWordWrap,
     // Build and run.
     StartDebug, StopRun, PublishCommand, NextOutputLocation, PreviousOutputLocation, ToggleBreakpoint,
+    // A game stopped by the debugger.
+    ContinueRun, StepOver, StepInto, StepOut, PauseRun,
     // Tools and help; "系统配置" opens from the caption's button.
     OpenLibraryViewer, OpenBatchRename, OpenColourPicker, OpenImageSlicer, OpenImageConverter,
     LaunchParticleEditor, OpenWebSite, AboutWindow, SettingsDialog,
@@ -26,13 +28,27 @@ enum class CommandId {
 /// How many identifiers there are.
 inline constexpr int kCommandCount = static_cast<int>(CommandId::SettingsDialog) + 1;
 
-/// The pop-up menus: 1-5 open from the menu bar, 6 from a right click on a page tab.
-inline constexpr int kMenuCount = 6;
+/// The pop-up menus: 1-5 and 7 ("调试") open from the menu bar, 6 from a right click on a page tab.
+inline constexpr int kMenuCount = 7;
 /// Toolbar buttons, separators included.
-inline constexpr int kToolbarSlots = 18;
+inline constexpr int kToolbarSlots = 24;
 
-/// When a toolbar button may be pressed, as a debug run goes.
-enum class RunState { Any, Idle, Running };
+/// When a command's button and menu item may be pressed, as a debug run goes: `Running` while
+/// a game runs (stopped or not), `Stopped` while the debugger holds it at a line, `Playing`
+/// while it runs on.
+enum class RunState { Any, Idle, Running, Stopped, Playing };
+
+/// Whether a command for `during` applies while a game is `running` and, if so, `stopped`.
+constexpr bool appliesDuring(RunState during, bool running, bool stopped) {
+    switch (during) {
+        case RunState::Any: return true;
+        case RunState::Idle: return !running;
+        case RunState::Running: return running;
+        case RunState::Stopped: return running && stopped;
+        case RunState::Playing: return running && !stopped;
+    }
+    return false;
+}
 
 /// Where one command shows itself. A column left at its default means "not there".
 struct CommandRow {
@@ -98,14 +114,27 @@ inline constexpr CommandRow CommandTable[] = {
     {.id = CommandId::SetWordWrap, .toolbarSlot = 17, .icon = 17, .tip = "自动换行", .checkable = true},
 
     // Build and run.
-    {.id = CommandId::StartDebug, .toolbarSlot = 13, .icon = 13, .tip = "调试运行", .during = RunState::Idle, .keys = "F5", .tipShowsKey = true},
-    {.id = CommandId::StopRun, .toolbarSlot = 14, .icon = 14, .tip = "停止调试", .during = RunState::Running, .keys = "F6", .tipShowsKey = true},
+    // F5 while the game stands at a line continues it (`ContinueRun` has no key of its own).
+    {.id = CommandId::StartDebug, .menu = 7, .position = 1, .label = "调试运行", .toolbarSlot = 13, .icon = 13,
+     .tip = "调试运行", .during = RunState::Idle, .keys = "F5", .tipShowsKey = true},
+    {.id = CommandId::StopRun, .menu = 7, .position = 8, .label = "停止", .toolbarSlot = 14, .icon = 14,
+     .tip = "停止调试", .during = RunState::Running, .keys = "F6", .tipShowsKey = true},
     {.id = CommandId::PublishCommand, .toolbarSlot = 15, .icon = 15, .tip = "编译", .during = RunState::Idle, .keys = "F7", .tipShowsKey = true},
     // Keys only: from one output line that names a script line to the next.
     {.id = CommandId::NextOutputLocation, .keys = "F4"},
     {.id = CommandId::PreviousOutputLocation, .keys = "Shift+F4"},
     // The toolbar has no room left: an item of the "编辑" menu.
     {.id = CommandId::ToggleBreakpoint, .menu = 2, .position = 14, .label = "切换断点", .keys = "F9"},
+    {.id = CommandId::ContinueRun, .menu = 7, .position = 2, .label = "继续", .toolbarSlot = 19, .icon = 19,
+     .tip = "继续 F5", .during = RunState::Stopped},
+    {.id = CommandId::StepOver, .menu = 7, .position = 3, .label = "单步跳过", .toolbarSlot = 20, .icon = 20,
+     .tip = "单步跳过", .during = RunState::Stopped, .keys = "F10", .tipShowsKey = true},
+    {.id = CommandId::StepInto, .menu = 7, .position = 4, .label = "单步进入", .toolbarSlot = 21, .icon = 21,
+     .tip = "单步进入", .during = RunState::Stopped, .keys = "F11", .tipShowsKey = true},
+    {.id = CommandId::StepOut, .menu = 7, .position = 5, .label = "单步跳出", .toolbarSlot = 22, .icon = 22,
+     .tip = "单步跳出", .during = RunState::Stopped, .keys = "Shift+F11", .tipShowsKey = true},
+    {.id = CommandId::PauseRun, .menu = 7, .position = 6, .label = "暂停", .toolbarSlot = 23, .icon = 23,
+     .tip = "暂停", .during = RunState::Playing},
 
     // Tools, shared with the toolbox.
     {.id = CommandId::OpenLibraryViewer, .menu = 4, .position = 1, .label = "支持库查看", .toolboxText = "支持库  查看"},

@@ -32,6 +32,9 @@ void LoadSettings(ProgramSettings& settings, const std::string& configPath) {
     settings.autosaveMinutes =
         parseSettingInteger(readIni(configPath, kConfigSection, config::AutosaveMinutes));
     settings.englishErrors = readIni(configPath, kConfigSection, config::EnglishErrors);
+    // Live reload is on until the user turns it off.
+    settings.reloadOnSave = readIni(configPath, kConfigSection, config::ReloadOnSave);
+    if (settings.reloadOnSave.empty()) settings.reloadOnSave = "1";
 }
 
 }  // namespace qmr

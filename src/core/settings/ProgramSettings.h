@@ -20,6 +20,7 @@ inline constexpr const char* AutosaveMinutes = "备份间隔";
 inline constexpr const char* WordWrap = "自动换行";
 inline constexpr const char* History = "历史";
 inline constexpr const char* EnglishErrors = "英文错误信息";
+inline constexpr const char* ReloadOnSave = "保存时更新运行中的游戏";
 }  // namespace config
 
 /// The settings held in memory; flags are the texts "1" (on) and "0" (off),
@@ -31,6 +32,7 @@ struct ProgramSettings {
     std::string backupOnSave;      ///< "备份文件"
     std::int32_t autosaveMinutes = 0;  ///< "备份间隔"; 0 or less: no autosave
     std::string englishErrors;     ///< "英文错误信息": error messages in LuaJIT's English, not in Chinese
+    std::string reloadOnSave = "1";  ///< "保存时更新运行中的游戏": a saved script goes into the running game
 };
 
 /// True for the text "1" exactly.
@@ -41,8 +43,8 @@ inline bool isOn(std::string_view flag) { return flag == "1"; }
 /// beyond the 32-bit range are clamped to it.
 std::int32_t parseSettingInteger(std::string_view text);
 
-/// Reads "打开目录", "自动运行", "备份文件", "备份间隔" and "英文错误信息" from `configPath`
-/// into `settings`.
+/// Reads "打开目录", "自动运行", "备份文件", "备份间隔", "英文错误信息" and
+/// "保存时更新运行中的游戏" (on when missing) from `configPath` into `settings`.
 void LoadSettings(ProgramSettings& settings, const std::string& configPath);
 
 /// True when the tool-mode text asks for the toolbox: exactly "1".

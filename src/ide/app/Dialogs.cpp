@@ -68,6 +68,10 @@ void Dialogs::SettingsDialog() {
                                   QStringLiteral("语法错误和运行错误显示 LuaJIT 原来的英文信息，不译成中文。"));
     note->setWordWrap(true);
     kit::nameControl(note, QStringLiteral("英文错误信息说明"));
+    QPoint rp = at(12, 232);
+    auto* reload = kit::createCheckBox(build, rp.x(), rp.y(), 220, 24, QStringLiteral("保存时更新运行中的游戏"));
+    reload->CheckState(isOn(s.reloadOnSave));
+    reloadBox_ = reload;
     tabs->setCurrentIndex(0);
 
     auto* save = kit::createButton(w, 308, 272, 80, 24, QStringLiteral("保存配置"));
@@ -90,6 +94,7 @@ void Dialogs::SaveSettings() {
     for (const SettingBox& setting : settingBoxes_) values.emplace_back(setting.key, checked(setting.box));
     values.emplace_back(config::AutosaveMinutes, autosaveEdit_ ? autosaveEdit_->text().toStdString() : std::string("0"));
     values.emplace_back(config::EnglishErrors, checked(englishBox_));
+    values.emplace_back(config::ReloadOnSave, checked(reloadBox_));
     std::string error;
     bool saved = true;
     for (const auto& [key, value] : values)
@@ -99,6 +104,8 @@ void Dialogs::SaveSettings() {
                            config_.MessageTitle, kIconError);
         return;
     }
+    // Live reload is asked at each save: it needs no new start.
+    config_.settings.reloadOnSave = checked(reloadBox_);
     kit::KitMessageBox(dialogs_, settings_, "当前配置已经保存！下次启动才会生效！", kBoxOk, config_.MessageTitle,
                        kIconInformation);
 }

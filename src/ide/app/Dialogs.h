@@ -62,6 +62,7 @@ private:
     std::vector<SettingBox> settingBoxes_;
     QPointer<QLineEdit> autosaveEdit_;
     QPointer<kit::KitCheckBox> englishBox_;
+    QPointer<kit::KitCheckBox> reloadBox_;
     bool settingsOpen_ = false;
     bool aboutOpen_ = false;
 };

@@ -83,8 +83,22 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_[CommandId::NextOutputLocation] = [this] { jump_.NextOutputLocation(); };
     commands_[CommandId::PreviousOutputLocation] = [this] { jump_.PreviousOutputLocation(); };
     commands_[CommandId::ToggleBreakpoint] = [this] { pages_.ToggleBreakpoint(); };
-    pages_.breakpointsChanged = [this] { breakpoints_.refresh(); };
-    projects_.ShowBreakpoints = [this] { breakpoints_.refresh(); };
+    commands_[CommandId::ContinueRun] = [this] { debug_.debugger().Continue(); };
+    commands_[CommandId::StepOver] = [this] { debug_.debugger().StepOver(); };
+    commands_[CommandId::StepInto] = [this] { debug_.debugger().StepInto(); };
+    commands_[CommandId::StepOut] = [this] { debug_.debugger().StepOut(); };
+    commands_[CommandId::PauseRun] = [this] { debug_.debugger().Pause(); };
+    // Breakpoints changed during a run reach the game at once.
+    pages_.breakpointsChanged = [this] {
+        breakpoints_.refresh();
+        debug_.debugger().syncBreakpoints();
+    };
+    breakpoints_.onChanged = [this] { debug_.debugger().syncBreakpoints(); };
+    pages_.scriptSaved = [this](const std::string& path) { debug_.scriptSaved(path); };
+    projects_.ShowBreakpoints = [this] {
+        breakpoints_.refresh();
+        debug_.debugger().loadWatches();
+    };
     projects_.OpenPage = [this](const std::string& path) {
         pages_.OpenPage(path, true);
         // The project's first page takes the place of the empty tab, so no other tab is
@@ -328,6 +342,7 @@ Workstation* Program::createWorkstation() {
             [this](QTreeWidgetItem* row) { OpenSearchHit(pages_, row); });
     jump_.attach(workstation_->outputPane(), workstation_->bottomTab());
     breakpoints_.attach(workstation_->breakpointList(), workstation_->bottomTab());
+    debug_.debugger().attachPanes();
     QTreeWidget* tree = workstation_->libraryTree();
     connect(tree, &QTreeWidget::itemSelectionChanged, this,
             [this, tree] { libraries_.SelectionChanged(tree->currentItem()); });

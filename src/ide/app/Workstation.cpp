@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -29,6 +30,8 @@ constexpr int kBottomPaneHeight = 116;
 constexpr int kBottomListHeight = 82;
 /// The page "搜索结果" of the bottom pane.
 constexpr int kSearchPage = 2;
+/// The height of the console line under the output.
+constexpr int kConsoleHeight = 22;
 
 /// A key press as the command table writes keys (QKeySequence's portable text), or ""
 /// for a press of a modifier alone.
@@ -218,6 +221,37 @@ void Workstation::createControls() {
     breakpointList_->header()->resizeSection(0, 160);
     breakpointList_->header()->resizeSection(1, 50);
     breakpointList_->header()->resizeSection(2, 220);
+    QWidget* stackPage = bottomTab_->addPage(QStringLiteral("调用栈"));
+    nameControl(stackPage, QStringLiteral("调用栈页"));
+    callStack_ = new QTreeWidget(stackPage);
+    nameControl(callStack_, QStringLiteral("调用栈"));
+    callStack_->setGeometry(6, 28, 548, 82);
+    callStack_->setHeaderLabels({QStringLiteral("函数"), QStringLiteral("脚本"), QStringLiteral("行")});
+    callStack_->setRootIsDecorated(false);
+    callStack_->header()->resizeSection(0, 200);
+    callStack_->header()->resizeSection(1, 200);
+    QWidget* variablePage = bottomTab_->addPage(QStringLiteral("变量"));
+    nameControl(variablePage, QStringLiteral("变量页"));
+    debugVariables_ = new QTreeWidget(variablePage);
+    nameControl(debugVariables_, QStringLiteral("变量"));
+    debugVariables_->setGeometry(6, 28, 548, 82);
+    debugVariables_->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
+    debugVariables_->header()->resizeSection(0, 200);
+    QWidget* watchPage = bottomTab_->addPage(QStringLiteral("监视"));
+    nameControl(watchPage, QStringLiteral("监视页"));
+    watchList_ = new QTreeWidget(watchPage);
+    nameControl(watchList_, QStringLiteral("监视"));
+    watchList_->setGeometry(6, 28, 548, 82);
+    watchList_->setHeaderLabels({QStringLiteral("表达式"), QStringLiteral("值")});
+    watchList_->setRootIsDecorated(false);
+    watchList_->header()->resizeSection(0, 200);
+    // The console line sits under the output it writes to.
+    output_->resize(546, 82 - kConsoleHeight);
+    console_ = new QLineEdit(outputPage);
+    nameControl(console_, QStringLiteral("调试控制台"));
+    console_->setPlaceholderText(QStringLiteral("表达式或语句"));
+    console_->setGeometry(8, 28 + 82 - kConsoleHeight, 546, kConsoleHeight);
+    console_->setEnabled(false);
     bottomTab_->setCurrentIndex(0);
 }
 
@@ -246,7 +280,8 @@ void Workstation::createToolbar() {
 }
 
 void Workstation::BuildMenus() {
-    static const char* const names[kMenuCount] = {"程序菜单", "编辑菜单", "插入菜单", "工具菜单", "帮助菜单", "页面菜单"};
+    static const char* const names[kMenuCount] = {"程序菜单", "编辑菜单", "插入菜单", "工具菜单",
+                                                  "帮助菜单", "页面菜单", "调试菜单"};
     for (int m = 1; m <= kMenuCount; ++m) {
         auto* menu = new kit::KitMenu(this);
         nameControl(menu, QString::fromUtf8(names[m - 1]));
@@ -271,13 +306,13 @@ void Workstation::BuildMenus() {
 void Workstation::refreshCommands() {
     for (const auto& [action, row] : menuActions_) {
         const std::string why = commands_.whyUnavailable(row->id);
-        action->setEnabled(commands_.has(row->id) && why.empty());
+        action->setEnabled(commands_.has(row->id) && why.empty() && appliesDuring(row->during, running_, stopped_));
         action->setToolTip(QString::fromStdString(why));
     }
     for (int slot = 0; slot < kToolbarSlots; ++slot) {
         const CommandRow* row = toolbarCommand(slot);
         if (!row) continue;
-        const bool allowed = row->during == RunState::Any || (row->during == RunState::Running) == running_;
+        const bool allowed = appliesDuring(row->during, running_, stopped_);
         toolbarActions_[static_cast<std::size_t>(slot)]->setEnabled(allowed && commands_.has(row->id));
     }
 }
@@ -298,12 +333,13 @@ void Workstation::setHistoryTexts(const std::vector<std::string>& entries) {
 }
 
 void Workstation::createMenuBar() {
-    static const char* const texts[5] = {"程序", "编辑", "插入", "工具", "帮助"};
-    for (int i = 0; i < 5; ++i) {
+    static const char* const texts[6] = {"程序", "编辑", "插入", "调试", "工具", "帮助"};
+    static const int menuNumbers[6] = {1, 2, 3, 7, 4, 5};
+    for (int i = 0; i < 6; ++i) {
         auto* button = kit::createButton(this, 300 + 44 * i, 8, 44, 24, QString::fromUtf8(texts[i]));
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        kit::KitMenu* menu = menus_[static_cast<std::size_t>(i)];
+        kit::KitMenu* menu = menus_[static_cast<std::size_t>(menuNumbers[i] - 1)];
         button->BindEvent(kit::kEventPress, [button, menu] {
             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
         });
@@ -332,6 +368,10 @@ void Workstation::ClearProjectPanes() {
     output_->clear();
     searchResults_->clear();
     breakpointList_->clear();
+    callStack_->clear();
+    debugVariables_->clear();
+    watchList_->clear();
+    console_->clear();
     while (workTab_->count() > 1) workTab_->removePage(workTab_->count() - 1);
     workTab_->tabBar()->setTabText(0, QString());
 }
@@ -357,9 +397,10 @@ void Workstation::LayoutWorkstation() {
     libraryTree_->resize(libraryTree_->width(), leftTab_->height() - 76);
     fileTree_->resize(fileTree_->width(), leftTab_->height() - 44);
     helpLabel_->resize(bottomTab_->width() - 14, kBottomListHeight + extra);
-    output_->resize(helpLabel_->width(), kBottomListHeight + extra);
-    searchResults_->resize(helpLabel_->width(), kBottomListHeight + extra);
-    breakpointList_->resize(helpLabel_->width(), kBottomListHeight + extra);
+    output_->resize(helpLabel_->width(), kBottomListHeight + extra - kConsoleHeight);
+    console_->setGeometry(console_->x(), output_->y() + output_->height(), helpLabel_->width(), kConsoleHeight);
+    for (QTreeWidget* list : {searchResults_, breakpointList_, callStack_, debugVariables_, watchList_})
+        list->resize(helpLabel_->width(), kBottomListHeight + extra);
 }
 
 void Workstation::ShowSearchResults() {
@@ -409,6 +450,13 @@ void Workstation::MessagePump(bool projectOpen) {
 
 void Workstation::setRunning(bool running) {
     running_ = running;
+    if (!running) stopped_ = false;
+    console_->setEnabled(running);
+    refreshCommands();
+}
+
+void Workstation::setStopped(bool stopped) {
+    stopped_ = stopped;
     refreshCommands();
 }
 

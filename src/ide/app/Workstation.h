@@ -16,6 +16,7 @@
 #include "kit/Panels.h"
 
 class QAction;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolBar;
@@ -65,6 +66,8 @@ public:
     void setHistoryTexts(const std::vector<std::string>& entries);
     /// Enables the toolbar for a debug run (13 and 15 off, 14 on) or for editing.
     void setRunning(bool running);
+    /// The running game stands at a line (the stepping commands on, "暂停" off) or runs on.
+    void setStopped(bool stopped);
     /// Enables each menu item and toolbar button whose command has a handler (and
     /// that the debug-run state allows); the others are shown disabled. Menus do it
     /// themselves each time they open.
@@ -80,7 +83,7 @@ public:
 
     // The controls.
     QAction* toolbarAction(int index) const;
-    kit::KitMenu* menu(int number) const;  ///< 1..6
+    kit::KitMenu* menu(int number) const;  ///< 1..7
     /// The folder history item `n` (1..3) of the "程序" menu opens; "" for none.
     std::string historyEntry(int n) const;
     /// History item `n` (1..3) of the "程序" menu.
@@ -96,6 +99,10 @@ public:
     QTreeWidget* variableTree() const { return variableTree_; }
     QTreeWidget* searchResults() const { return searchResults_; }  ///< "输出搜索"
     QTreeWidget* breakpointList() const { return breakpointList_; }  ///< "断点列表", on the page "断点"
+    QTreeWidget* callStackList() const { return callStack_; }        ///< "调用栈", on its page
+    QTreeWidget* debugVariables() const { return debugVariables_; }  ///< "变量", on its page
+    QTreeWidget* watchList() const { return watchList_; }            ///< "监视", on its page
+    QLineEdit* debugConsole() const { return console_; }             ///< "调试控制台", under the output
     QLabel* helpLabel() const { return helpLabel_; }                ///< "输出提示"
     QPushButton* loadLibraryButton() const { return loadLibrary_; }      ///< "钮加载库"
     QPushButton* unloadLibraryButton() const { return unloadLibrary_; }  ///< "钮卸载库"
@@ -127,6 +134,7 @@ private:
     bool focusFlag_ = false;
     bool liveWindow_ = false;
     bool running_ = false;
+    bool stopped_ = false;
     int bottomExtra_ = 0;  ///< height the bottom pane has been given above its own
     ShortcutRegistry shortcuts_;
     ShortcutRegistry::Availability availability_;
@@ -146,6 +154,10 @@ private:
     QPlainTextEdit* output_ = nullptr;
     QTreeWidget* searchResults_ = nullptr;
     QTreeWidget* breakpointList_ = nullptr;
+    QTreeWidget* callStack_ = nullptr;
+    QTreeWidget* debugVariables_ = nullptr;
+    QTreeWidget* watchList_ = nullptr;
+    QLineEdit* console_ = nullptr;
     QPushButton* loadLibrary_ = nullptr;
     QPushButton* unloadLibrary_ = nullptr;
     MessageLoopSwitch* messageLoop_ = nullptr;

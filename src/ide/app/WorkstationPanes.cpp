@@ -43,6 +43,10 @@ void WorkstationPanes::setRunning(bool running) const {
     if (workstation_) workstation_->setRunning(running);
 }
 
+void WorkstationPanes::setStopped(bool stopped) const {
+    if (workstation_) workstation_->setStopped(stopped);
+}
+
 void WorkstationPanes::ShowSearchResults() const {
     if (workstation_) workstation_->ShowSearchResults();
 }

@@ -47,6 +47,11 @@ public:
     void UnregisterShortcuts() const override;
     void setMessageLoop(bool on) const override;
     void setRunning(bool running) const override;
+    void setStopped(bool stopped) const override;
+    QTreeWidget* callStackList() const override { return get(&Workstation::callStackList); }
+    QTreeWidget* debugVariables() const override { return get(&Workstation::debugVariables); }
+    QTreeWidget* watchList() const override { return get(&Workstation::watchList); }
+    QLineEdit* debugConsole() const override { return get(&Workstation::debugConsole); }
     void ShowSearchResults() const override;
 
 private:

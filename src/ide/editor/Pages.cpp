@@ -362,6 +362,8 @@ Pages::SaveOutcome Pages::saveOne(int index, SaveKind kind, std::string* reason)
     // The breakpoints now belong to the text as written.
     p.savedBreakpoints = openProject_.breakpoints.inFile(relativePath(index));
     saveBreakpoints();
+    // The autosave keeps a copy; only the user's own save is news for a running game.
+    if (kind != SaveKind::Autosave) scriptSaved(p.path);
     return SaveOutcome::Written;
 }
 

@@ -146,6 +146,8 @@ public:
     /// Told when the pages changed the project's breakpoints (a toggle; an edit moved or
     /// removed some).
     std::function<void()> breakpointsChanged = [] {};
+    /// Told when the user's save (not the autosave) wrote the script `path` (absolute).
+    std::function<void(const std::string& path)> scriptSaved = [](const std::string&) {};
     /// Points the yellow arrow at `line` (from 1) of the script `path` (relative to the
     /// project folder, or absolute), opening its page when needed and showing the line;
     /// the arrow leaves any other page. False, and no arrow anywhere, when the file cannot be read.

@@ -718,6 +718,52 @@ void iconStopDebugging(QPainter& p) {
     p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
 }
 
+void iconContinue(QPainter& p) {
+    p.setPen(roundPen(kGreenDeep, 1));
+    p.setBrush(kGreen);
+    p.drawRoundedRect(QRectF(2, 2.5, 2.6, 11), 0.8, 0.8);
+    QPolygonF play;
+    play << QPointF(6.5, 2.5) << QPointF(14.5, 8) << QPointF(6.5, 13.5);
+    p.setPen(roundPen(kGreenDeep, 1.2));
+    p.setBrush(verticalGradient(2.5, 13.5, kGreen.lighter(130), kGreen));
+    p.drawPolygon(play);
+}
+
+// The line a step starts from: a dot under the arrow.
+void drawStepDot(QPainter& p, QPointF centre) {
+    p.setPen(roundPen(kInkDeep, 1));
+    p.setBrush(kInkSoft);
+    p.drawEllipse(centre, 2, 2);
+}
+
+void iconStepOver(QPainter& p) {
+    QPainterPath arc;
+    arc.moveTo(2.5, 9);
+    arc.cubicTo(3, 1.5, 12, 1.5, 12.8, 7.5);
+    p.setPen(QPen(kTeal, 1.7, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arc);
+    drawArrowHead(p, QPointF(13.2, 10), 80, 3.4, kTeal);
+    drawStepDot(p, QPointF(8, 12.5));
+}
+
+void iconStepInto(QPainter& p) {
+    drawArrow(p, QPointF(8, 1.5), QPointF(8, 10), kTeal);
+    drawStepDot(p, QPointF(8, 13));
+}
+
+void iconStepOut(QPainter& p) {
+    drawArrow(p, QPointF(8, 10), QPointF(8, 1.5), kTeal);
+    drawStepDot(p, QPointF(8, 13));
+}
+
+void iconPause(QPainter& p) {
+    p.setPen(roundPen(kAmberDeep, 1));
+    p.setBrush(verticalGradient(2.5, 13.5, kAmber.lighter(125), kAmber));
+    p.drawRoundedRect(QRectF(3.5, 2.5, 3.5, 11), 1, 1);
+    p.drawRoundedRect(QRectF(9, 2.5, 3.5, 11), 1, 1);
+}
+
 void iconCompile(QPainter& p) {
     QPainterPath gear;
     const QPointF c(8, 8);
@@ -883,7 +929,7 @@ QPixmap toolbarStripPicture(int width) {
 }
 
 QIcon toolbarIcon(int index) {
-    static const auto* icons = new std::array<QIcon, 18>{
+    static const auto* icons = new std::array<QIcon, 24>{
         makeIcon(iconNewDocument),      makeIcon(iconOpenDocument),
         makeIcon(iconSaveScript),       makeIcon(iconSaveProject),
         makeIcon(iconOpenProjectFolder), QIcon(),
@@ -893,6 +939,9 @@ QIcon toolbarIcon(int index) {
         QIcon(),                        makeIcon(iconDebugRun),
         makeIcon(iconStopDebugging),    makeIcon(iconCompile),
         QIcon(),                        makeIcon(iconWordWrap),
+        QIcon(),                        makeIcon(iconContinue),
+        makeIcon(iconStepOver),         makeIcon(iconStepInto),
+        makeIcon(iconStepOut),          makeIcon(iconPause),
     };
     return pick(*icons, index);
 }

@@ -24,8 +24,9 @@ QPixmap toolbarStripPicture(int width);
 /// Toolbar button images, 16 x 16 (with a 32 x 32 version), for indexes 0..17: 0 new document,
 /// 1 open document, 2 save current script, 3 save project, 4 open project folder, 6 decrease
 /// indent, 7 increase indent, 9 find, 10 previous bookmark, 11 next bookmark, 13 debug run,
-/// 14 stop debugging, 15 compile, 17 word wrap. Indexes 5, 8, 12 and 16 are separators and,
-/// like indexes outside 0..17, give a null QIcon. Each icon has its own greyed disabled look.
+/// 14 stop debugging, 15 compile, 17 word wrap, 19 continue, 20 step over, 21 step into,
+/// 22 step out, 23 pause. Indexes 5, 8, 12, 16 and 18 are separators and, like indexes
+/// outside 0..23, give a null QIcon. Each icon has its own greyed disabled look.
 QIcon toolbarIcon(int index);
 
 /// Tree images, 16 x 16 (with a 32 x 32 version), for indexes 0..8: 0 folder (the project

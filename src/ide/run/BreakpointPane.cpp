@@ -122,6 +122,7 @@ void BreakpointPane::rowChanged(QTreeWidgetItem* row, int column) {
 void BreakpointPane::changed() {
     pages_.showBreakpointMarks();
     pages_.saveBreakpoints();
+    onChanged();
     // The row that told of the change may still be in use: the list is filled afresh afterwards.
     QTimer::singleShot(0, this, [this] { refresh(); });
 }

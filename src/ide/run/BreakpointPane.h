@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 
 class QTreeWidget;
@@ -42,6 +43,8 @@ public:
     void RemoveSelected();
     /// "删除全部断点": asks first (Enter answers "否"), then removes every breakpoint of the project.
     void RemoveAll();
+    /// Told after the list changed the project's breakpoints.
+    std::function<void()> onChanged = [] {};
     /// The list's context menu.
     kit::KitMenu* contextMenu() const { return menu_; }
 

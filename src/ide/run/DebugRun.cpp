@@ -57,7 +57,8 @@ DebugRun::DebugRun(ProgramConfig& config, OpenProject& openProject, SharedPatter
       pages_(pages),
       panes_(panes),
       check_(engineBridge, patterns.RequirePattern,
-             [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
+             [this](const std::string& text, int kind) { WriteOutput(text, kind); }),
+      debugger_(openProject, pages, panes, [this](const std::string& text, int kind) { WriteOutput(text, kind); }) {
     runnerImage = runnerProgram(config_.ProgramFolder);
 }
 
@@ -103,6 +104,10 @@ void DebugRun::StartDebug() {
     if (!openProject_.project.isOpen()) {
         kit::KitMessageBox(dialogs_, panes_.owner(), "尚未发现任何可以调试的工程。", kBoxOk, config_.MessageTitle,
                            kIconError);
+        return;
+    }
+    if (running_ && debugger_.stopped()) {
+        debugger_.Continue();
         return;
     }
     // A second runner would be forgotten by the first run's watch.
@@ -192,9 +197,18 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
         WriteOutput("调试器无法写出: " + unwritten, kOutputDebug);
         return false;
     }
+    // Every run goes through the debugger's channel: without breakpoints it costs the game nothing.
+    // The game waits for the debugger even then, so that an error in its first lines stops it too.
+    std::string noChannel;
+    if (!debugger_.prepare(noChannel)) {
+        WriteOutput(noChannel, kOutputDebug);
+        ::unlink(runnerFile_.c_str());
+        return false;
+    }
     // The game's messages read as the check's do.
     const RunnerLaunch launch = runnerLaunch(check_.runnerArguments(libraries),
-                                             {config_.ProgramFolder, runnerFile_, std::nullopt, englishErrors},
+                                             {config_.ProgramFolder, runnerFile_, std::nullopt, englishErrors,
+                                              debugger_.socketPath(), true},
                                              currentEnvironment());
     arguments_.clear();
     for (const std::string& argument : launch.arguments) arguments_ << QString::fromStdString(argument);
@@ -223,6 +237,8 @@ bool DebugRun::ProjectCheck(CheckMode mode) {
     running_ = true;
     panes_.setRunning(true);
     process_->start(QString::fromStdString(launch.program), arguments_);
+    debugger_.start([process = process_] { return process && process->state() != QProcess::NotRunning; },
+                    [this] { StopRun(); });
     return true;
 }
 
@@ -241,6 +257,7 @@ void DebugRun::readLines() {
 void DebugRun::endRun() {
     if (!running_) return;
     running_ = false;
+    debugger_.end();
     panes_.setRunning(false);
     if (!pending_.isEmpty()) {
         pending_ += '\n';
@@ -252,6 +269,10 @@ void DebugRun::endRun() {
     // the user needs to see, not the end of its traceback.
     if (firstErrorBlock_ >= 0)
         if (QPlainTextEdit* pane = this->pane()) pane->verticalScrollBar()->setValue(firstErrorBlock_);
+}
+
+void DebugRun::scriptSaved(const std::string& path) {
+    if (running_ && isOn(config_.settings.reloadOnSave)) debugger_.reload(path);
 }
 
 void DebugRun::StopRun() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run/Debugger.h"
 #include "run/ProjectRun.h"
 
 class QPlainTextEdit;
@@ -36,8 +37,14 @@ public:
     void WriteOutput(const std::string& text, int kind);
     /// Saves, checks the entry file and the scripts it requires; in run mode starts the runner.
     bool ProjectCheck(CheckMode mode);
-    /// F5: a run of a game project, a report for any other; nothing while a run is going on.
+    /// F5: a run of a game project under the debugger, a report for any other; while the game
+    /// stands at a line it continues it; nothing else while a run is going on.
     void StartDebug();
+    /// The run's debugger: the stop, the stepping commands, the panes and the console.
+    Debugger& debugger() { return debugger_; }
+    /// A project script was saved (`path` absolute): a running game reloads it when
+    /// "保存时更新运行中的游戏" is on.
+    void scriptSaved(const std::string& path);
     /// F7: with no project a message; a game project goes to `Publish`, a library
     /// project to `CompileLibrary`; other types nothing.
     void PublishCommand();
@@ -88,6 +95,7 @@ private:
     bool publishing_ = false;  ///< the user stopped the run: its end by a signal is no news
     /// The block of the run's first error line, or -1.
     int firstErrorBlock_ = -1;
+    Debugger debugger_;
 };
 
 }  // namespace qmr

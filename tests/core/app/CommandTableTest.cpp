@@ -46,7 +46,7 @@ TEST(CommandTable, NoPlaceIsTakenTwice) {
 
 TEST(CommandTable, MenusHaveSeparatorsOnlyBetweenItems) {
     // "|" is a separator.
-    const std::vector<std::string> layouts = {"oooo|ooo|o", "oo|oooo|oo|o|o", "ooo|o", "oooooo", "oo", "oo"};
+    const std::vector<std::string> layouts = {"oooo|ooo|o", "oo|oooo|oo|o|o", "ooo|o", "oooooo", "oo", "oo", "oooooo|o"};
     for (int menu = 1; menu <= kMenuCount; ++menu) {
         std::string layout;
         for (int position = 1; position <= menuLength(menu); ++position)
@@ -54,14 +54,14 @@ TEST(CommandTable, MenusHaveSeparatorsOnlyBetweenItems) {
         EXPECT_EQ(layout, layouts[static_cast<std::size_t>(menu - 1)]) << "menu " << menu;
     }
     EXPECT_EQ(menuLength(0), 0);
-    EXPECT_EQ(menuLength(7), 0);
+    EXPECT_EQ(menuLength(8), 0);
     EXPECT_EQ(menuCommand(2, 11), nullptr);
 }
 
 TEST(CommandTable, ToolbarSeparatorsAndLookups) {
     std::string layout;
     for (int slot = 0; slot < kToolbarSlots; ++slot) layout += toolbarCommand(slot) ? 'o' : '|';
-    EXPECT_EQ(layout, "ooooo|oo|ooo|ooo|o");
+    EXPECT_EQ(layout, "ooooo|oo|ooo|ooo|o|ooooo");
     EXPECT_EQ(toolbarCommand(6)->id, CommandId::IndentLine);  // "减少缩进" moves the line right
     EXPECT_EQ(toolbarCommand(7)->id, CommandId::OutdentLine);
     EXPECT_EQ(findCommand(CommandId::OpenFindWindow), toolbarCommand(9));
@@ -69,6 +69,26 @@ TEST(CommandTable, ToolbarSeparatorsAndLookups) {
     EXPECT_EQ(findCommand(CommandId::OpenHistoryProject, 2), menuCommand(1, 7));
     EXPECT_EQ(findCommand(CommandId::OpenHistoryProject), nullptr);
     EXPECT_EQ(findCommand(CommandId::SettingsDialog), nullptr);  // opened from the caption
+}
+
+TEST(CommandTable, WhenACommandAppliesAsTheRunGoes) {
+    // Idle; running on; stopped at a line.
+    const struct {
+        RunState during;
+        bool idle, playing, stopped;
+    } cases[] = {
+        {RunState::Any, true, true, true},       {RunState::Idle, true, false, false},
+        {RunState::Running, false, true, true},  {RunState::Stopped, false, false, true},
+        {RunState::Playing, false, true, false},
+    };
+    for (const auto& c : cases) {
+        const int name = static_cast<int>(c.during);
+        EXPECT_EQ(appliesDuring(c.during, false, false), c.idle) << name;
+        EXPECT_EQ(appliesDuring(c.during, true, false), c.playing) << name;
+        EXPECT_EQ(appliesDuring(c.during, true, true), c.stopped) << name;
+    }
+    EXPECT_EQ(findCommand(CommandId::StepOver)->during, RunState::Stopped);
+    EXPECT_EQ(findCommand(CommandId::PauseRun)->during, RunState::Playing);
 }
 
 TEST(CommandTable, ToolboxButtonsFollowTheToolMenu) {

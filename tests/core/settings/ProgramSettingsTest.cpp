@@ -32,7 +32,8 @@ TEST(ProgramSettings, ModeChoice) {
 TEST(ProgramSettings, LoadSettingsReadsTheFiveKeys) {
     test::TempProgramFolder folder;
     folder.write("Config.ini",
-                 utf8ToGbk("[配置]\r\n打开目录=1\r\n自动运行=0\r\n备份文件=1\r\n备份间隔=2\r\n英文错误信息=1\r\n"));
+                 utf8ToGbk("[配置]\r\n打开目录=1\r\n自动运行=0\r\n备份文件=1\r\n备份间隔=2\r\n英文错误信息=1\r\n"
+                           "保存时更新运行中的游戏=0\r\n"));
     ProgramSettings s;
     LoadSettings(s, folder.file("Config.ini"));
     EXPECT_EQ(s.openOutputFolder, "1");
@@ -40,6 +41,7 @@ TEST(ProgramSettings, LoadSettingsReadsTheFiveKeys) {
     EXPECT_EQ(s.backupOnSave, "1");
     EXPECT_EQ(s.autosaveMinutes, 2);
     EXPECT_EQ(s.englishErrors, "1");
+    EXPECT_EQ(s.reloadOnSave, "0");
 
     // A missing file gives every flag off and no autosave.
     ProgramSettings missing;
@@ -48,6 +50,7 @@ TEST(ProgramSettings, LoadSettingsReadsTheFiveKeys) {
     EXPECT_EQ(missing.openOutputFolder, "");
     EXPECT_EQ(missing.autosaveMinutes, 0);
     EXPECT_FALSE(isOn(missing.englishErrors));  // messages in Chinese
+    EXPECT_TRUE(isOn(missing.reloadOnSave));    // live reload is on until turned off
 }
 
 TEST(ProgramSettings, StartUpInToolboxModeTouchesNothingElse) {

@@ -11,7 +11,7 @@ using C = CommandId;
 const std::vector<CommandId> kKeyOrder = {
     C::SavePage, C::SaveAllPages, C::CommentSelection, C::UncommentSelection, C::OutdentLine, C::IndentLine,
     C::OpenFindWindow, C::OpenFindInFiles, C::InsertLocal, C::StartDebug, C::StopRun, C::PublishCommand,
-    C::NextOutputLocation, C::PreviousOutputLocation, C::ToggleBreakpoint};
+    C::NextOutputLocation, C::PreviousOutputLocation, C::ToggleBreakpoint, C::StepOver, C::StepInto, C::StepOut};
 
 std::vector<CommandId> commands(const ShortcutRegistry& r) {
     std::vector<CommandId> ids;
@@ -33,6 +33,7 @@ TEST(Shortcuts, RegisterInTableOrderWithConsecutiveIdentifiers) {
     EXPECT_EQ(r.commandFor("F5"), C::StartDebug);
     EXPECT_EQ(r.commandFor("Shift+F4"), C::PreviousOutputLocation);
     EXPECT_EQ(r.commandFor("F9"), C::ToggleBreakpoint);
+    EXPECT_EQ(r.commandFor("Shift+F11"), C::StepOut);
     EXPECT_EQ(r.commandFor("Alt+S"), std::nullopt);
     EXPECT_EQ(r.commandFor("Ctrl+Shift+F"), C::OpenFindInFiles);
     EXPECT_EQ(r.commandFor("Ctrl+Z"), std::nullopt);  // the editor's own
