@@ -131,7 +131,7 @@ private slots:
                  (QStringList{"撤销      (Ctrl+ Z)", "重做      (Ctrl+ Y)", "—", "剪切      (Ctrl+ X)",
                               "复制      (Ctrl+ C)", "粘贴      (Ctrl+ V)", "查找替换  (Ctrl+ F)", "—",
                               "注释选中  (Ctrl+ K)", "取消注释  (Ctrl+ M)", "—", "在文件中查找  (Ctrl+ Shift+ F)", "—",
-                              "切换断点  (F9)"}));
+                              "切换断点  (F9)", "—", "粘贴为方言", "转换为 Lua 另存…"}));
         QCOMPARE(menuTexts(f.w()->menu(3)),
                  (QStringList{"局部变量  (Ctrl+ L)", "对象成员", "函数体", "—", "当前时间"}));
         QCOMPARE(menuTexts(f.w()->menu(4)),

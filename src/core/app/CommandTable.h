@@ -16,7 +16,7 @@ enum class CommandId {
     // Editing.
     UndoEdit, RedoEdit, CutSelection, CopySelection, PasteClipboard, CommentSelection, UncommentSelection,
     OutdentLine, IndentLine, OpenFindWindow, OpenFindInFiles, InsertLocal, InsertMember, InsertFunctionBody,
-    InsertCurrentTime, PreviousBookmark, NextBookmark, SetWordWrap,
+    InsertCurrentTime, PreviousBookmark, NextBookmark, SetWordWrap, PasteAsDialect, SaveAsLua,
     // Build and run.
     StartDebug, StopRun, PublishCommand, NextOutputLocation, PreviousOutputLocation, ToggleBreakpoint,
     // A game stopped by the debugger.
@@ -112,6 +112,9 @@ inline constexpr CommandRow CommandTable[] = {
     {.id = CommandId::PreviousBookmark, .toolbarSlot = 10, .icon = 10, .tip = "上标签"},
     {.id = CommandId::NextBookmark, .toolbarSlot = 11, .icon = 11, .tip = "下标签"},
     {.id = CommandId::SetWordWrap, .toolbarSlot = 17, .icon = 17, .tip = "自动换行", .checkable = true},
+    // Between plain Lua and the dialect, after "切换断点".
+    {.id = CommandId::PasteAsDialect, .menu = 2, .position = 16, .label = "粘贴为方言"},
+    {.id = CommandId::SaveAsLua, .menu = 2, .position = 17, .label = "转换为 Lua 另存…"},
 
     // Build and run.
     // F5 while the game stands at a line continues it (`ContinueRun` has no key of its own).

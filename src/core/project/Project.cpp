@@ -174,6 +174,13 @@ int autosaveIntervalMs(std::int64_t minutes) {
     return static_cast<int>(minutes * 60000);
 }
 
+bool isLuaFileName(std::string_view path) {
+    if (path.size() <= 4 || path[path.size() - 5] == '/') return false;
+    std::string tail(path.substr(path.size() - 4));
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return tail == ".lua";
+}
+
 std::string withScriptExtension(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;

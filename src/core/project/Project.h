@@ -121,6 +121,9 @@ std::string displayName(std::string_view bytes);
 /// precompiled chunk (it starts with ESC, which the engine's loader takes for bytecode).
 std::string unshowableScriptReason(std::string_view bytes);
 
+/// Whether `path`'s file name ends with ".lua", in any case: a script.
+bool isLuaFileName(std::string_view path);
+
 /// Whether a file of the tree opens as a page: its path contains ".lua", or
 /// contains ".txt" and not ".bak" (case-sensitive, anywhere in the path).
 bool opensAsPage(std::string_view path);

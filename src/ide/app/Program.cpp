@@ -15,6 +15,7 @@
 #include "kit/DialogService.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryFormat.h"
+#include "project/Project.h"
 #include "tools/BatchRenameWindow.h"
 
 namespace qmr {
@@ -59,6 +60,7 @@ Program::Program(AppState& state, DialogService& dialogs)
       jump_(state.project, state.patterns, pages_),
       breakpoints_(state, state, dialogs, pages_),
       editing_(state.project, pages_),
+      conversion_(state, state.project, pages_, editing_, dialogs, panes_),
       find_(state, state, dialogs, pages_, panes_) {
     EndProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     commands_[CommandId::SettingsDialog] = [this] { dialogWindows_.SettingsDialog(); };
@@ -167,6 +169,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_[CommandId::InsertMember] = [this] { editing_.InsertMember(); };
     commands_[CommandId::InsertFunctionBody] = [this] { editing_.InsertFunctionBody(); };
     commands_[CommandId::InsertCurrentTime] = [this] { editing_.InsertCurrentTime(); };
+    commands_[CommandId::PasteAsDialect] = [this] { conversion_.PasteAsDialect(); };
+    commands_[CommandId::SaveAsLua] = [this] { conversion_.SaveAsLua(); };
     commands_[CommandId::NextBookmark] = [this] { editing_.NextBookmark(); };
     commands_[CommandId::PreviousBookmark] = [this] { editing_.PreviousBookmark(); };
     commands_[CommandId::OpenLibraryViewer] = [this] { OpenLibraryViewer(); };
@@ -175,6 +179,8 @@ Program::Program(AppState& state, DialogService& dialogs)
     commands_[CommandId::OpenImageConverter] = [this] { OpenImageConverter(); };
     commands_[CommandId::LaunchParticleEditor] = [this] { LaunchParticleEditor(state_.ProgramFolder); };
     commands_.unavailable = [this](CommandId id) {
+        if (id == CommandId::PasteAsDialect) return conversion_.whyNoPaste();
+        if (id == CommandId::SaveAsLua) return conversion_.whyNoSaveAsLua();
         const bool missing = id == CommandId::LaunchParticleEditor && !particleEditorInstalled(state_.ProgramFolder);
         return std::string(missing ? kParticleEditorMissing : "");
     };
@@ -326,6 +332,22 @@ void Program::NewProjectCommand() {
     if (workstation_) workstation_->deleteLater();
 }
 
+void Program::attachFileTreeMenu(QTreeWidget* tree) {
+    fileTreeMenu_ = new kit::KitMenu(tree);
+    kit::nameControl(fileTreeMenu_, QStringLiteral("文件菜单"));
+    QAction* convert = fileTreeMenu_->AddMenuItem(QStringLiteral("将 Lua 文件转换为方言"), QIcon(), [this, tree] {
+        conversion_.ConvertLuaFile(ProjectController::treeFilePath(tree->currentItem()));
+    });
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree, convert](const QPoint& at) {
+        QTreeWidgetItem* item = tree->itemAt(at);
+        if (!item || !fileTreeMenu_) return;
+        tree->setCurrentItem(item);
+        convert->setEnabled(isLuaFileName(ProjectController::treeFilePath(item)));
+        fileTreeMenu_->popup(tree->viewport()->mapToGlobal(at));
+    });
+}
+
 Workstation* Program::createWorkstation() {
     workstation_ = new Workstation(state_, state_, dialogs_, commands_);
     // It takes the new-project window's place; that window goes once this event is handled.
@@ -336,6 +358,7 @@ Workstation* Program::createWorkstation() {
     });
     connect(workstation_->fileTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { projects_.OpenTreeFile(item); });
+    attachFileTreeMenu(workstation_->fileTree());
     connect(workstation_->outlineTree(), &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { pages_.assist().JumpToFunction(item); });
     connect(workstation_->searchResults(), &QTreeWidget::itemActivated, this,

@@ -19,6 +19,8 @@
 #include "editor/EditingCommands.h"
 #include "editor/FindReplace.h"
 #include "editor/Pages.h"
+#include "editor/ScriptConversion.h"
+#include "kit/Kit.h"
 #include "library/LibraryTree.h"
 #include "library/LibraryViewer.h"
 #include "project/NewProjectWindow.h"
@@ -97,6 +99,9 @@ public:
     OutputJump& outputJump() { return jump_; }
     BreakpointPane& breakpointPane() { return breakpoints_; }
     EditingCommands& editing() { return editing_; }
+    ScriptConversion& conversion() { return conversion_; }
+    /// The file tree's context menu; its one item converts the .lua file clicked on.
+    kit::KitMenu* fileTreeMenu() const { return fileTreeMenu_; }
     FindReplace& findReplace() { return find_; }
     LibraryViewer* libraryViewer() const { return libraryViewer_; }
     ColourPickerWindow* colourPicker() const { return colourPicker_; }
@@ -107,6 +112,9 @@ public:
     ImageSlicerWindow* imageSlicer() const { return imageSlicer_; }
 
 private:
+    /// Gives the file tree its context menu: "将 Lua 文件转换为方言" on a .lua file.
+    void attachFileTreeMenu(QTreeWidget* tree);
+
     AppState& state_;
     DialogService& dialogs_;
     WorkstationCommands commands_;
@@ -120,6 +128,8 @@ private:
     OutputJump jump_;
     BreakpointPane breakpoints_;
     EditingCommands editing_;
+    ScriptConversion conversion_;
+    QPointer<kit::KitMenu> fileTreeMenu_;
     FindReplace find_;
     QPointer<Toolbox> toolbox_;
     QPointer<NewProjectWindow> wizard_;

@@ -108,6 +108,21 @@ const DocumentPage* Pages::page(int index) const {
     return index >= 0 && index < count() ? &pages_[static_cast<std::size_t>(index)] : nullptr;
 }
 
+int Pages::findPage(const std::string& path) const {
+    for (int i = 0; i < count(); ++i)
+        if (!path.empty() && pages_[static_cast<std::size_t>(i)].path == path) return i;
+    return -1;
+}
+
+bool Pages::reloadFromDisk(int index) {
+    if (!page(index)) return false;
+    const DiskFile now = readDiskFile(pages_[static_cast<std::size_t>(index)].path);
+    if (!now.bytes) return false;
+    reloadPage(index, *now.bytes, now.fingerprint);
+    refreshWatches();
+    return true;
+}
+
 int Pages::currentIndex() const {
     kit::TabControl* tabs = panes_.workTab();
     if (!tabs || pages_.empty()) return -1;

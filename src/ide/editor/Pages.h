@@ -156,6 +156,13 @@ public:
     void clearExecutionLine();
 
     int count() const { return static_cast<int>(pages_.size()); }
+    /// The page open on the file `path` (as its listing gave it), or -1.
+    int findPage(const std::string& path) const;
+    /// Page `index` takes its file's text as it is now on disk (one undoable step, the
+    /// page saved); false, the page as it was, when the file cannot be read.
+    bool reloadFromDisk(int index);
+    /// A word in the status bar.
+    void tell(const std::string& text);
     const DocumentPage* page(int index) const;
     int currentIndex() const;
     EditorControl* currentEditor() const;
@@ -197,8 +204,6 @@ private:
     /// Watches exactly the pages' files and folders (a file replaced by renaming drops
     /// out of the watch and is taken in again here).
     void refreshWatches();
-    /// A word in the status bar.
-    void tell(const std::string& text);
     /// Asks where a page without a path is to be saved and gives it that path and
     /// caption; false when the user gives none.
     bool choosePath(int index);

@@ -269,10 +269,14 @@ void ProjectController::showListing(quint64 generation, const ProjectListing& li
     ++listingsShown_;
 }
 
+std::string ProjectController::treeFilePath(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kRoleFilePath).toByteArray().toStdString() : std::string();
+}
+
 void ProjectController::OpenTreeFile(QTreeWidgetItem* item) {
     if (!item || !openProject_.project.isOpen()) return;
     // Only file items carry a path; the project and its folders open nothing.
-    const std::string path = item->data(0, kRoleFilePath).toByteArray().toStdString();
+    const std::string path = treeFilePath(item);
     if (!path.empty() && opensAsPage(path)) OpenPage(path);
 }
 

@@ -55,6 +55,9 @@ public:
     /// Double click on an item of the file tree: a file item whose path holds ".lua",
     /// or ".txt" and not ".bak", opens as a page under the path its listing gave.
     void OpenTreeFile(QTreeWidgetItem* item);
+    /// The path of the file a file tree item stands for, as its listing gave it; "" for
+    /// the project's item, a folder or none.
+    static std::string treeFilePath(const QTreeWidgetItem* item);
     /// Lists the project folder into the file tree, on a worker thread. The folders
     /// listed are watched: a file made, removed or renamed there (by publishing, by
     /// another program) lists the folder again, the folders opened or closed by the

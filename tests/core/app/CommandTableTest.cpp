@@ -46,7 +46,7 @@ TEST(CommandTable, NoPlaceIsTakenTwice) {
 
 TEST(CommandTable, MenusHaveSeparatorsOnlyBetweenItems) {
     // "|" is a separator.
-    const std::vector<std::string> layouts = {"oooo|ooo|o", "oo|oooo|oo|o|o", "ooo|o", "oooooo", "oo", "oo", "oooooo|o"};
+    const std::vector<std::string> layouts = {"oooo|ooo|o", "oo|oooo|oo|o|o|oo", "ooo|o", "oooooo", "oo", "oo", "oooooo|o"};
     for (int menu = 1; menu <= kMenuCount; ++menu) {
         std::string layout;
         for (int position = 1; position <= menuLength(menu); ++position)
