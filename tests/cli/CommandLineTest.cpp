@@ -3,31 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "project/ProjectArgument.h"
 #include "publish/IconResource.h"
 #include "publish/PublishData.h"
 #include "publish/ResourceBlock.h"
 #include "publish/VersionResource.h"
-#include "app/AppState.h"
+#include "support/CommandLineRun.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
 namespace {
 
-struct CliResult {
-    int code;
-    std::string out, err;
-};
+using test::CliResult;
 
-CliResult run(std::vector<std::string> args) {
-    test::TempProgramFolder folder;
-    AppState state(folder.path());
-    std::ostringstream out, err;
-    int code = cli::runCommandLine(state, args, out, err);
-    return {code, out.str(), err.str()};
-}
+CliResult run(const std::vector<std::string>& args) { return test::runCli(args); }
 
 TEST(CommandLine, HelpAndVersion) {
     CliResult help = run({"--help"});

@@ -1,28 +1,20 @@
 // `quillmoor convert`: files and trees between plain Lua and the dialect.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
-#include "app/AppState.h"
-#include "cli/CommandLine.h"
 #include "shared/Files.h"
+#include "support/CommandLineRun.h"
 #include "support/TempProgramFolder.h"
 
 namespace qmr {
 namespace {
 
-struct CliResult {
-    int code;
-    std::string out, err;
-};
+using test::CliResult;
 
+/// `quillmoor convert ARGS...`.
 CliResult run(std::vector<std::string> args) {
-    test::TempProgramFolder program;
-    AppState state(program.path());
-    std::ostringstream out, err;
     args.insert(args.begin(), "convert");
-    const int code = cli::runCommandLine(state, args, out, err);
-    return {code, out.str(), err.str()};
+    return test::runCli(args);
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
