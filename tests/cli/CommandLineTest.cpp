@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "project/ProjectArgument.h"
 #include "publish/IconResource.h"
 #include "publish/PublishData.h"
