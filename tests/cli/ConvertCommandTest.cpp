@@ -1,7 +1,6 @@
 // `quillmoor convert`: files and trees between plain Lua and the dialect.
 #include <gtest/gtest.h>
 
-
 #include "shared/Files.h"
 #include "support/CommandLineRun.h"
 #include "support/TempProgramFolder.h"
