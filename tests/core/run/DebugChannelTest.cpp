@@ -149,6 +149,16 @@ DebugRequest evaluation(int frame, const std::string& code) {
     return r;
 }
 
+/// Waits up to 5 s, asking between frames, until the game's frame counter `帧` is past 30.
+bool ranFrames(DebugSession& session) {
+    for (int i = 0; i < 100; ++i) {
+        const auto answers = answersTo(session, session.send(evaluation(-1, "帧 > 30")));
+        if (!answers.empty() && answers.back().text == "真") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 TEST(DebugChannel, OnlyTheStarterIsHeard) {
     DebuggedGame game;
     // Whoever else connects is closed at once: the request gets no answer, the socket its end.
@@ -199,13 +209,7 @@ TEST(DebugChannel, AStoppedGameShowsItsFramesAndValues) {
     ASSERT_TRUE(game.connect(session));
     session.send(DebugRequest{DebugRequest::Kind::Go});
     // The loop has run (and been compiled) for a while before the breakpoint inside it comes.
-    std::optional<DebugEvent> result;
-    for (int i = 0; i < 100; ++i) {
-        result = answersTo(session, session.send(evaluation(-1, "帧 > 30"))).back();
-        if (result->text == "真") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(result->text, "真") << "the game does not run frames";
+    ASSERT_TRUE(ranFrames(session)) << "the game does not run frames";
     DebugRequest breakpoint{DebugRequest::Kind::Break};
     breakpoint.breakpoint = {"Game.lua", 9};
     session.send(breakpoint);
@@ -297,13 +301,7 @@ TEST(DebugChannel, ABreakpointInAFunctionCompiledIntoAnotherScriptsLoopStops) {
     DebugSession session;
     ASSERT_TRUE(game.connect(session));
     session.send(DebugRequest{DebugRequest::Kind::Go});
-    std::optional<DebugEvent> result;
-    for (int i = 0; i < 100; ++i) {
-        result = answersTo(session, session.send(evaluation(-1, "帧 > 30"))).back();
-        if (result->text == "真") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(result->text, "真") << "the game does not run frames: " << game.output();
+    ASSERT_TRUE(ranFrames(session)) << "the game does not run frames: " << game.output();
     DebugRequest breakpoint{DebugRequest::Kind::Break};
     breakpoint.breakpoint = {"工具.lua", 3};
     session.send(breakpoint);
